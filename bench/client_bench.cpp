@@ -1,0 +1,97 @@
+// The client's per-frame CPU work: the session loop's own frame steps with an
+// empty world (no drawing, so no GL driver time), and measuring and drawing
+// 200 lines of text with cached atlases. Needs an X display (run it under
+// xvfb-run); the drawing figures then include Mesa's software rasterizer.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include "client/primitives.h"
+#include "client/session.h"
+
+namespace {
+
+// One hidden window with an OpenGL context for the whole run.
+SDL_Window* benchWindow() {
+    static SDL_Window* window = [] {
+        SDL_Window* created = nullptr;
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+            created = SDL_CreateWindow("bench", 0, 0, 1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            if (created && !SDL_GL_CreateContext(created)) created = nullptr;
+        }
+        if (created) {
+            glMatrixMode(GL_PROJECTION);
+            glOrtho(0, 1280, 720, 0, -1, 1);
+        }
+        return created;
+    }();
+    return window;
+}
+
+std::vector<std::string> chatLines() {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 200; ++i)
+        lines.push_back("Player" + std::to_string(i) + ": meet me at the tower, round " + std::to_string(i % 7) +
+                        " starts soon \xC3\xA9t\xC3\xA9");
+    return lines;
+}
+
+void BM_SessionFrameUpdate(benchmark::State& state) {
+    SDL_Window* window = benchWindow();
+    if (!window) return state.SkipWithError("no display");
+    Options options;
+    options.port = 1;  // nothing answers: the session stays connecting
+    bool restart = false;
+    Session session(options, window, 0, restart);
+    for (auto _ : state) benchmark::DoNotOptimize(updateFrame(session));
+}
+BENCHMARK(BM_SessionFrameUpdate);
+
+void BM_TextWidth200Lines(benchmark::State& state) {
+    if (!benchWindow()) return state.SkipWithError("no display");
+    const std::vector<std::string> lines = chatLines();
+    mazeHud::textWidth("warm", 16);  // bakes the atlas before the timing
+    for (auto _ : state) {
+        double total = 0;
+        for (const std::string& line : lines) total += mazeHud::textWidth(line, 16);
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_TextWidth200Lines);
+
+void BM_TextDraw200Lines(benchmark::State& state) {
+    if (!benchWindow()) return state.SkipWithError("no display");
+    const std::vector<std::string> lines = chatLines();
+    mazeHud::text(0, 0, "warm", 12);
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            mazeHud::text(4 + 400 * (i / 50), 14.0 * (i % 50), lines[i], 12);
+        glFinish();
+    }
+}
+BENCHMARK(BM_TextDraw200Lines)->Unit(benchmark::kMicrosecond);
+
+// The same without the rasterizer: only the client's side of the drawing
+// (decoding, glyph layout, immediate-mode calls) is timed.
+void BM_TextSubmit200Lines(benchmark::State& state) {
+    if (!benchWindow()) return state.SkipWithError("no display");
+    const std::vector<std::string> lines = chatLines();
+    mazeHud::text(0, 0, "warm", 12);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            mazeHud::text(4 + 400 * (i / 50), 14.0 * (i % 50), lines[i], 12);
+        state.PauseTiming();
+        glFinish();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TextSubmit200Lines)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

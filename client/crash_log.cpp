@@ -1,0 +1,24 @@
+#include "client/crash_log.h"
+
+#include <fstream>
+
+#include "platform/folders.h"
+#include "platform/local_app_data.h"
+
+std::string crashLogFolder() {
+    const std::string base = platform::localAppData();
+    return base.empty() ? "" : base + "/Zandrel";
+}
+
+std::string crashLogPath() {
+    const std::string folder = crashLogFolder();
+    return folder.empty() ? "" : folder + "/player-crash.log";
+}
+
+void writeCrashLog(const std::string& message) {
+    const std::string path = crashLogPath();
+    if (path.empty()) return;
+    platform::makeFolders(crashLogFolder());
+    std::ofstream log(path, std::ios::app);
+    log << message << "\n";
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Naming and replacing the files the client keeps in its per-user data folder.
+#include <filesystem>
+#include <string>
+
+namespace diskcache {
+
+// The file-system path for UTF-8 path text. Text that is not valid UTF-8
+// (bad or truncated sequences, overlong forms, surrogates, code points past
+// U+10FFFF) throws std::filesystem::filesystem_error.
+std::filesystem::path utf8Path(const std::string& text);
+
+// Replaces the file at path by data in one step: data goes to a temporary
+// file beside it, which is then renamed over it, so readers see the whole old
+// or the whole new file. Nothing happens for an empty path or empty data;
+// failures are silent and leave the old file (or none) in place.
+void write(const std::string& path, const std::string& data);
+
+}  // namespace diskcache

@@ -1,0 +1,14 @@
+#pragma once
+// The 64 x 64 grey tile that every part and debris piece is textured with: a
+// light surface with a bright round stud, a darker ring around it and a darker
+// seam along the first row and column.
+#include <vector>
+
+constexpr int kPartTextureSide = 64;
+
+// The tile's RGB bytes, row 0 first, three equal bytes per pixel.
+std::vector<unsigned char> partTexturePixels();
+
+// Uploads the tile as a repeating, linearly filtered RGB texture and returns
+// its name. Needs the OpenGL context current.
+unsigned int makePartTexture();

@@ -1,0 +1,67 @@
+#pragma once
+// The world as "snapshot" messages describe it: the flat part records, the
+// buffered snaps, and the readers of a message's parts and lighting.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "client/lighting.h"
+#include "core/json.h"
+#include "core/value.h"
+
+// One renderable part, a plain copyable value. A part whose record carried a
+// yaw ("r") is a character part.
+struct DrawPart {
+    std::string name;           // "n"; character body parts are "Head", "Torso", ...
+    std::string model;          // "m"; a character's parts carry the player's name
+    std::string face = "smile"; // "f"; face picture of a character head, "none" for none
+    zan::Vec3 position;         // "p": centre in world units
+    zan::Vec3 size{1, 1, 1};    // "s": full extents
+    zan::Color3 colour{0.6, 0.6, 0.6};  // "c"
+    double transparency = 0;    // "t": 1 or more is not drawn
+    double yaw = 0;             // "r": turn of a character part about the vertical axis, radians
+    zan::Vec3 origin;           // "o": the character's origin, the pivot of its yaw
+    zan::Vec3 rotation;         // "q": turn of a plain part about x, y, z in degrees
+    bool hasYaw = false;        // the record had an "r" member of any type
+    std::uint32_t id = 0;       // "id": identity across snapshots; 0 = none
+    std::int32_t mesh = 0;      // "mesh": catalog item whose mesh replaces the shape
+    bool tex = false;           // "tex": the catalog mesh's picture is wanted
+    std::int32_t shirt = 0;     // "sh": clothing item ids
+    std::int32_t pants = 0;     // "pa"
+    std::int32_t tshirt = 0;    // "ts"
+    bool hasArm = false;        // the record had an "ar" member of any type
+    double armAngle = 0;        // "ar": arm angle in degrees while holding a tool
+    double hp = -1;             // "hp": health 0..1; -1 absent, 0 present but no number
+};
+
+// One buffered snapshot: the server time and a copy of the whole part map at
+// that time, in ascending id order.
+struct Snap {
+    double time = 0;
+    std::vector<DrawPart> parts;
+};
+
+// The memory a part takes: its record and the text of its strings.
+std::size_t partFootprint(const DrawPart& part);
+
+// How much part memory one message, and the part map built from all of them,
+// may take (about 60,000 parts with short names). Every buffered snap and
+// the frame's part list copy the part map, so this bounds them all.
+constexpr std::size_t partBudgetBytes = std::size_t{16} << 20;
+
+// A part id from a JSON number: truncated to 64 bits, of which the low 32 are
+// kept; 0 when the value is no number or beyond the 64-bit range.
+std::uint32_t readPartId(const zan::Json& value);
+
+// The parts of the message's "parts" array in order. An element that is no
+// object gives a part with every default. Parts past the budget are dropped.
+std::vector<DrawPart> parseSnapshot(const zan::Json& message);
+
+namespace zan {
+
+// The lighting of a snapshot's "lighting" object; every member missing or
+// malformed there takes its default.
+LightingParams lightingFromJson(const Json& object);
+
+}  // namespace zan

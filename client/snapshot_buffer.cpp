@@ -1,0 +1,90 @@
+#include "client/snapshot_buffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using zan::Json;
+
+// The server time of a message; a missing time, or one that is no finite
+// number, reads as the arrival time. (A NaN or infinite time would poison the
+// clock offset and stop every later snapshot from being buffered.)
+double snapshotTime(const Json& message, double now) {
+    const double time = message.at("time").num(now);
+    return std::isfinite(time) ? time : now;
+}
+
+// Starts the buffer afresh from a snapshot at server time `time`.
+void resetClock(SnapshotState& state, double time, double now) {
+    state.snaps.clear();
+    state.clockOffset = now - time;
+    state.renderTime = time - 0.1;
+}
+
+// Decides whether a snapshot at server time `time` is buffered, and moves the
+// clock offset: a snapshot that arrives sooner than the estimate lowers it to
+// its own delay at once, a later one raises it by at most 1% of the server
+// time passed, and one more than 0.5 s late starts the buffer afresh.
+bool advanceClock(SnapshotState& state, double time, double now) {
+    if (state.snaps.empty()) {
+        resetClock(state, time, now);
+        return true;
+    }
+    const double lastTime = state.snaps.back().time;
+    if (time <= lastTime) return false;
+    const double delay = now - time;
+    if (delay - state.clockOffset > 0.5)
+        resetClock(state, time, now);
+    else
+        state.clockOffset = std::min(state.clockOffset + 0.01 * (time - lastTime), delay);
+    return true;
+}
+
+Snap snapOf(const PartMap& partMap, double time) {
+    Snap snap{time, {}};
+    snap.parts.reserve(partMap.parts().size());
+    for (const auto& [id, part] : partMap.parts()) snap.parts.push_back(part);
+    return snap;
+}
+
+}  // namespace
+
+void PartMap::upsert(DrawPart part) {
+    const auto found = parts_.find(part.id);
+    const std::size_t replaced = found == parts_.end() ? 0 : partFootprint(found->second);
+    const std::size_t added = partFootprint(part);
+    if (bytes_ - replaced + added > partBudgetBytes) return;
+    bytes_ = bytes_ - replaced + added;
+    if (found == parts_.end())
+        parts_.emplace(part.id, std::move(part));
+    else
+        found->second = std::move(part);
+}
+
+void PartMap::erase(std::uint32_t id) {
+    const auto found = parts_.find(id);
+    if (found == parts_.end()) return;
+    bytes_ -= partFootprint(found->second);
+    parts_.erase(found);
+}
+
+void PartMap::clear() {
+    parts_.clear();
+    bytes_ = 0;
+}
+
+bool applySnapshot(const Json& message, double now, SnapshotState& state, zan::LightingParams& lighting) {
+    const double time = snapshotTime(message, now);
+    if (message.object().contains("lighting")) lighting = zan::lightingFromJson(message.at("lighting"));
+    if (message.at("full").boolean(false)) state.partMap.clear();
+    for (DrawPart& part : parseSnapshot(message)) state.partMap.upsert(std::move(part));
+    for (const Json& id : message.at("gone").array()) state.partMap.erase(readPartId(id));
+
+    if (!advanceClock(state, time, now)) return false;
+    state.snaps.push_back(snapOf(state.partMap, time));
+    if (state.snaps.size() > maxSnaps) state.snaps.pop_front();
+    return true;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The snapshot step: what each "snapshot" message does to the part map, the
+// lighting, the clock offset and the buffer of recent snaps.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+
+#include "client/lighting.h"
+#include "client/snapshot.h"
+#include "core/json.h"
+
+// The current state of every part by id. Parts without an id share the key 0.
+// The map keeps within partBudgetBytes: a part that would take it over is
+// ignored, and the part map stays as it was.
+class PartMap {
+public:
+    // Inserts the part under its id or replaces the one there.
+    void upsert(DrawPart part);
+    // An id that is not in the map does nothing.
+    void erase(std::uint32_t id);
+    void clear();
+
+    const std::map<std::uint32_t, DrawPart>& parts() const { return parts_; }
+    // The partFootprint of all parts held.
+    std::size_t bytes() const { return bytes_; }
+
+private:
+    std::map<std::uint32_t, DrawPart> parts_;
+    std::size_t bytes_ = 0;
+};
+
+// The snapshot buffer holds at most this many snaps.
+constexpr std::size_t maxSnaps = 16;
+
+// Everything the snapshots build up over one session, lighting aside.
+struct SnapshotState {
+    PartMap partMap;
+    std::deque<Snap> snaps;  // oldest first, strictly increasing times
+    double clockOffset = 0;  // estimate of session clock minus server time, seconds
+    double renderTime = -1;  // the server time shown in this frame
+};
+
+// Applies one "snapshot" message received at session clock `now`: lighting,
+// part upserts and removals, clock offset and buffer. True when the snapshot
+// was buffered, which the caller counts; a snapshot not later than the newest
+// buffered one still changes the part map and the lighting.
+bool applySnapshot(const zan::Json& message, double now, SnapshotState& state, zan::LightingParams& lighting);

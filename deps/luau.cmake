@@ -1,0 +1,32 @@
+# Builds Luau with cargo at configure time (once per dependency folder; cargo
+# does nothing when it is up to date) and imports its static libraries.
+
+find_program(CARGO cargo HINTS "$ENV{HOME}/.cargo/bin" REQUIRED)
+set(ZAN_LUAU_OUT "${ZAN_DEPS_DIR}/luau")
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env
+          ZAN_LUAU_OUT=${ZAN_LUAU_OUT}
+          --unset=CFLAGS --unset=CXXFLAGS --unset=LDFLAGS
+          ${CARGO} build --release --locked --quiet
+          --manifest-path ${CMAKE_CURRENT_LIST_DIR}/luau/Cargo.toml
+          --target-dir ${ZAN_DEPS_DIR}/luau-target
+  RESULT_VARIABLE luau_result)
+if(NOT luau_result EQUAL 0)
+  message(FATAL_ERROR "building Luau with cargo failed (${luau_result})")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_LIST_DIR}/luau/Cargo.toml ${CMAKE_CURRENT_LIST_DIR}/luau/Cargo.lock
+  ${CMAKE_CURRENT_LIST_DIR}/luau/build.rs)
+
+file(STRINGS "${ZAN_LUAU_OUT}/luau-libs.txt" luau_manifest)
+list(POP_FRONT luau_manifest LUAU_INCLUDE_DIR LUAU_LIB_DIR)
+
+add_library(luau INTERFACE)
+target_include_directories(luau SYSTEM INTERFACE "${LUAU_INCLUDE_DIR}")
+# The libraries were compiled with these; our code must declare the API alike.
+target_compile_definitions(luau INTERFACE "LUA_API=extern \"C\"" "LUACODE_API=extern \"C\"" LUA_VECTOR_SIZE=3 LUAI_MAXCSTACK=100000)
+foreach(lib IN LISTS luau_manifest)
+  add_library(luau_${lib} STATIC IMPORTED)
+  set_target_properties(luau_${lib} PROPERTIES IMPORTED_LOCATION "${LUAU_LIB_DIR}/lib${lib}.a")
+  target_link_libraries(luau INTERFACE luau_${lib})
+endforeach()

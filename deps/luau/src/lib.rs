@@ -1,0 +1,1 @@
+// Nothing to compile here: build.rs builds Luau's static libraries for CMake.

@@ -1,0 +1,17 @@
+#pragma once
+// Reading the play links that the browser hands to the launcher:
+// "zandrel-player://play?ticket=...&host=...&port=...&job=...&api=...".
+#include <map>
+#include <string>
+
+// Trims spaces and double quotes from both ends, lower-cases the scheme, cuts
+// the text at its first '#' and drops one '/' right before the first '?'.
+std::string normalizeLaunchUrl(std::string link);
+
+// The percent-decoded key/value pairs after the first '?' ('+' is a space);
+// pieces without '=' are skipped and a repeated key keeps its last value.
+std::map<std::string, std::string> parseQuery(const std::string& link);
+
+// True when every byte is an ASCII letter or digit or one of "-_.:/", so that
+// the text can be handed on as a command-line value as it is.
+bool shellSafe(const std::string& text);

@@ -1,0 +1,120 @@
+#include "launcher/launcher_main.h"
+
+#include "launcher/launch_link.h"
+#include "launcher/launcher_log.h"
+#include "launcher/updater.h"
+#include "platform/message_box.h"
+#include "platform/module_path.h"
+#include "platform/process.h"
+#include "platform/url_scheme.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+constexpr const char* kPlayPrefix = "zandrel-player://play?";
+constexpr const char* kBadLinkMessage =
+    "Zandrel could not read this launch link. Please press Play again from the website.";
+constexpr const char* kStartFailedMessage =
+    "Zandrel could not start the Player. Try reinstalling the Launcher from the website.";
+
+// The launcher's folder with its trailing '/'; empty when the launcher's path
+// is unknown or has no '/'.
+std::string launcherDirectory() {
+    const std::string path = platform::modulePath();
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// The first line of "site.txt" beside the launcher; empty when it cannot be read.
+std::string siteLine() {
+    const std::string directory = launcherDirectory();
+    if (directory.empty()) return "";
+    std::ifstream file(directory + "site.txt");
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+// The site address for the update check: trailing '\r', ' ' and '/' removed.
+std::string trimmedSite() {
+    std::string site = siteLine();
+    while (!site.empty() && (site.back() == '\r' || site.back() == ' ' || site.back() == '/')) site.pop_back();
+    return site;
+}
+
+int registerScheme() {
+    const std::string path = platform::modulePath();
+    if (path.empty() || !platform::registerUrlScheme("zandrel-player", "Zandrel Player", path)) return 1;
+    std::printf("registered zandrel-player:// for this user\n");
+    return 0;
+}
+
+int openSite() {
+    const std::string line = siteLine();
+    if (line.starts_with("https://") || line.starts_with("http://")) {
+        platform::openInBrowser(line);
+        return 0;
+    }
+    std::printf("usage: zanlauncher --register | <zandrel-player://...> [--dry]\n");
+    return 1;
+}
+
+int reject(const std::string& logLine, bool dryRun) {
+    launcherLog(logLine);
+    if (!dryRun) platform::showErrorMessage("Zandrel", kBadLinkMessage);
+    return 1;
+}
+
+int startClient(const std::map<std::string, std::string>& values) {
+    const std::string directory = launcherDirectory();
+    if (directory.empty()) return 1;
+    std::vector<std::string> args;
+    for (const char* key : {"ticket", "host", "port", "job", "api"}) {
+        args.push_back(std::string("--") + key);
+        // An empty api leaves "--api" without a value.
+        if (!values.at(key).empty()) args.push_back(values.at(key));
+    }
+    const std::string client = directory + "zanplayer";
+    if (const int error = platform::spawnDetached(client, args, directory)) {
+        launcherLog("could not start zanplayer, error " + std::to_string(error));
+        platform::showErrorMessage("Zandrel", kStartFailedMessage);
+        return 1;
+    }
+    launcherLog("started zanplayer");
+    return 0;
+}
+
+int handleLink(const std::string& argument, bool dryRun) {
+    const std::string link = normalizeLaunchUrl(argument);
+    // Cut before the query, so that the join ticket never reaches the log.
+    launcherLog("launch: " + link.substr(0, link.find('?')));
+    if (!link.starts_with(kPlayPrefix)) return reject("rejected: not a play URL", dryRun);
+
+    std::map<std::string, std::string> query = parseQuery(link);
+    for (const char* key : {"ticket", "host", "port", "job"}) {
+        const auto found = query.find(key);
+        if (found == query.end() || found->second.empty() || !shellSafe(found->second))
+            return reject(std::string("rejected: invalid or missing ") + key, dryRun);
+    }
+    const std::string& api = query["api"];
+    if (!shellSafe(api)) {
+        std::fprintf(stderr, "invalid api\n");
+        return 1;
+    }
+    if (dryRun) {
+        std::printf("Valid launch request for %s:%s\n", query["host"].c_str(), query["port"].c_str());
+        return 0;
+    }
+    return startClient(query);
+}
+
+}  // namespace
+
+int launcherMain(const std::vector<std::string>& args) {
+    if (!args.empty() && args[0] == "--register") return registerScheme();
+    if (zanupdate::run(trimmedSite(), "Launcher", args)) return 0;
+    if (args.empty()) return openSite();
+    return handleLink(args[0], args.size() >= 2 && args[1] == "--dry");
+}

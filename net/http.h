@@ -1,0 +1,47 @@
+#pragma once
+// Blocking HTTP/1.1 requests: "https://" through the platform's HTTPS client,
+// "http://" written by hand over a plain TCP connection. Failures are values
+// (status 0 and an error text), never exceptions. Safe to call from several
+// threads at once; every call opens and closes its own connection.
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zan {
+
+struct HttpResponse {
+    int status = 0;     // the server's status code (any, 4xx and 5xx too); 0 when no response was had
+    std::string body;   // raw bytes, chunked coding removed
+    std::string error;  // empty when a response was had
+};
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// Largest body httpRequest accepts unless told otherwise.
+constexpr std::size_t kMaxHttpResponseBytes = std::size_t{64} << 20;
+
+// An "http://" URL split into its parts.
+struct ParsedUrl {
+    std::string host;
+    std::string path;  // "/" or everything from the first "/" on, query included
+    int port = 80;
+    bool ok = false;   // host not empty and port above 0
+};
+
+// Splits an "http://" URL (exact lower-case scheme); any other URL gives the
+// defaults (not ok).
+ParsedUrl parseUrl(const std::string& url);
+
+// Sends one request and reads the whole response. Always sends
+// "Accept: application/json"; the headers follow in order; a body or a POST
+// adds "Content-Type: application/json". timeoutMs limits each wait for the
+// network. A body longer than maxResponseBytes fails with "response too
+// large"; one that ends early fails with "incomplete response" (or the https
+// transport's error); a CR or LF in the method, URL or headers fails with
+// "bad request" before anything is sent.
+HttpResponse httpRequest(const std::string& method, const std::string& url, const std::string& body,
+                         const HttpHeaders& headers, int timeoutMs,
+                         std::size_t maxResponseBytes = kMaxHttpResponseBytes);
+
+}  // namespace zan

@@ -1,0 +1,243 @@
+#include "net/net.h"
+
+#include <cstdint>
+#include <map>
+
+#include <enet/enet.h>
+
+namespace zan {
+
+namespace {
+
+constexpr std::size_t kChannels = 2;
+constexpr enet_uint8 kReliableChannel = 0;
+constexpr enet_uint8 kUnreliableChannel = 1;
+
+// Live NetClient and NetServer objects; ENet is initialised while any exists.
+int g_init = 0;
+
+void acquireEnet() {
+    if (g_init++ == 0) enet_initialize();
+}
+
+void releaseEnet() {
+    if (--g_init == 0) enet_deinitialize();
+}
+
+enet_uint16 portBits(int port) {
+    return static_cast<enet_uint16>(static_cast<unsigned>(port) & 0xFFFFu);
+}
+
+// The one packet builder: the text goes out as it is, with no header and no
+// terminator. Unreliable packets fragment unreliably when they exceed one
+// datagram.
+void sendTo(ENetPeer* peer, const std::string& text, bool reliable) {
+    ENetPacket* packet =
+        enet_packet_create(text.data(), text.size(),
+                           reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
+    if (packet == nullptr) return;
+    if (enet_peer_send(peer, reliable ? kReliableChannel : kUnreliableChannel, packet) < 0)
+        enet_packet_destroy(packet);
+}
+
+// The one packet reader: the packet must be exactly one JSON text. The
+// packet is freed in every case; on failure *out is left as it was.
+bool readPacket(ENetPacket* packet, Json* out) {
+    bool parsed = false;
+    try {
+        std::string text;
+        if (packet->dataLength > 0)
+            text.assign(reinterpret_cast<const char*>(packet->data), packet->dataLength);
+        *out = Json::parse(text);
+        parsed = true;
+    } catch (...) {
+    }
+    enet_packet_destroy(packet);
+    return parsed;
+}
+
+// Services the host until no event is left, waiting up to timeoutMs on the
+// first call only. The host is read anew before every call because a
+// callback run from handle may replace it.
+template <typename Handle>
+void drainEvents(ENetHost* const& host, int timeoutMs, Handle&& handle) {
+    enet_uint32 wait = static_cast<enet_uint32>(timeoutMs);
+    while (host != nullptr) {
+        ENetEvent event;
+        if (enet_host_service(host, &event, wait) <= 0) return;
+        wait = 0;
+        handle(event);
+    }
+}
+
+void storeId(ENetPeer* peer, int id) {
+    peer->data = reinterpret_cast<void*>(static_cast<std::intptr_t>(id));
+}
+
+int storedId(const ENetPeer* peer) {
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(peer->data));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- NetClient
+
+struct NetClient::Impl {
+    ENetHost* host = nullptr;
+    ENetPeer* peer = nullptr;
+    bool connected = false;
+
+    // Drops any earlier host and starts an attempt; false when no peer could
+    // be made.
+    bool begin(const std::string& hostName, int port) {
+        if (host != nullptr) enet_host_destroy(host);
+        connected = false;
+        peer = nullptr;
+        host = enet_host_create(nullptr, 1, kChannels, 0, 0);
+        if (host == nullptr) return false;
+        ENetAddress address{};
+        if (enet_address_set_host(&address, hostName.c_str()) != 0) return false;
+        address.port = portBits(port);
+        peer = enet_host_connect(host, &address, kChannels, 0);
+        return peer != nullptr;
+    }
+};
+
+NetClient::NetClient() : impl(std::make_unique<Impl>()) {
+    acquireEnet();
+}
+
+NetClient::~NetClient() {
+    if (impl->connected) enet_peer_disconnect_now(impl->peer, 0);
+    if (impl->host != nullptr) enet_host_destroy(impl->host);
+    releaseEnet();
+}
+
+bool NetClient::startConnect(const std::string& host, int port) {
+    return impl->begin(host, port);
+}
+
+bool NetClient::connect(const std::string& host, int port, int timeoutMs) {
+    if (!impl->begin(host, port)) return false;
+    ENetEvent event;
+    if (enet_host_service(impl->host, &event, static_cast<enet_uint32>(timeoutMs)) > 0 &&
+        event.type == ENET_EVENT_TYPE_CONNECT) {
+        impl->connected = true;
+        return true;
+    }
+    enet_peer_reset(impl->peer);
+    impl->peer = nullptr;
+    return false;
+}
+
+bool NetClient::connected() const {
+    return impl->connected;
+}
+
+void NetClient::send(const Json& message, bool reliable) {
+    if (impl->peer == nullptr || !impl->connected) return;
+    sendTo(impl->peer, message.dump(), reliable);
+}
+
+void NetClient::poll(int timeoutMs, const std::function<void(const Json&)>& onMessage) {
+    drainEvents(impl->host, timeoutMs, [&](ENetEvent& event) {
+        switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT:
+                impl->connected = true;
+                break;
+            case ENET_EVENT_TYPE_DISCONNECT:
+                impl->connected = false;
+                break;
+            case ENET_EVENT_TYPE_RECEIVE: {
+                Json message;
+                if (readPacket(event.packet, &message) && onMessage) onMessage(message);
+                break;
+            }
+            case ENET_EVENT_TYPE_NONE:
+                break;
+        }
+    });
+}
+
+// ---------------------------------------------------------------- NetServer
+
+struct NetServer::Impl {
+    ENetHost* host = nullptr;
+    std::map<int, ENetPeer*> peers;
+    int nextId = 1;
+};
+
+NetServer::NetServer() : impl(std::make_unique<Impl>()) {
+    acquireEnet();
+}
+
+NetServer::~NetServer() {
+    if (impl->host != nullptr) enet_host_destroy(impl->host);
+    releaseEnet();
+}
+
+bool NetServer::listen(int port, int maxPeers) {
+    // A second listen replaces the first host; the old peers went with it.
+    if (impl->host != nullptr) {
+        enet_host_destroy(impl->host);
+        impl->host = nullptr;
+        impl->peers.clear();
+    }
+    ENetAddress address{};
+    address.host = ENET_HOST_ANY;
+    address.port = portBits(port);
+    impl->host = enet_host_create(&address, static_cast<std::size_t>(maxPeers), kChannels, 0, 0);
+    return impl->host != nullptr;
+}
+
+void NetServer::poll(int timeoutMs, const std::function<void(int, const Json&, int)>& onMessage,
+                     const std::function<void(int)>& onDisconnect) {
+    drainEvents(impl->host, timeoutMs, [&](ENetEvent& event) {
+        switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT: {
+                const int id = impl->nextId++;
+                impl->peers[id] = event.peer;
+                storeId(event.peer, id);
+                break;
+            }
+            case ENET_EVENT_TYPE_RECEIVE: {
+                const int id = storedId(event.peer);
+                Json message;
+                if (readPacket(event.packet, &message) && onMessage) onMessage(id, message, event.channelID);
+                break;
+            }
+            case ENET_EVENT_TYPE_DISCONNECT: {
+                const int id = storedId(event.peer);
+                impl->peers.erase(id);
+                if (onDisconnect) onDisconnect(id);
+                break;
+            }
+            case ENET_EVENT_TYPE_NONE:
+                break;
+        }
+    });
+}
+
+void NetServer::send(int peerId, const Json& message, bool reliable) {
+    const auto found = impl->peers.find(peerId);
+    if (found == impl->peers.end()) return;
+    sendTo(found->second, message.dump(), reliable);
+}
+
+void NetServer::broadcast(const Json& message, bool reliable) {
+    if (impl->peers.empty()) return;
+    const std::string text = message.dump();
+    for (const auto& [id, peer] : impl->peers) sendTo(peer, text, reliable);
+}
+
+void NetServer::kick(int peerId) {
+    const auto found = impl->peers.find(peerId);
+    if (found == impl->peers.end()) return;
+    enet_peer_disconnect_later(found->second, 0);
+}
+
+std::size_t NetServer::peerCount() const {
+    return impl->peers.size();
+}
+
+}  // namespace zan

@@ -1,0 +1,392 @@
+#include "net/replicate.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace zan {
+namespace {
+
+using Extra = std::function<void(const std::shared_ptr<Instance>&, std::map<std::string, Json>&)>;
+
+// ---- property values ----
+
+// Component `index` of a tagged value's "v"; 0 when "v" is not an array, is
+// too short or holds something else there.
+double at(const Json& array, std::size_t index) {
+    const Json::Array& elements = array.array();
+    return index < elements.size() ? elements[index].num(0.0) : 0.0;
+}
+
+Json arr(std::initializer_list<double> components) {
+    Json::Array elements;
+    elements.reserve(components.size());
+    for (double c : components) elements.emplace_back(c);
+    return elements;
+}
+
+Json tagged(const char* tag, Json components) {
+    Json::Object value;
+    value.emplace("$", tag);
+    value.emplace("v", std::move(components));
+    return value;
+}
+
+// ---- node members ----
+
+// A string member of a node, or the empty string when it is missing or holds
+// something else.
+const std::string& text(const Json& node, const std::string& member) {
+    static const std::string none;
+    const std::string* s = std::get_if<std::string>(&node.at(member).value);
+    return s ? *s : none;
+}
+
+const std::string classMember = "c";
+const std::string nameMember = "n";
+const std::string propertiesMember = "p";
+const std::string childrenMember = "k";
+
+// The name an instance made from a node has: Instance::create names an
+// instance after its class when the node's name is empty.
+const std::string& liveName(const std::string& nodeName, const std::string& className) {
+    return nodeName.empty() ? className : nodeName;
+}
+
+// Run-time state that each side keeps for itself.
+bool isLocalState(const std::string& property) {
+    return property == "Started" || property == "IsFocused" || property == "AbsoluteSize" ||
+           property == "PlaybackState" || property == "AbsolutePosition";
+}
+
+// Whether two values of at most a few levels are alike in kind and content,
+// numbers bit for bit. Alike values always have the same compact text.
+bool alike(const Json& a, const Json& b, int levels = 3) {
+    if (a.index() != b.index()) return false;
+    switch (a.index()) {
+    case 0: return true;
+    case 1: return a.boolean() == b.boolean();
+    case 2: return std::bit_cast<std::uint64_t>(a.num()) == std::bit_cast<std::uint64_t>(b.num());
+    case 3: return std::get<std::string>(a.value) == std::get<std::string>(b.value);
+    }
+    if (levels == 0) return false;
+    if (a.index() == 4) {
+        const Json::Array& x = a.array();
+        const Json::Array& y = b.array();
+        if (x.size() != y.size()) return false;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            if (!alike(x[i], y[i], levels - 1)) return false;
+        return true;
+    }
+    const Json::Object& x = a.object();
+    const Json::Object& y = b.object();
+    if (x.size() != y.size()) return false;
+    for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j)
+        if (i->first != j->first || !alike(i->second, j->second, levels - 1)) return false;
+    return true;
+}
+
+// Whether two property values have the same compact text. Most unchanged
+// values are alike, which settles them without writing their text.
+bool sameText(const Json& a, const Json& b) { return alike(a, b) || a.dump() == b.dump(); }
+
+// ---- writer and reader ----
+
+Json writeNode(const std::shared_ptr<Instance>& inst, const Extra& extra, int depth) {
+    Json::Object properties;
+    for (const auto& [name, value] : inst->properties()) {
+        if (isLocalState(name) || std::holds_alternative<std::monostate>(value) ||
+            std::holds_alternative<InstRef>(value))
+            continue;
+        properties.emplace_hint(properties.end(), name, valueToJson(value));
+    }
+    if (extra) extra(inst, properties);
+
+    Json::Array children;
+    if (depth < maxTreeDepth) {
+        // A copy: the callback may change the tree while the children are written.
+        const auto live = inst->children();
+        const std::vector<std::shared_ptr<Instance>> kids(live.begin(), live.end());
+        for (const auto& child : kids)
+            if (isReplicatedToClient(child)) children.push_back(writeNode(child, extra, depth + 1));
+    }
+    // Members are moved in: an initializer list would copy the subtree.
+    Json::Object node;
+    node.emplace(classMember, inst->className());
+    node.emplace(childrenMember, std::move(children));
+    node.emplace(nameMember, inst->name());
+    node.emplace(propertiesMember, std::move(properties));
+    return node;
+}
+
+std::shared_ptr<Instance> readNode(const Json& node, int depth) {
+    if (depth > maxTreeDepth) return nullptr;
+    auto inst = Instance::create(text(node, classMember), text(node, nameMember));
+    if (!inst) return nullptr;
+    for (const auto& [name, json] : node.at(propertiesMember).object()) {
+        Value value = jsonToValue(json);
+        if (!std::holds_alternative<std::monostate>(value)) inst->set(name, std::move(value));
+    }
+    for (const Json& element : node.at(childrenMember).array())
+        if (auto child = readNode(element, depth + 1)) child->setParent(inst);
+    return inst;
+}
+
+// ---- matching children in an update ----
+
+// One text for a class and a name; the length prefix keeps any two pairs apart.
+std::string matchKey(std::string_view className, std::string_view name) {
+    std::string key = std::to_string(className.size());
+    key += ':';
+    key += className;
+    key += name;
+    return key;
+}
+
+// The previous tree's children of one node: hands out, for a class and name,
+// the first entry not yet used.
+class PreviousEntries {
+public:
+    explicit PreviousEntries(const Json::Array& entries) : used_(entries.size(), false) {
+        for (std::size_t j = 0; j < entries.size(); ++j)
+            byKey_[matchKey(text(entries[j], classMember), text(entries[j], nameMember))].indexes.push_back(j);
+    }
+
+    std::optional<std::size_t> take(const std::string& className, const std::string& name) {
+        auto it = byKey_.find(matchKey(className, name));
+        if (it == byKey_.end() || it->second.next == it->second.indexes.size()) return std::nullopt;
+        const std::size_t j = it->second.indexes[it->second.next++];
+        used_[j] = true;
+        return j;
+    }
+
+    bool used(std::size_t j) const { return used_[j]; }
+
+private:
+    // Entries are taken in order, so each key's list is used from the front.
+    struct Queue {
+        std::vector<std::size_t> indexes;
+        std::size_t next = 0;
+    };
+    std::unordered_map<std::string, Queue> byKey_;
+    std::vector<bool> used_;
+};
+
+// The live children of one instance during its update: finds the first
+// unclaimed child of a class and name in child order and claims it. An
+// update claims each child at most once.
+//
+// Children are indexed by class and name once, not searched from the front
+// for every entry, so that wide parents cost linear time. Listeners may change
+// the children while the update runs; each candidate is checked again when it
+// is picked (still a child, same class and name), and the index is made anew
+// when the number of children or the last child differs from what the update
+// itself left, which is the trace of any child added or removed by a listener.
+class LiveChildren {
+public:
+    explicit LiveChildren(std::shared_ptr<Instance> parent) : parent_(std::move(parent)) {}
+
+    std::shared_ptr<Instance> take(const std::string& className, const std::string& name) {
+        if (!indexFresh()) rebuild();
+        auto it = byKey_.find(matchKey(className, name));
+        if (it == byKey_.end()) return nullptr;
+        Queue& queue = it->second;
+        while (queue.next < queue.children.size() && claimed_.contains(queue.children[queue.next])) ++queue.next;
+        for (std::size_t i = queue.next; i < queue.children.size(); ++i) {
+            const std::shared_ptr<Instance>& child = queue.children[i];
+            if (claimed_.contains(child) || child->parent() != parent_ || child->className() != className ||
+                child->name() != name)
+                continue;
+            claimed_.insert(child);
+            return child;
+        }
+        return nullptr;
+    }
+
+    // Appends a child the update has built.
+    void adopt(const std::shared_ptr<Instance>& child) {
+        const bool fresh = indexFresh();
+        child->setParent(parent_);
+        claimed_.insert(child);
+        if (fresh) keepIndexIf({seen_.count + 1, child.get()});
+    }
+
+    // Destroys a child that `take` handed out.
+    void destroy(const std::shared_ptr<Instance>& child) {
+        const bool fresh = indexFresh();
+        Trace expected = seen_;
+        if (fresh && child->parent() == parent_) {
+            const auto children = parent_->children();
+            --expected.count;
+            if (expected.last == child.get()) expected.last = children.size() > 1 ? children.end()[-2].get() : nullptr;
+        }
+        child->destroy();
+        if (fresh) keepIndexIf(expected);
+    }
+
+private:
+    // The number of children and the last one. The last one is always held by
+    // the index or the claimed set, so its address cannot be reused meanwhile.
+    struct Trace {
+        std::size_t count = 0;
+        const Instance* last = nullptr;
+        bool operator==(const Trace&) const = default;
+    };
+    struct Queue {
+        std::vector<std::shared_ptr<Instance>> children;
+        std::size_t next = 0;  // the ones before are claimed
+    };
+
+    Trace current() const {
+        const auto children = parent_->children();
+        return {children.size(), children.empty() ? nullptr : children.back().get()};
+    }
+
+    // Whether the index still describes the children.
+    bool indexFresh() const { return indexed_ && current() == seen_; }
+
+    // After one of the update's own changes to children the index described:
+    // when they look as that change alone leaves them, the index still holds.
+    void keepIndexIf(const Trace& expected) {
+        if (current() == expected) seen_ = expected;
+    }
+
+    void rebuild() {
+        byKey_.clear();
+        for (const auto& child : parent_->children())
+            byKey_[matchKey(child->className(), child->name())].children.push_back(child);
+        seen_ = current();
+        indexed_ = true;
+    }
+
+    std::shared_ptr<Instance> parent_;
+    std::unordered_map<std::string, Queue> byKey_;
+    std::unordered_set<std::shared_ptr<Instance>> claimed_;
+    Trace seen_;
+    bool indexed_ = false;
+};
+
+void updateNode(const std::shared_ptr<Instance>& target, const Json& previous, const Json& next, int depth) {
+    if (!target || depth > maxTreeDepth) return;
+    const std::shared_ptr<Instance> inst = target;  // listeners may drop the caller's reference
+
+    const std::string& name = text(next, nameMember);
+    if (text(previous, nameMember) != name) inst->setName(liveName(name, inst->className()));
+
+    // Both maps are in name order: one walk through each pairs them up.
+    const Json::Object& before = previous.at(propertiesMember).object();
+    auto old = before.begin();
+    for (const auto& [property, json] : next.at(propertiesMember).object()) {
+        while (old != before.end() && old->first < property) ++old;
+        if (old != before.end() && old->first == property && sameText(old->second, json)) continue;
+        Value value = jsonToValue(json);
+        if (!std::holds_alternative<std::monostate>(value)) inst->set(property, std::move(value));
+    }
+
+    const Json::Array& oldEntries = previous.at(childrenMember).array();
+    PreviousEntries entries(oldEntries);
+    LiveChildren live(inst);
+    for (const Json& entry : next.at(childrenMember).array()) {
+        const std::string& className = text(entry, classMember);
+        const std::string& entryName = text(entry, nameMember);
+        if (const auto j = entries.take(className, entryName)) {
+            updateNode(live.take(className, liveName(entryName, className)), oldEntries[*j], entry, depth + 1);
+        } else if (auto child = readNode(entry, depth + 1)) {
+            live.adopt(child);
+        }
+    }
+    for (std::size_t j = 0; j < oldEntries.size(); ++j) {
+        if (entries.used(j)) continue;
+        const std::string& className = text(oldEntries[j], classMember);
+        if (auto child = live.take(className, liveName(text(oldEntries[j], nameMember), className)))
+            live.destroy(child);
+    }
+}
+
+}  // namespace
+
+Json valueToJson(const Value& value) {
+    struct V {
+        Json operator()(std::monostate) const { return nullptr; }
+        Json operator()(bool b) const { return b; }
+        Json operator()(double d) const { return d; }
+        Json operator()(const std::string& s) const { return s; }
+        Json operator()(const InstRef&) const { return nullptr; }
+        Json operator()(const Vec3& v) const { return tagged("v3", arr({v.x, v.y, v.z})); }
+        Json operator()(const Color3& c) const { return tagged("c3", arr({c.r, c.g, c.b})); }
+        Json operator()(const UDim2& u) const { return tagged("u2", arr({u.x.scale, u.x.offset, u.y.scale, u.y.offset})); }
+        Json operator()(const UDim& u) const { return tagged("ud", arr({u.scale, u.offset})); }
+        Json operator()(const Vec2& v) const { return tagged("v2", arr({v.x, v.y})); }
+    };
+    return std::visit(V{}, value);
+}
+
+Value jsonToValue(const Json& json) {
+    switch (json.index()) {
+    case 1: return json.boolean();
+    case 2: return json.num();
+    case 3: return json.str();
+    case 5: break;
+    default: return {};
+    }
+    const std::string& tag = text(json, "$");
+    const Json& v = json.at("v");
+    if (tag == "v3") return Vec3{at(v, 0), at(v, 1), at(v, 2)};
+    if (tag == "c3") return Color3{at(v, 0), at(v, 1), at(v, 2)};
+    if (tag == "u2") return UDim2{{at(v, 0), at(v, 1)}, {at(v, 2), at(v, 3)}};
+    if (tag == "ud") return UDim{at(v, 0), at(v, 1)};
+    if (tag == "v2") return Vec2{at(v, 0), at(v, 1)};
+    return {};
+}
+
+bool isReplicatedToClient(const std::shared_ptr<Instance>& inst) {
+    const std::string& c = inst->className();
+    return c != "Script" && c != "Player" && c != "Players";
+}
+
+Json treeToJson(const std::shared_ptr<Instance>& inst, const Extra& extra) { return writeNode(inst, extra, 1); }
+
+std::shared_ptr<Instance> treeFromJson(const Json& node) { return readNode(node, 1); }
+
+void applyTreeUpdate(const std::shared_ptr<Instance>& inst, const Json& previous, const Json& next) {
+    updateNode(inst, previous, next, 1);
+}
+
+std::string pathUnder(const std::shared_ptr<Instance>& root, const std::shared_ptr<Instance>& inst) {
+    std::vector<std::shared_ptr<Instance>> chain;  // inst and its ancestors below root, bottom up
+    for (auto node = inst; node && node != root; node = node->parent()) chain.push_back(node);
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!path.empty()) path += '/';
+        path += (*it)->name();
+    }
+    return path;
+}
+
+std::shared_ptr<Instance> findByPath(const std::shared_ptr<Instance>& root, const std::string& path) {
+    if (!root) return nullptr;
+    std::shared_ptr<Instance> current = root;
+    bool consumed = false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) {
+            current = current->findFirstChild(path.substr(start, end - start), false);
+            if (!current) return nullptr;
+            consumed = true;
+        }
+        start = end + 1;
+    }
+    return consumed || path.empty() ? current : nullptr;
+}
+
+}  // namespace zan

@@ -1,0 +1,66 @@
+#pragma once
+// Replication of instance trees as JSON: property values in their tagged form,
+// whole trees as node objects {"c": class, "n": name, "p": properties,
+// "k": children}, the update of a live tree from two versions of its JSON, and
+// the "/"-separated paths that name instances across the wire.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/instance.h"
+#include "core/json.h"
+#include "core/value.h"
+
+namespace zan {
+
+// Trees are written, read and updated down to this many levels (the root is
+// level 1); deeper nodes are left out. Every tree level takes two levels of
+// JSON nesting, so no text the JSON reader accepts (512 levels) holds a deeper
+// tree: the bound only cuts trees and JSON values made in code, and keeps the
+// recursion of the functions below within it.
+inline constexpr int maxTreeDepth = 256;
+
+// Bool, number and string as themselves; nothing and instance references as
+// null; Vec3, Color3, UDim2, UDim and Vec2 as {"$": tag, "v": [components]}
+// with the tags "v3", "c3", "u2", "ud" and "v2".
+Json valueToJson(const Value& value);
+// The inverse. Unknown shapes give nothing; missing or non-number components
+// of a known tag read as 0.
+Value jsonToValue(const Json& json);
+
+// False for the classes a client never receives: "Script", "Player" and
+// "Players" (exact names). `inst` must not be empty.
+bool isReplicatedToClient(const std::shared_ptr<Instance>& inst);
+
+// The node of `inst` (which must not be empty) and its replicated descendants.
+// Properties holding nothing or a reference, and the run-time state
+// properties, are left out. When `extra` is set it is called for every node
+// written, in pre-order, with the node's instance and property map, which it
+// may change.
+Json treeToJson(const std::shared_ptr<Instance>& inst,
+                const std::function<void(const std::shared_ptr<Instance>&, std::map<std::string, Json>&)>& extra);
+
+// A new, unparented tree built from a node, or empty when its class cannot be
+// created. Children whose class cannot be created are skipped with their
+// subtrees; properties that read as nothing keep the class default.
+std::shared_ptr<Instance> treeFromJson(const Json& node);
+
+// Brings the live tree `inst`, built from or last updated to `previous`, in
+// line with `next`: renames when the JSON name changed, sets the properties
+// whose JSON text changed, matches children in order by class and name,
+// updating matched ones in place, building and appending new ones and
+// destroying vanished ones. Does nothing when `inst` is empty.
+void applyTreeUpdate(const std::shared_ptr<Instance>& inst, const Json& previous, const Json& next);
+
+// The names from just below `root` down to `inst`, joined by "/"; empty when
+// `inst` is empty or is `root`. For an instance outside root's subtree the
+// path starts at its topmost ancestor.
+std::string pathUnder(const std::shared_ptr<Instance>& root, const std::shared_ptr<Instance>& inst);
+
+// The instance that `path` names below `root` (empty segments skipped, each
+// name the first direct child of that name), `root` for an empty path, or
+// empty when a name is missing or the path holds only separators.
+std::shared_ptr<Instance> findByPath(const std::shared_ptr<Instance>& root, const std::string& path);
+
+}  // namespace zan

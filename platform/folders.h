@@ -1,0 +1,11 @@
+#pragma once
+// Creating private folders.
+#include <string>
+
+namespace platform {
+
+// Creates the folder and any missing parents, each with mode 0700. True when
+// the folder exists afterwards (an existing folder is no failure).
+bool makeFolders(const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,221 @@
+#include "platform/https.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string_view>
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// PEM text handed to libcurl in place of its CA file when tests have added CAs:
+// the system bundle followed by the added certificates. Empty otherwise.
+std::string& caBundle() {
+    static std::string bundle;
+    return bundle;
+}
+
+void initLibcurlOnce() {
+    static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
+    (void)init;  // a failed start shows up as a failed curl_easy_init
+}
+
+bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+bool isSafeToSend(const HttpsRequest& request) {
+    if (hasLineBreak(request.method) || hasLineBreak(request.url) || hasLineBreak(request.userAgent)) return false;
+    for (const auto& [name, value] : request.headers)
+        if (hasLineBreak(name) || hasLineBreak(value)) return false;
+    return true;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// State shared with libcurl's callbacks during one transfer.
+struct Transfer {
+    CURL* curl = nullptr;
+    std::size_t maxBytes = 0;
+    std::string body;
+    bool tooLarge = false;
+    bool reserved = false;
+    // Idle watchdog for the send and receive time-outs; it starts once the
+    // connection is up (resolving and connecting have libcurl's own limit).
+    long sendTimeoutMs = 0, receiveTimeoutMs = 0;
+    bool connected = false;
+    bool timedOut = false;
+    curl_off_t lastDown = 0, lastUp = 0;
+    Clock::time_point lastActivity;
+};
+
+std::size_t receiveBody(char* data, std::size_t, std::size_t size, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    if (size > t.maxBytes - t.body.size()) {
+        t.tooLarge = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    if (!t.reserved) {
+        // Take the announced length at once so a large body is not copied by
+        // repeated growth; a length past the limit never gets this far.
+        t.reserved = true;
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
+            static_cast<std::size_t>(length) <= t.maxBytes)
+            t.body.reserve(static_cast<std::size_t>(length));
+    }
+    t.body.append(data, size);
+    return size;
+}
+
+int watchProgress(void* user, curl_off_t, curl_off_t downNow, curl_off_t upTotal, curl_off_t upNow) {
+    auto& t = *static_cast<Transfer*>(user);
+    const auto now = Clock::now();
+    if (!t.connected) {
+        curl_off_t connectTime = 0;
+        curl_easy_getinfo(t.curl, CURLINFO_CONNECT_TIME_T, &connectTime);
+        if (connectTime <= 0 && downNow == 0 && upNow == 0) return 0;
+        t.connected = true;
+    } else if (downNow == t.lastDown && upNow == t.lastUp) {
+        const long limitMs = upNow < upTotal ? t.sendTimeoutMs : t.receiveTimeoutMs;
+        if (limitMs > 0 && now - t.lastActivity > std::chrono::milliseconds(limitMs)) {
+            t.timedOut = true;
+            return 1;  // aborts the transfer
+        }
+        return 0;
+    }
+    t.lastDown = downNow;
+    t.lastUp = upNow;
+    t.lastActivity = now;
+    return 0;
+}
+
+struct SlistFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistFree>;
+
+bool append(Slist& list, const std::string& line) {
+    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    if (!grown) return false;
+    list.release();
+    list.reset(grown);
+    return true;
+}
+
+// The header lines as libcurl takes them: "Name;" sends an empty value, and
+// "Name:" stops libcurl from adding a default of its own.
+bool buildHeaders(const HttpsRequest& request, bool sendsBody, Slist& list) {
+    bool hasContentType = false;
+    for (const auto& [name, value] : request.headers) {
+        if (equalsIgnoringCase(name, "Content-Type")) hasContentType = true;
+        if (!append(list, value.empty() ? name + ";" : name + ": " + value)) return false;
+    }
+    if (!append(list, "Expect:")) return false;
+    if (sendsBody && !hasContentType && !append(list, "Content-Type:")) return false;
+    return true;
+}
+
+HttpsResult failure(std::string error) {
+    HttpsResult result;
+    result.error = std::move(error);
+    return result;
+}
+
+}  // namespace
+
+void addTrustedCaFile(const std::string& path) {
+    auto readFile = [](const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    std::string& bundle = caBundle();
+    if (bundle.empty()) {
+        initLibcurlOnce();
+        std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+        char* systemFile = nullptr;
+        if (curl && curl_easy_getinfo(curl.get(), CURLINFO_CAINFO, &systemFile) == CURLE_OK && systemFile)
+            bundle = readFile(systemFile);
+        bundle += '\n';
+    }
+    bundle += readFile(path);
+    bundle += '\n';
+}
+
+HttpsResult httpsRequest(const HttpsRequest& request) {
+    if (!isSafeToSend(request)) return failure("bad request");
+
+    initLibcurlOnce();
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl) return failure("winhttp open failed");
+
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+    char* scheme = nullptr;
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, request.url.c_str(), 0) != CURLUE_OK ||
+        curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
+        return failure("https connect failed");
+    const bool plain = std::string_view(scheme) == "http";
+    const bool secure = std::string_view(scheme) == "https";
+    curl_free(scheme);
+    if (!secure && !(plain && request.allowPlainHttp)) return failure("https connect failed");
+
+    const bool sendsBody = !request.body.empty() || request.method != "GET";
+    Slist headers;
+    if (!buildHeaders(request, sendsBody, headers)) return failure("winhttp open failed");
+
+    Transfer transfer;
+    transfer.curl = curl.get();
+    transfer.maxBytes = request.maxResponseBytes;
+    transfer.sendTimeoutMs = request.sendTimeoutMs;
+    transfer.receiveTimeoutMs = request.receiveTimeoutMs;
+
+    CURL* c = curl.get();
+    curl_easy_setopt(c, CURLOPT_CURLU, url.get());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_blob extraCas{caBundle().data(), caBundle().size(), CURL_BLOB_NOCOPY};
+    if (!caBundle().empty()) curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &extraCas);
+    if (!request.userAgent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, request.userAgent.c_str());
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    if (sendsBody) {
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
+        if (request.method != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, request.resolveTimeoutMs + request.connectTimeoutMs);
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxResponseBytes));
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, receiveBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, watchProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+
+    const CURLcode code = curl_easy_perform(c);
+    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) return failure("response too large");
+    if (code != CURLE_OK) {
+        const int reported = transfer.timedOut ? CURLE_OPERATION_TIMEDOUT : code;
+        return failure("https request failed, error " + std::to_string(reported));
+    }
+    HttpsResult result;
+    if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status) != CURLE_OK) result.status = 0;
+    result.body = std::move(transfer.body);
+    return result;
+}
+
+}  // namespace platform

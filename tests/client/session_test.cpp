@@ -1,0 +1,129 @@
+// The session loop's own steps in a real window: clock, quit, restart, the
+// frame step, the sky, the tool bar and the timed stop with its screenshot.
+#include <gtest/gtest.h>
+
+#include <SDL_opengl.h>
+
+#include "client/screenshot.h"
+#include "client/session.h"
+#include "client/sky.h"
+#include "tests/client/child_process.h"
+#include "tests/client/gl_window.h"
+
+namespace {
+
+class SessionLoop : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gl.ok()) << SDL_GetError();
+        options.port = freeUdpPort();
+    }
+    GlWindow gl{320, 200};
+    Options options;
+    bool restart = true;
+};
+
+TEST_F(SessionLoop, StartsConnectingWithRestartCleared) {
+    Session session(options, gl.window(), 0, restart);
+    EXPECT_FALSE(restart);
+    EXPECT_TRUE(session.connectStarted);
+    EXPECT_EQ(session.status, "connecting");
+    EXPECT_EQ(session.width, gl.width());
+    EXPECT_TRUE(session.running);
+}
+
+TEST_F(SessionLoop, QuitEventEndsTheSessionAfterTheFrame) {
+    Session session(options, gl.window(), 0, restart);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_TRUE(updateFrame(session));
+    EXPECT_FALSE(session.running);
+}
+
+TEST_F(SessionLoop, RestartLeavesTheFrameAtOnce) {
+    Session session(options, gl.window(), 0, restart);
+    restart = true;
+    EXPECT_FALSE(updateFrame(session));
+}
+
+TEST_F(SessionLoop, FrameStepIsLimitedToATenthOfASecond) {
+    Session session(options, gl.window(), 0, restart);
+    session.previousNow = -10;
+    updateFrame(session);
+    EXPECT_EQ(session.dt, 0.1);
+    EXPECT_EQ(session.previousNow, session.now);
+    session.previousNow = 1e9;
+    updateFrame(session);
+    EXPECT_EQ(session.dt, 0);
+    updateFrame(session);
+    EXPECT_GE(session.dt, 0);
+    EXPECT_LE(session.dt, 0.1);
+}
+
+TEST_F(SessionLoop, TimedStopWritesTheFinishedFrame) {
+    TempFolder folder;
+    options.seconds = 1e-9;
+    options.screenshot = folder / "frame.ppm";
+    Session session(options, gl.window(), 0, restart);
+    session.tools = {{"Sword", true}};
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(updateFrame(session));
+    drawFrame(session);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(session.running);
+
+    const int w = gl.width(), h = gl.height();
+    EXPECT_EQ(out, "screenshot " + std::to_string(w) + "x" + std::to_string(h) + " saved to " + options.screenshot +
+                       "\n");
+    const std::string image = readFile(options.screenshot);
+    const std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    ASSERT_EQ(image.size(), header.size() + std::size_t(w) * h * 3);
+    EXPECT_EQ(image.substr(0, header.size()), header);
+    const auto at = [&](int x, int y) {
+        const std::size_t i = header.size() + (std::size_t(y) * w + x) * 3;
+        return std::array<int, 3>{(unsigned char)image[i], (unsigned char)image[i + 1], (unsigned char)image[i + 2]};
+    };
+    EXPECT_EQ(at(5, 5), (std::array<int, 3>{135, 189, 235}));  // the default sky
+    const int left = toolBarLeft(1, w);
+    EXPECT_EQ(at(left - 2, h - 50), (std::array<int, 3>{64, 140, 255}));  // equipped frame, near the bottom
+}
+
+TEST_F(SessionLoop, NoStopBeforeTheTime) {
+    options.seconds = 3600;
+    options.screenshot = "/nonexistent/never.ppm";
+    Session session(options, gl.window(), 0, restart);
+    testing::internal::CaptureStderr();
+    updateFrame(session);
+    drawFrame(session);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(session.running);
+}
+
+TEST_F(SessionLoop, SkyClearsTheWholeDrawable) {
+    clearWorld(skyColour(zan::LightingParams{}), gl.width(), gl.height());
+    EXPECT_EQ(gl.litPixels(0, 0, gl.width(), gl.height(), 135 + 189 + 235), gl.width() * gl.height());
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+}
+
+TEST_F(SessionLoop, ScreenshotThatCannotBeWrittenIsReported) {
+    TempFolder folder;
+    for (const std::string& path : {std::string("/dev/full"), folder / "missing/shot.ppm"}) {
+        SCOPED_TRACE(path);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        saveScreenshot(path, gl.width(), gl.height());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "screenshot failed\n");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    }
+}
+
+TEST(Screenshot, RowsAreWrittenTopFirst) {
+    // Two rows of two pixels as OpenGL reads them: the bottom row first.
+    const std::vector<unsigned char> bottomUp{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    EXPECT_EQ(ppmImage(2, 2, bottomUp), std::string("P6\n2 2\n255\n") + "\x07\x08\x09\x0A\x0B\x0C" +
+                                            "\x01\x02\x03\x04\x05\x06");
+}
+
+}  // namespace

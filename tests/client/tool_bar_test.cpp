@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "client/primitives.h"
+#include "client/tool_bar.h"
+#include "tests/client/gl_window.h"
+
+namespace {
+
+class ToolBar : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gl.ok()) << SDL_GetError();
+        gl.begin2D();
+    }
+    GlWindow gl{400, 160};
+};
+
+TEST_F(ToolBar, SlotsAreCentred70PixelsApart) {
+    EXPECT_EQ(toolBarLeft(3, 1280), 538);
+    EXPECT_EQ(toolBarLeft(1, 1280), 608);
+    EXPECT_EQ(toolBarLeft(2, 101), -16);  // (101 - 134) / 2 truncates towards zero
+    EXPECT_EQ(toolBarLeft(4, 100), -87);
+}
+
+TEST_F(ToolBar, LongNamesAreCutByteByByteToFit56Pixels) {
+    EXPECT_EQ(fitToolName("Sword"), "Sword");
+    EXPECT_EQ(fitToolName("W"), "W");
+    EXPECT_EQ(fitToolName(""), "");
+    const std::string name = "Super Mega Paint Bucket 3000";
+    const std::string fitted = fitToolName(name);
+    ASSERT_LT(fitted.size(), name.size());
+    EXPECT_EQ(name.rfind(fitted, 0), 0u);
+    EXPECT_LE(mazeHud::textWidth(fitted, 12), 56);
+    EXPECT_GT(mazeHud::textWidth(name.substr(0, fitted.size() + 1), 12), 56);
+}
+
+TEST_F(ToolBar, DrawsNumberedSlotsAndFramesTheEquippedOne) {
+    drawToolBar({{"Sword", false}, {"Paint Bucket", true}}, gl.width(), gl.height());
+    const int left = toolBarLeft(2, gl.width());  // 132
+    const int h = gl.height();
+    // The slot (0.06, 0.08, 0.12) at alpha 0.85 over black, and over the
+    // equipped frame (0.25, 0.55, 1).
+    const std::array<int, 3> slots[] = {{13, 17, 26}, {23, 38, 64}};
+    const std::array<int, 3> frame{64, 140, 255};
+    for (int i = 0; i < 2; ++i) {
+        const auto colour = gl.pixel(left + 70 * i + 60, h - 50);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(colour[c], slots[i][c], 2) << "slot " << i;
+    }
+    EXPECT_EQ(gl.pixel(left - 2, h - 50), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(gl.pixel(left + 70 - 2, h - 50), frame);
+    // The number and the name are drawn inside each slot.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GT(gl.litPixels(left + 70 * i + 5, h - 73, 12, 16, 300), 10) << "number " << i;
+        EXPECT_GT(gl.litPixels(left + 70 * i + 4, h - 32, 56, 16, 300), 10) << "name " << i;
+    }
+}
+
+}  // namespace
