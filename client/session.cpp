@@ -4,8 +4,11 @@
 
 #include <SDL_opengl.h>
 
+#include "client/dispatcher.h"
+#include "client/interpolation.h"
+#include "client/join_watchdog.h"
 #include "client/screenshot.h"
-#include "client/sky.h"
+#include "client/world_frame.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -21,13 +24,6 @@ void begin2D(int width, int height) {
     glOrtho(0, width, height, 0, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-}
-
-void handleEvents(Session& session) {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) session.running = false;
-    }
 }
 
 void drawOverlays(Session& session) {
@@ -65,26 +61,30 @@ Session::Session(Options& options, SDL_Window* window, unsigned int partTexture,
     connectStarted = net.startConnect(options.host, options.port);
     SDL_StopTextInput();
     start = std::chrono::steady_clock::now();
+    setUpControls(*this);
 }
 
 bool updateFrame(Session& session) {
     const auto sinceStart = std::chrono::steady_clock::now() - session.start;
     session.now = std::chrono::duration<double>(sinceStart).count();
-    handleEvents(session);
-    // Messages of a type the session does not handle are ignored.
-    session.net.poll(0, {});
+    handleInput(session);
+    session.net.poll(0, [&session](const zan::Json& message) { dispatchMessage(session, message); });
     if (session.restart) return false;
+    if (session.running) watchJoin(session);
+    sendMovementInput(session);
 
     SDL_GL_GetDrawableSize(session.window, &session.width, &session.height);
     session.dt = session.now - session.previousNow;
     if (session.dt < 0) session.dt = 0;
     if (session.dt > 0.1) session.dt = 0.1;
     session.previousNow = session.now;
+    easeDistance(session.controls, session.dt);
+    interpolateFrame(session.snapshots, session.now, session.dt, session.frameParts);
     return true;
 }
 
 void drawFrame(Session& session) {
-    clearWorld(skyColour(session.lighting), session.width, session.height);
+    drawWorldPass(session);
     drawOverlays(session);
     stopWhenTimeIsUp(session);
     SDL_GL_SwapWindow(session.window);

@@ -6,15 +6,22 @@
 
 #include <SDL_opengl.h>
 
-double skyFactor(double clock) {
+double sunlight(double clock) {
     const double angle = (clock - 6) / 12 * std::numbers::pi;
-    return 0.12 + 0.88 * std::clamp(2 * std::sin(angle) + 0.35, 0.0, 1.0);
+    return std::clamp(2 * std::sin(angle) + 0.35, 0.0, 1.0);
+}
+
+double skyFactor(double clock) {
+    return 0.12 + 0.88 * sunlight(clock);
+}
+
+zan::Color3 scaledColour(zan::Color3 colour, double factor) {
+    const auto channel = [factor](double value) { return std::clamp(value * factor, 0.0, 1.0); };
+    return {channel(colour.r), channel(colour.g), channel(colour.b)};
 }
 
 zan::Color3 skyColour(const zan::LightingParams& lighting) {
-    const double k = skyFactor(lighting.clock);
-    const auto channel = [k](double value) { return std::clamp(value * k, 0.0, 1.0); };
-    return {channel(lighting.sky.r), channel(lighting.sky.g), channel(lighting.sky.b)};
+    return scaledColour(lighting.sky, skyFactor(lighting.clock));
 }
 
 void clearWorld(zan::Color3 sky, int width, int height) {

@@ -1,12 +1,11 @@
 #pragma once
 // The world as "snapshot" messages describe it: the flat part records, the
-// buffered snaps, and the readers of a message's parts and lighting.
+// buffered snaps, and the reader of a message's parts.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "client/lighting.h"
 #include "core/json.h"
 #include "core/value.h"
 
@@ -57,11 +56,3 @@ std::uint32_t readPartId(const zan::Json& value);
 // The parts of the message's "parts" array in order. An element that is no
 // object gives a part with every default. Parts past the budget are dropped.
 std::vector<DrawPart> parseSnapshot(const zan::Json& message);
-
-namespace zan {
-
-// The lighting of a snapshot's "lighting" object; every member missing or
-// malformed there takes its default.
-LightingParams lightingFromJson(const Json& object);
-
-}  // namespace zan

@@ -78,7 +78,7 @@ void PartMap::clear() {
 
 bool applySnapshot(const Json& message, double now, SnapshotState& state, zan::LightingParams& lighting) {
     const double time = snapshotTime(message, now);
-    if (message.object().contains("lighting")) lighting = zan::lightingFromJson(message.at("lighting"));
+    if (message.object().contains("lighting")) lighting = zan::LightingParams::fromJson(message.at("lighting"));
     if (message.at("full").boolean(false)) state.partMap.clear();
     for (DrawPart& part : parseSnapshot(message)) state.partMap.upsert(std::move(part));
     for (const Json& id : message.at("gone").array()) state.partMap.erase(readPartId(id));

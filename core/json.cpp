@@ -537,18 +537,24 @@ Json P::value() {
         pending.erase(from, pending.end());
         return elements;
     }
-    }
-    if (startsWith("true", 4)) {
-        pos += 4;
-        return true;
-    }
-    if (startsWith("false", 5)) {
-        pos += 5;
-        return false;
-    }
-    if (startsWith("null", 4)) {
-        pos += 4;
-        return nullptr;
+    case 't':
+        if (startsWith("true", 4)) {
+            pos += 4;
+            return true;
+        }
+        break;
+    case 'f':
+        if (startsWith("false", 5)) {
+            pos += 5;
+            return false;
+        }
+        break;
+    case 'n':
+        if (startsWith("null", 4)) {
+            pos += 4;
+            return nullptr;
+        }
+        break;
     }
     const char* begin = text.data() + pos;
     double number = 0;

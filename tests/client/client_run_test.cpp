@@ -1,6 +1,7 @@
 // The client as a player runs it, in a real window: timed runs with and
-// without a game server, the final status line, the screenshot and the exit
-// code.
+// without a game server, the join handshake, welcome, snapshots, kick and
+// teleport against test game servers, the final status line, the screenshot
+// and the exit code.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -97,6 +98,106 @@ TEST_F(ClientRun, ConnectsToTheGameServerAndLeavesItAtTheEnd) {
     const std::vector<zan::Json> record = server.record();
     EXPECT_EQ(record.back().at("left").boolean(), true) << record.back().dump();
     EXPECT_EQ(record.back().at("peer").num(), 1);
+}
+
+// The messages the server received from its clients, in order.
+std::vector<zan::Json> messagesIn(const std::vector<zan::Json>& record) {
+    std::vector<zan::Json> messages;
+    for (const zan::Json& entry : record)
+        if (entry.object().contains("message")) messages.push_back(entry);
+    return messages;
+}
+
+TEST_F(ClientRun, JoinsWithTicketAndJobAndIsWelcomed) {
+    GameServerProcess server(folder, R"({"rules": [{"on": "join", "send": {"t": "welcome", "name": "Ann"}}]})");
+    ASSERT_TRUE(server.started());
+    ChildProcess player = client({"--port", std::to_string(server.port()), "--seconds", "3", "--ticket",
+                                  "ticket-7f3a", "--job", "job-01"});
+    const std::string out = finished(player);
+    EXPECT_EQ(player.exitCode(), 0) << player.err();
+    EXPECT_EQ(out, "snapshots received: 0, status: playing as Ann\n");
+
+    const std::vector<zan::Json> messages = messagesIn(server.record());
+    ASSERT_FALSE(messages.empty());
+    // The join is the first thing the client says, once, reliably.
+    EXPECT_EQ(messages[0].at("message").dump(), R"({"job":"job-01","t":"join","ticket":"ticket-7f3a"})");
+    EXPECT_EQ(messages[0].at("channel").num(), 0);
+    for (std::size_t i = 1; i < messages.size(); ++i) EXPECT_NE(messages[i].at("message").at("t").str(), "join");
+}
+
+TEST_F(ClientRun, CountsTheSnapshotsItBuffers) {
+    // The second snapshot is no later than the first, so it is not buffered.
+    GameServerProcess server(folder, R"({"rules": [
+        {"on": "join", "send": {"t": "welcome", "name": "Ann"}},
+        {"on": "join", "send": {"t": "snapshot", "time": 1000, "full": true, "parts": [{"id": 1}]}},
+        {"on": "join", "after": 0.1, "send": {"t": "snapshot", "time": 1000, "parts": [{"id": 2}]}},
+        {"on": "join", "after": 0.2, "send": {"t": "snapshot", "time": 1000.5, "gone": [1]}}]})");
+    ASSERT_TRUE(server.started());
+    ChildProcess player = client({"--port", std::to_string(server.port()), "--seconds", "3"});
+    const std::string out = finished(player);
+    EXPECT_EQ(player.exitCode(), 0);
+    EXPECT_EQ(out, "snapshots received: 2, status: playing as Ann\n");
+}
+
+TEST_F(ClientRun, KickEndsTheSessionWithItsText) {
+    const std::string shot = folder / "shot.ppm";
+    GameServerProcess server(folder, R"({"rules": [
+        {"on": "join", "send": {"t": "welcome", "name": "Ann"}},
+        {"on": "join", "after": 0.2, "send": {"t": "kick", "reason": "The server is shutting down."}}]})");
+    ASSERT_TRUE(server.started());
+    ChildProcess player =
+        client({"--port", std::to_string(server.port()), "--seconds", "30", "--screenshot", shot});
+    const std::string out = finished(player);
+    EXPECT_EQ(player.exitCode(), 0);  // it had been welcomed
+    EXPECT_EQ(out, "snapshots received: 0, status: kicked: The server is shutting down.\n");
+    EXPECT_NE(player.err().find("kicked: The server is shutting down.\n"), std::string::npos) << player.err();
+    // Ended by the kick, long before its time limit would take the screenshot.
+    EXPECT_FALSE(std::filesystem::exists(shot));
+}
+
+TEST_F(ClientRun, TeleportReconnectsToTheNamedServerWithTheNewTicket) {
+    TempFolder secondFolder;
+    GameServerProcess second(secondFolder, R"({"rules": [{"on": "join", "send": {"t": "welcome", "name": "Bea"}}]})");
+    ASSERT_TRUE(second.started());
+    GameServerProcess first(folder, R"({"rules": [
+        {"on": "join", "send": {"t": "welcome", "name": "Ann"}},
+        {"on": "join", "after": 0.2, "send": {"t": "teleport", "host": "127.0.0.1", "port": )" +
+                                        std::to_string(second.port()) +
+                                        R"(, "job_id": "job-b", "ticket": "ticket-b"}}]})");
+    ASSERT_TRUE(first.started());
+    ChildProcess player = client({"--port", std::to_string(first.port()), "--seconds", "3", "--ticket", "ticket-a",
+                                  "--job", "job-a"});
+    const std::string out = finished(player);
+    EXPECT_EQ(player.exitCode(), 0) << player.err();
+    EXPECT_EQ(out,
+              "snapshots received: 0, status: teleporting\n"
+              "snapshots received: 0, status: playing as Bea\n");
+
+    const std::vector<zan::Json> firstMessages = messagesIn(first.record());
+    ASSERT_FALSE(firstMessages.empty());
+    EXPECT_EQ(firstMessages[0].at("message").at("ticket").str(), "ticket-a");
+    const std::vector<zan::Json> secondMessages = messagesIn(second.record());
+    ASSERT_FALSE(secondMessages.empty());
+    EXPECT_EQ(secondMessages[0].at("message").dump(), R"({"job":"job-b","t":"join","ticket":"ticket-b"})");
+    // The first server saw its client go.
+    ASSERT_TRUE(eventually([&] {
+        const std::vector<zan::Json> record = first.record();
+        return !record.empty() && record.back().at("left").boolean();
+    }));
+}
+
+TEST_F(ClientRun, ServerThatNeverAnswersTheJoinEndsItAfter18Seconds) {
+    const std::string shot = folder / "shot.ppm";
+    GameServerProcess server(folder, R"({"rules": []})");
+    ASSERT_TRUE(server.started());
+    ChildProcess player = client({"--port", std::to_string(server.port()), "--seconds", "40", "--screenshot", shot});
+    const std::string out = finished(player);
+    EXPECT_EQ(player.exitCode(), 1);
+    EXPECT_EQ(out,
+              "snapshots received: 0, status: Couldn't join the game server. Open the game page and press Play "
+              "again.\n");
+    EXPECT_FALSE(std::filesystem::exists(shot));
+    EXPECT_EQ(messagesIn(server.record()).at(0).at("message").at("t").str(), "join");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/json_int.h"
+#include "client/lighting.h"
 #include "client/snapshot.h"
 
 namespace {
@@ -196,7 +197,7 @@ void expectDefaultLighting(const zan::LightingParams& l) {
 }
 
 TEST(LightingFromJson, ReadsEveryMember) {
-    const zan::LightingParams l = zan::lightingFromJson(Json::parse(
+    const zan::LightingParams l = zan::LightingParams::fromJson(Json::parse(
         R"({"ambient":[0.1,0.2,0.3],"sun":[1,1,1],"sky":[0,0,1],"fog":[0.5,0.5,0.5],
             "brightness":2,"clock":6.5,"fogStart":10,"fogEnd":20})"));
     expectColour(l.ambient, 0.1, 0.2, 0.3);
@@ -212,15 +213,15 @@ TEST(LightingFromJson, ReadsEveryMember) {
 TEST(LightingFromJson, MissingOrMalformedMembersTakeTheirDefaults) {
     for (const char* text : {"null", "[1,2,3]", "{}", R"({"brightness":"x","clock":null,"sun":"red"})"}) {
         SCOPED_TRACE(text);
-        expectDefaultLighting(zan::lightingFromJson(Json::parse(text)));
+        expectDefaultLighting(zan::LightingParams::fromJson(Json::parse(text)));
     }
 }
 
 TEST(LightingFromJson, ColoursNeedExactlyThreeElements) {
-    expectColour(zan::lightingFromJson(Json::parse(R"({"ambient":[1,1]})")).ambient, 0.42, 0.44, 0.5);
-    expectColour(zan::lightingFromJson(Json::parse(R"({"ambient":[1,1,1,1]})")).ambient, 0.42, 0.44, 0.5);
+    expectColour(zan::LightingParams::fromJson(Json::parse(R"({"ambient":[1,1]})")).ambient, 0.42, 0.44, 0.5);
+    expectColour(zan::LightingParams::fromJson(Json::parse(R"({"ambient":[1,1,1,1]})")).ambient, 0.42, 0.44, 0.5);
     // An element that is no number keeps that component's default.
-    expectColour(zan::lightingFromJson(Json::parse(R"({"ambient":[1,"a",0]})")).ambient, 1, 0.44, 0);
+    expectColour(zan::LightingParams::fromJson(Json::parse(R"({"ambient":[1,"a",0]})")).ambient, 1, 0.44, 0);
 }
 
 // ---- the range-checked integer conversion ----

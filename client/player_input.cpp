@@ -1,0 +1,180 @@
+#include "client/player_input.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "client/tool_bar.h"
+
+namespace {
+
+bool g_debugConsoleOpen = false;
+
+// The only player allowed the debug console.
+constexpr std::string_view kConsoleAccount = "Brantle";
+
+void send(const InputContext& context, zan::Json message) {
+    if (context.send) context.send(message, true);
+}
+
+void toggleDebugConsole(const InputContext& context) {
+    if (!context.welcomed || context.ownName != kConsoleAccount) return;
+    // Standard output and error are the console here: opening and closing it
+    // only flips its state.
+    if (g_debugConsoleOpen) {
+        g_debugConsoleOpen = false;
+        return;
+    }
+    std::fprintf(stderr, "Zandrel Player console - %.*s\n", static_cast<int>(context.status.size()),
+                 context.status.data());
+    g_debugConsoleOpen = true;
+}
+
+// The action of a key's new press (not a repeat); the first match wins.
+void keyAction(SDL_Scancode key, Controls& controls, PlayerSettings& settings, const InputContext& context) {
+    if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_9) {
+        const std::size_t slot = key - SDL_SCANCODE_1;
+        if (slot < context.toolCount) send(context, zan::Json::Object{{"t", "tool"}, {"slot", slot}});
+    } else if (key == SDL_SCANCODE_BACKSPACE) {
+        send(context, zan::Json::Object{{"t", "drop"}});
+    } else if (key == SDL_SCANCODE_SPACE) {
+        controls.jumpLatch = true;
+    } else if (key == SDL_SCANCODE_LSHIFT) {
+        if (!context.shiftLockOffered) return;
+        settings.shiftLock = !settings.shiftLock;
+        if (context.settingsChanged) context.settingsChanged();
+    } else if (key == SDL_SCANCODE_F) {
+        fire(controls, context);
+    } else if (key == SDL_SCANCODE_F9) {
+        toggleDebugConsole(context);
+    } else if (key == SDL_SCANCODE_E) {
+        if (context.mazeMode == "lobby") send(context, zan::Json::Object{{"t", "maze_action"}, {"action", "spectate"}});
+    }
+}
+
+void keyEvent(const SDL_KeyboardEvent& event, Controls& controls, PlayerSettings& settings,
+              const InputContext& context) {
+    const bool pressed = event.type == SDL_KEYDOWN;
+    const SDL_Scancode key = event.keysym.scancode;
+    if (static_cast<std::size_t>(key) < kKeyStateSize) controls.keys[key] = pressed;
+    if (!pressed) return;
+    if (event.repeat) {
+        if (key == SDL_SCANCODE_SPACE) controls.jumpLatch = true;
+        return;
+    }
+    keyAction(key, controls, settings, context);
+}
+
+// The tool slot under the point, or -1 (the gaps between slots included).
+int toolSlotAt(SDL_Point point, const InputContext& context) {
+    const int count = static_cast<int>(context.toolCount);
+    const int left = toolBarLeft(count, context.width);
+    if (point.y < context.height - 78 || point.y > context.height - 15) return -1;
+    for (int slot = 0; slot < count; ++slot) {
+        const int x = left + 70 * slot;
+        if (point.x >= x && point.x <= x + 63) return slot;
+    }
+    return -1;
+}
+
+void leftPress(const SDL_MouseButtonEvent& event, Controls& controls, const InputContext& context) {
+    if (!controls.mouseLocked) {
+        const int slot = toolSlotAt(drawablePoint(context.window, event.x, event.y, context.width, context.height),
+                                    context);
+        if (slot >= 0) {
+            send(context, zan::Json::Object{{"t", "tool"}, {"slot", slot}});
+            return;
+        }
+    }
+    fire(controls, context);
+    send(context, zan::Json::Object{{"t", "activate"}, {"down", true}});
+}
+
+void rightRelease(Controls& controls) {
+    controls.rightDrag = false;
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+}
+
+void mouseButton(const SDL_MouseButtonEvent& event, Controls& controls, const InputContext& context) {
+    const bool pressed = event.type == SDL_MOUSEBUTTONDOWN;
+    if (event.button == SDL_BUTTON_LEFT) {
+        if (pressed) leftPress(event, controls, context);
+        else send(context, zan::Json::Object{{"t", "activate"}, {"down", false}});
+    } else if (event.button == SDL_BUTTON_RIGHT) {
+        if (!pressed) return rightRelease(controls);
+        controls.rightDrag = true;
+        SDL_SetRelativeMouseMode(SDL_TRUE);
+    }
+}
+
+}  // namespace
+
+SDL_Point drawablePoint(SDL_Window* window, int x, int y, int width, int height) {
+    int windowWidth = 0, windowHeight = 0;
+    if (window) SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+    windowWidth = std::max(windowWidth, 1);
+    windowHeight = std::max(windowHeight, 1);
+    return {static_cast<int>(static_cast<long long>(x) * width / windowWidth),
+            static_cast<int>(static_cast<long long>(y) * height / windowHeight)};
+}
+
+bool routeEvent(const SDL_Event& event, Controls& controls, PlayerSettings& settings, const InputContext& context) {
+    switch (event.type) {
+    case SDL_QUIT:
+        return false;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        keyEvent(event.key, controls, settings, context);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        mouseButton(event.button, controls, context);
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            rightRelease(controls);
+            releaseKeys(controls);
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (controls.rightDrag || controls.mouseLocked)
+            lookAround(controls, event.motion.xrel, event.motion.yrel, settings.cameraSensitivity);
+        break;
+    case SDL_MOUSEWHEEL:
+        zoom(controls, event.wheel.preciseY);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void decideMouseLock(Controls& controls, const PlayerSettings& settings, const InputContext& context) {
+    controls.firstPerson =
+        isFirstPerson(context.welcomed, controls.targetDistance, context.mazeMode, context.watchedName);
+    controls.mouseLocked =
+        context.welcomed && (controls.firstPerson || (context.shiftLockOffered && settings.shiftLock));
+    const SDL_bool relative = controls.rightDrag || controls.mouseLocked ? SDL_TRUE : SDL_FALSE;
+    if (relative != SDL_GetRelativeMouseMode()) SDL_SetRelativeMouseMode(relative);
+}
+
+void sendMovement(Controls& controls, bool demo, const InputContext& context) {
+    Movement movement = heldMovement(controls);
+    if (demo && context.welcomed) movement = demoMovement(controls, context.now);
+    if (!context.welcomed) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (std::chrono::duration<double>(now - controls.lastInput).count() <= 0.033) return;
+    controls.lastInput = now;
+    const bool lock = controls.mouseLocked && context.mazeMode != "maze";
+    if (context.send) context.send(inputMessage(movement, controls.yaw, lock), false);
+    controls.jumpLatch = false;
+}
+
+void fire(Controls& controls, const InputContext& context) {
+    if (context.mazeMode != "maze" || context.mazeEnding || context.now < controls.nextFireTime) return;
+    send(context, zan::Json::Object{{"t", "maze_action"}, {"action", "fire"}, {"yaw", controls.yaw}});
+    controls.nextFireTime = context.now + 0.13;
+}
+
+bool debugConsoleOpen() {
+    return g_debugConsoleOpen;
+}

@@ -1,0 +1,32 @@
+#include "client/walk_animation.h"
+
+#include <algorithm>
+#include <cmath>
+
+void advanceWalk(WalkState& walk, const std::vector<DrawPart>& parts, double dt, int snapshots) {
+    for (const DrawPart& part : parts) {
+        if (!part.hasYaw || part.name != "Torso") continue;
+        const std::string& model = part.model;
+        const zan::Vec3 origin = part.origin;
+        double speed = 0;
+        bool airborne = false;
+        const auto last = walk.lastTorsoOrigin.find(model);
+        if (last != walk.lastTorsoOrigin.end() && dt > 0.0001) {
+            speed = std::hypot(origin.x - last->second.x, origin.z - last->second.z) / dt;
+            airborne = snapshots > 1 && std::abs(origin.y - last->second.y) / dt > 3;
+        }
+        double& air = walk.airBlend[model];
+        air = airborne ? std::min(air + 10 * dt, 1.0) : std::max(air - 8 * dt, 0.0);
+        walk.lastTorsoOrigin[model] = origin;
+
+        double& phase = walk.walkPhase[model];
+        double& amount = walk.walkAmount[model];
+        if (snapshots > 1 && speed > 0.6 && !airborne) {
+            phase += std::clamp(0.75 * speed, 5.0, 14.0) * dt;
+            amount = std::min(amount + 6 * dt, 1.0);
+        } else {
+            amount = std::max(amount - 6 * dt, 0.0);
+            if (amount <= 0) phase = 0;
+        }
+    }
+}

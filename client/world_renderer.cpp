@@ -1,0 +1,146 @@
+#include "client/world_renderer.h"
+
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include <SDL_opengl.h>
+
+#include "client/characters.h"
+#include "client/faces.h"
+#include "client/sky.h"
+
+namespace {
+
+// The colour of sky and fog during a maze round.
+constexpr zan::Color3 kMazeSky{0.11, 0.15, 0.23};
+
+std::array<GLfloat, 4> opaque(zan::Color3 colour) {
+    return {static_cast<GLfloat>(colour.r), static_cast<GLfloat>(colour.g), static_cast<GLfloat>(colour.b), 1};
+}
+
+void applyFog(const zan::LightingParams& lighting, bool inMaze) {
+    glEnable(GL_FOG);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    const GLfloat start = inMaze ? 20.0f : static_cast<GLfloat>(lighting.fogStart);
+    const GLfloat end = inMaze ? 115.0f : static_cast<GLfloat>(lighting.fogEnd);
+    const auto colour = opaque(inMaze ? kMazeSky : scaledColour(lighting.fog, skyFactor(lighting.clock)));
+    glFogfv(GL_FOG_COLOR, colour.data());
+    glFogf(GL_FOG_START, start);
+    glFogf(GL_FOG_END, end);
+}
+
+// Set after the camera matrix, so the sun's direction is fixed in the world.
+void applyLight(const zan::LightingParams& lighting) {
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_COLOR_MATERIAL);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_NORMALIZE);
+    const double day = sunlight(lighting.clock);
+    const auto ambient = opaque(scaledColour(lighting.ambient, 0.35 + 0.65 * day));
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient.data());
+    const auto sunColour = opaque(scaledColour(lighting.sun, day * lighting.brightness));
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, sunColour.data());
+    const zan::Vec3 sun = sunDirection(lighting.clock);
+    const GLfloat position[4] = {static_cast<GLfloat>(sun.x), static_cast<GLfloat>(sun.y),
+                                 static_cast<GLfloat>(sun.z), 0};
+    glLightfv(GL_LIGHT0, GL_POSITION, position);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+
+bool startsWithAny(std::string_view name, std::initializer_list<std::string_view> prefixes) {
+    for (std::string_view prefix : prefixes)
+        if (name.starts_with(prefix)) return true;
+    return false;
+}
+
+void drawPart(const DrawPart& part, WalkState& walk, bool inMaze, unsigned int partTexture) {
+    glPushMatrix();
+    if (part.hasYaw) {
+        placeCharacterPart(part, walk);
+    } else {
+        glTranslated(part.position.x, part.position.y, part.position.z);
+        glRotated(part.rotation.y, 0, 1, 0);
+        glRotated(part.rotation.x, 1, 0, 0);
+        glRotated(part.rotation.z, 0, 0, 1);
+    }
+    glBindTexture(GL_TEXTURE_2D, partTexture);
+    // A catalog mesh replaces the shape; until it is loaded the part is not drawn.
+    if (part.mesh == 0 && !(part.hasYaw && drawCharMesh(part.name, part.size, part.colour))) {
+        const bool unlit = inMaze && part.name == "ShadowEye";
+        if (unlit) glDisable(GL_LIGHTING);
+        drawBox(part.size, part.colour);
+        if (unlit) glEnable(GL_LIGHTING);
+    }
+    if (part.hasYaw && part.name == "Head" && part.face != "none") drawFace(part.size, part.face);
+    glPopMatrix();
+}
+
+}  // namespace
+
+zan::Vec3 sunDirection(double clock) {
+    const double a = (clock - 6) / 12 * std::numbers::pi;
+    const zan::Vec3 v{0.7 * std::cos(a), std::max(std::sin(a), 0.15), 0.35};
+    const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return {v.x / length, v.y / length, v.z / length};
+}
+
+bool hiddenFromCamera(const DrawPart& part, std::string_view followed, bool inMaze, double cameraDistance,
+                      double easedDistance) {
+    if (part.transparency >= 1) return true;
+    const bool followedCharacter = part.hasYaw && part.model == followed;
+    if (inMaze && cameraDistance < 2.4) return followedCharacter;
+    return followedCharacter && easedDistance < 1 &&
+           (part.name == "Head" || startsWithAny(part.name, {"Hat ", "Hair ", "Head ", "Accessory ", "Face "}));
+}
+
+void drawBox(const zan::Vec3& size, const zan::Color3& colour) {
+    const double x = size.x / 2, y = size.y / 2, z = size.z / 2;
+    glColor3d(colour.r, colour.g, colour.b);
+    const auto face = [](double nx, double ny, double nz, std::initializer_list<std::array<double, 3>> corners) {
+        glBegin(GL_QUADS);
+        glNormal3d(nx, ny, nz);
+        for (const auto& c : corners) glVertex3d(c[0], c[1], c[2]);
+        glEnd();
+    };
+    face(0, 1, 0, {{-x, y, -z}, {-x, y, z}, {x, y, z}, {x, y, -z}});       // top
+    face(0, -1, 0, {{-x, -y, z}, {-x, -y, -z}, {x, -y, -z}, {x, -y, z}});  // bottom
+    face(0, 0, 1, {{-x, -y, z}, {x, -y, z}, {x, y, z}, {-x, y, z}});       // front
+    face(0, 0, -1, {{x, -y, -z}, {-x, -y, -z}, {-x, y, -z}, {x, y, -z}});  // back
+    face(1, 0, 0, {{x, -y, z}, {x, -y, -z}, {x, y, -z}, {x, y, z}});       // right
+    face(-1, 0, 0, {{-x, -y, -z}, {-x, -y, z}, {-x, y, z}, {-x, y, -z}});  // left
+}
+
+CameraView drawWorld(WorldState& world, Controls& controls, const WorldInputs& inputs) {
+    static const std::vector<DrawPart> kNoParts;
+    const std::vector<DrawPart>& parts = inputs.parts ? *inputs.parts : kNoParts;
+    const bool inMaze = !inputs.mazeMode.empty();
+
+    advanceWalk(world.walk, parts, inputs.dt, inputs.snapshots);
+    clearWorld(inMaze ? kMazeSky : skyColour(inputs.lighting), inputs.width, inputs.height);
+
+    CameraInputs camera;
+    camera.yaw = controls.yaw;
+    camera.distance = controls.distance;
+    camera.firstPerson = controls.firstPerson;
+    camera.mouseLocked = controls.mouseLocked;
+    camera.ownName = inputs.ownName;
+    camera.mazeMode = inputs.mazeMode;
+    camera.watchedName = inputs.watchedName;
+    const CameraView view = placeCamera(world.camera, controls.pitch, camera, parts);
+    loadCamera(world.camera, view, inputs.width, inputs.height);
+
+    applyFog(inputs.lighting, inMaze);
+    applyLight(inputs.lighting);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    const std::string_view followed = inputs.watchedName.empty() ? inputs.ownName : inputs.watchedName;
+    for (const DrawPart& part : parts)
+        if (!hiddenFromCamera(part, followed, inMaze, view.distance, controls.distance))
+            drawPart(part, world.walk, inMaze, inputs.partTexture);
+    return view;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The 3D world of one frame: walk animation, sky, camera, fog and light from
+// the time of day, then every visible part as a box or a character's body
+// mesh with its face.
+#include <string_view>
+#include <vector>
+
+#include "client/camera.h"
+#include "client/controls.h"
+#include "client/lighting.h"
+#include "client/snapshot.h"
+#include "client/walk_animation.h"
+
+// The world pass's own state over a session.
+struct WorldState {
+    WalkState walk;
+    CameraState camera;
+};
+
+// What the world pass draws and from where.
+struct WorldInputs {
+    const std::vector<DrawPart>* parts = nullptr;  // the frame's interpolated parts
+    zan::LightingParams lighting;
+    std::string_view ownName;
+    std::string_view mazeMode;     // "" outside a maze round
+    std::string_view watchedName;  // the player a maze spectator follows
+    int width = 0, height = 0;     // drawable size
+    double dt = 0;                 // frame step, 0 to 0.1 s
+    int snapshots = 0;             // snapshots received so far
+    unsigned int partTexture = 0;
+};
+
+// The direction towards the sun at the time of day (hours), a unit vector
+// that never dips below the horizon's 0.15.
+zan::Vec3 sunDirection(double clock);
+
+// Whether the part pass leaves the part out: transparent parts, and the
+// followed character when the camera is inside it (all of it in a maze round
+// closer than 2.4, else its head and what sits on it when zoomed in below 1).
+bool hiddenFromCamera(const DrawPart& part, std::string_view followed, bool inMaze, double cameraDistance,
+                      double easedDistance);
+
+// Draws a box of the size centred at the origin, one quad per face with its
+// normal, in an opaque colour.
+void drawBox(const zan::Vec3& size, const zan::Color3& colour);
+
+// The world pass: leaves the projection and the camera's model-view matrix
+// in place for what is drawn in the world after it, and returns the camera.
+CameraView drawWorld(WorldState& world, Controls& controls, const WorldInputs& inputs);

@@ -1,0 +1,297 @@
+// The message dispatcher against a real session: each message type's effect
+// on the session, members that are missing or malformed, the teleport's
+// checks, integers out of range, and the types the session ignores.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "client/dispatcher.h"
+#include "client/session.h"
+#include "tests/client/child_process.h"
+#include "tests/client/gl_window.h"
+
+namespace {
+
+using zan::Json;
+
+// What the dispatcher may change on a session, for before-and-after checks.
+struct Visible {
+    std::string status, error, playerName, host, job, ticket;
+    int port = 0, snapshotCount = 0;
+    bool welcomed = false, running = false, restart = false;
+    std::size_t tools = 0, parts = 0;
+
+    bool operator==(const Visible&) const = default;
+};
+
+void PrintTo(const Visible& v, std::ostream* out) {
+    *out << "status '" << v.status << "' error '" << v.error << "' welcomed " << v.welcomed << " running "
+         << v.running << " restart " << v.restart << " " << v.host << ":" << v.port << " job " << v.job
+         << " ticket " << v.ticket << " snapshots " << v.snapshotCount;
+}
+
+// A session that connects nowhere: nothing listens on its port.
+Options quietOptions() {
+    Options options;
+    options.port = freeUdpPort();
+    options.job = "job-a";
+    options.ticket = "ticket-a";
+    return options;
+}
+
+class Dispatcher : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(gl.ok()) << SDL_GetError(); }
+    void receive(const std::string& text) { dispatchMessage(session, Json::parse(text)); }
+    Visible visible() const {
+        return {session.status,        session.error,        session.playerName,  options.host,
+                options.job,           options.ticket,       options.port,        session.snapshotCount,
+                session.welcomed,      session.running,      restart,             session.tools.size(),
+                session.snapshots.partMap.parts().size()};
+    }
+
+    GlWindow gl{64, 64};
+    Options options = quietOptions();
+    bool restart = false;
+    Session session{options, gl.window(), 0, restart};
+};
+
+TEST_F(Dispatcher, WelcomeMarksTheSessionWelcomedWithThePlayersName) {
+    receive(R"({"t":"welcome","name":"Ann","opts":{"shiftlock":false},"game":{"id":5}})");
+    EXPECT_TRUE(session.welcomed);
+    EXPECT_EQ(session.playerName, "Ann");
+    EXPECT_EQ(session.status, "playing as Ann");
+    // A later welcome updates the name; one without a string name gives "".
+    receive(R"({"t":"welcome","name":7})");
+    EXPECT_TRUE(session.welcomed);
+    EXPECT_EQ(session.playerName, "");
+    EXPECT_EQ(session.status, "playing as ");
+    EXPECT_TRUE(session.running);
+    EXPECT_EQ(session.error, "");
+}
+
+constexpr const char* acceptedTeleport =
+    R"({"t":"teleport","host":"10.0.0.2","port":7401,"job_id":"job-b","ticket":"ticket-b"})";
+
+TEST_F(Dispatcher, AcceptedTeleportRewritesTheOptionsAndAsksForARestart) {
+    receive(R"({"t":"welcome","name":"Ann"})");
+    receive(acceptedTeleport);
+    EXPECT_EQ(options.host, "10.0.0.2");
+    EXPECT_EQ(options.port, 7401);
+    EXPECT_EQ(options.job, "job-b");
+    EXPECT_EQ(options.ticket, "ticket-b");
+    EXPECT_EQ(session.status, "teleporting");
+    EXPECT_TRUE(restart);
+    EXPECT_FALSE(session.running);
+    EXPECT_EQ(session.error, "");  // no message box
+    EXPECT_TRUE(session.welcomed);
+
+    // A second teleport in the same poll finds the session ended and is ignored.
+    receive(R"({"t":"teleport","host":"10.0.0.3","port":7402,"job_id":"job-c","ticket":"ticket-c"})");
+    EXPECT_EQ(options.host, "10.0.0.2");
+    EXPECT_EQ(options.job, "job-b");
+}
+
+TEST_F(Dispatcher, PortsAtBothEndsOfTheRangeAreAccepted) {
+    for (const int port : {1, 65535}) {
+        bool again = false;
+        Options other = options;
+        Session fresh(other, gl.window(), 0, again);
+        dispatchMessage(fresh, Json::parse(R"({"t":"welcome"})"));
+        dispatchMessage(fresh, Json::parse(R"({"t":"teleport","host":"h","job_id":"j2","ticket":"k","port":)" +
+                                           std::to_string(port) + "}"));
+        EXPECT_EQ(other.port, port);
+        EXPECT_TRUE(again);
+    }
+}
+
+TEST_F(Dispatcher, TeleportFailingACheckIsIgnoredWithoutReport) {
+    receive(R"({"t":"welcome","name":"Ann"})");
+    const Visible before = visible();
+    const auto teleportWith = [](const std::string& members) {
+        Json message = Json::parse(acceptedTeleport);
+        const Json changes = Json::parse(members);
+        for (const auto& [name, value] : changes.object()) {
+            if (value.index() == 0) std::get<Json::Object>(message.value).erase(name);
+            else std::get<Json::Object>(message.value)[name] = value;
+        }
+        return message;
+    };
+    const std::vector<std::string> cases = {
+        R"({"port":7400.5})",       R"({"port":0})",        R"({"port":65536})",  R"({"port":-1})",
+        R"({"port":"7401"})",       R"({"port":1e300})",    R"({"port":null})",   R"({"host":""})",
+        R"({"host":null})",         R"({"host":5})",        R"({"ticket":""})",   R"({"ticket":null})",
+        R"({"job_id":""})",         R"({"job_id":null})",   R"({"job_id":"job-a"})",
+        R"({"job_id":["job-b"]})",
+    };
+    for (const std::string& members : cases) {
+        SCOPED_TRACE(members);
+        dispatchMessage(session, teleportWith(members));
+        EXPECT_EQ(visible(), before);
+    }
+    // A port that is no number at all, as the JSON value may hold in memory.
+    Json nanPort = Json::parse(acceptedTeleport);
+    std::get<Json::Object>(nanPort.value)["port"] = std::numeric_limits<double>::quiet_NaN();
+    dispatchMessage(session, nanPort);
+    EXPECT_EQ(visible(), before);
+}
+
+TEST_F(Dispatcher, TeleportBeforeTheWelcomeIsIgnored) {
+    const Visible before = visible();
+    receive(acceptedTeleport);
+    EXPECT_EQ(visible(), before);
+}
+
+TEST_F(Dispatcher, KickEndsTheSessionWithItsText) {
+    struct Case {
+        const char* message;
+        const char* status;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"t":"kick","reason":"invalid ticket"})", "kicked: invalid ticket",
+         "This play link has expired or was already used. Open the game page and press Play again."},
+        {R"({"t":"kick","reason":"You were removed."})", "kicked: You were removed.", "You were removed."},
+        {R"({"t":"kick","reason":"Invalid Ticket"})", "kicked: Invalid Ticket", "Invalid Ticket"},
+        // No reason: no text for a message box.
+        {R"({"t":"kick"})", "kicked: ", ""},
+        {R"({"t":"kick","reason":42})", "kicked: ", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        bool again = false;
+        Options other = options;
+        Session fresh(other, gl.window(), 0, again);
+        testing::internal::CaptureStderr();
+        dispatchMessage(fresh, Json::parse(c.message));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(c.status) + "\n");
+        EXPECT_EQ(fresh.status, c.status);
+        EXPECT_EQ(fresh.error, c.error);
+        EXPECT_FALSE(fresh.running);
+        EXPECT_FALSE(again);
+    }
+}
+
+TEST_F(Dispatcher, ToolsReplaceTheToolBar) {
+    receive(R"({"t":"tools","list":[{"n":"Sword","e":true},{"n":"Bucket"},{"e":"yes"},7]})");
+    ASSERT_EQ(session.tools.size(), 4u);
+    EXPECT_EQ(session.tools[0].name, "Sword");
+    EXPECT_TRUE(session.tools[0].equipped);
+    EXPECT_EQ(session.tools[1].name, "Bucket");
+    EXPECT_FALSE(session.tools[1].equipped);
+    EXPECT_EQ(session.tools[2].name, "");
+    EXPECT_FALSE(session.tools[2].equipped);
+    EXPECT_EQ(session.tools[3].name, "");
+
+    for (const char* emptying : {R"({"t":"tools","list":[]})", R"({"t":"tools","list":{"n":"x"}})", R"({"t":"tools"})"}) {
+        SCOPED_TRACE(emptying);
+        receive(R"({"t":"tools","list":[{"n":"Sword"}]})");
+        receive(emptying);
+        EXPECT_TRUE(session.tools.empty());
+    }
+}
+
+TEST_F(Dispatcher, MazeRoundChangingTheModeTurnsTheCamera) {
+    receive(R"({"t":"maze_round","mode":"maze"})");
+    EXPECT_EQ(session.controls.yaw, std::numbers::pi);
+    EXPECT_EQ(session.controls.pitch, 0.27);
+    EXPECT_EQ(session.controls.targetDistance, 9);
+
+    // The same mode again leaves the camera where the player turned it.
+    session.controls.yaw = 1;
+    session.controls.pitch = 0.5;
+    session.controls.targetDistance = 30;
+    receive(R"({"t":"maze_round","mode":"maze","round":2})");
+    EXPECT_EQ(session.controls.yaw, 1);
+    EXPECT_EQ(session.controls.pitch, 0.5);
+    EXPECT_EQ(session.controls.targetDistance, 30);
+
+    for (const char* change : {R"({"t":"maze_round","mode":"lobby"})", R"({"t":"maze_round"})"}) {
+        SCOPED_TRACE(change);
+        session.controls.yaw = 1;
+        receive(change);
+        EXPECT_EQ(session.controls.yaw, 0);
+        EXPECT_EQ(session.controls.pitch, 0.27);
+        EXPECT_EQ(session.controls.targetDistance, 11);
+    }
+}
+
+TEST_F(Dispatcher, MazeRoundWithoutAModeAtTheStartLeavesTheCamera) {
+    receive(R"({"t":"maze_round","mode":7,"round":1})");
+    EXPECT_EQ(session.controls.yaw, 0);
+    EXPECT_EQ(session.controls.pitch, 0.45);
+    EXPECT_EQ(session.controls.targetDistance, 20);
+    EXPECT_EQ(session.maze.round, 1);
+}
+
+TEST_F(Dispatcher, MazeRoundReadsItsMembers) {
+    receive(R"({"t":"maze_round","mode":"maze","watch":"Bob","round":3.9,"countdown":-2.5,"boss":"5",
+                "hits":2147483647,"escape":true,"ending":1})");
+    EXPECT_EQ(session.maze.mode, "maze");
+    EXPECT_EQ(session.maze.watched, "Bob");
+    EXPECT_EQ(session.maze.round, 3);       // truncated
+    EXPECT_EQ(session.maze.countdown, -2);  // towards zero
+    EXPECT_EQ(session.maze.boss, 0);        // no number
+    EXPECT_EQ(session.maze.hits, 2147483647);
+    EXPECT_TRUE(session.maze.escape);
+    EXPECT_FALSE(session.maze.ending);  // no bool
+
+    // Numbers an int cannot hold read as missing; missing members reset.
+    receive(R"({"t":"maze_round","mode":"maze","round":2147483648,"countdown":-1e12,"boss":1e300})");
+    EXPECT_EQ(session.maze.round, 0);
+    EXPECT_EQ(session.maze.countdown, 0);
+    EXPECT_EQ(session.maze.boss, 0);
+    EXPECT_EQ(session.maze.hits, 0);
+    EXPECT_EQ(session.maze.watched, "");
+    EXPECT_FALSE(session.maze.escape);
+
+    Json nanRound = Json::parse(R"({"t":"maze_round","mode":"maze","round":4})");
+    std::get<Json::Object>(nanRound.value)["round"] = std::numeric_limits<double>::quiet_NaN();
+    dispatchMessage(session, nanRound);
+    EXPECT_EQ(session.maze.round, 0);
+}
+
+TEST_F(Dispatcher, SnapshotsReachThePartMapLightingAndCount) {
+    receive(R"({"t":"snapshot","time":100,"full":true,"lighting":{"clock":6},
+                "parts":[{"id":1,"n":"Base","p":[0,1,0]},{"id":2,"n":"Tower"}]})");
+    EXPECT_EQ(session.snapshotCount, 1);
+    EXPECT_EQ(session.lighting.clock, 6);
+    EXPECT_EQ(session.snapshots.partMap.parts().size(), 2u);
+
+    // Not later than the newest buffered snapshot: applied, not counted.
+    receive(R"({"t":"snapshot","time":100,"parts":[{"id":3}],"gone":[2]})");
+    EXPECT_EQ(session.snapshotCount, 1);
+    EXPECT_EQ(session.snapshots.partMap.parts().size(), 2u);
+    EXPECT_TRUE(session.snapshots.partMap.parts().contains(3));
+
+    receive(R"({"t":"snapshot","time":100.05})");
+    EXPECT_EQ(session.snapshotCount, 2);
+    EXPECT_EQ(session.lighting.clock, 6);  // no "lighting": unchanged
+
+    // The next frame shows the buffered parts: the render time is still at
+    // the older snap.
+    ASSERT_TRUE(updateFrame(session));
+    ASSERT_EQ(session.frameParts.size(), 2u);
+    EXPECT_EQ(session.frameParts[0].name, "Base");
+    EXPECT_EQ(session.frameParts[0].position.y, 1);
+    EXPECT_EQ(session.frameParts[1].name, "Tower");
+}
+
+TEST_F(Dispatcher, OtherMessagesChangeNothing) {
+    const Visible before = visible();
+    for (const char* message :
+         {R"({"t":"hp","v":5,"m":10})", R"({"t":"gui","tree":{"c":"PlayerGui","n":"PlayerGui"}})",
+          R"({"t":"guiupdate","tree":{}})", R"({"t":"players","list":[]})", R"({"t":"chat","name":"a","text":"b"})",
+          R"({"t":"pass_offer","token":1})", R"({"t":"Welcome","name":"x"})", R"({"t":"welcome "})",
+          R"({"t":["welcome"]})", R"({"name":"x"})", R"(["welcome"])", R"("kick")", "null"}) {
+        SCOPED_TRACE(message);
+        receive(message);
+        EXPECT_EQ(visible(), before);
+    }
+}
+
+}  // namespace
