@@ -24,6 +24,7 @@ void teleport(Session& session, const Json& message) {
     if (!session.welcomed || !session.running) return;
     const std::string host = message.at("host").str();
     const Json& portValue = message.at("port");
+    // A port with a fraction truncates to another number and fails here.
     const int port = jsonInteger<int>(portValue, 0);
     const bool wholePort = portValue.num(0) == port;
     const std::string job = message.at("job_id").str();

@@ -25,7 +25,9 @@ void advanceWalk(WalkState& walk, const std::vector<DrawPart>& parts, double dt,
             phase += std::clamp(0.75 * speed, 5.0, 14.0) * dt;
             amount = std::min(amount + 6 * dt, 1.0);
         } else {
-            amount = std::max(amount - 6 * dt, 0.0);
+            // What rounding leaves of the last steps counts as stopped, so the
+            // walk ends after 1/6 s of standing however the frames split it.
+            amount = amount - 6 * dt > 1e-9 ? amount - 6 * dt : 0.0;
             if (amount <= 0) phase = 0;
         }
     }

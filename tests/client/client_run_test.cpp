@@ -129,13 +129,13 @@ TEST_F(ClientRun, CountsTheSnapshotsItBuffers) {
     // The second snapshot is no later than the first, so it is not buffered.
     GameServerProcess server(folder, R"({"rules": [
         {"on": "join", "send": {"t": "welcome", "name": "Ann"}},
-        {"on": "join", "send": {"t": "snapshot", "time": 1000, "full": true, "parts": [{"id": 1}]}},
-        {"on": "join", "after": 0.1, "send": {"t": "snapshot", "time": 1000, "parts": [{"id": 2}]}},
+        {"on": "join", "send": {"t": "snapshot", "time": 1000, "full": true, "lighting": {"clock": 9}}},
+        {"on": "join", "after": 0.1, "send": {"t": "snapshot", "time": 1000, "full": true}},
         {"on": "join", "after": 0.2, "send": {"t": "snapshot", "time": 1000.5, "gone": [1]}}]})");
     ASSERT_TRUE(server.started());
     ChildProcess player = client({"--port", std::to_string(server.port()), "--seconds", "3"});
     const std::string out = finished(player);
-    EXPECT_EQ(player.exitCode(), 0);
+    EXPECT_EQ(player.exitCode(), 0) << player.err();
     EXPECT_EQ(out, "snapshots received: 2, status: playing as Ann\n");
 }
 

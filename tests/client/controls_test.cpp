@@ -100,8 +100,8 @@ TEST(Controls, InputMessageTurnsTheMovementByTheYaw) {
 
 TEST(Controls, DemoCirclesTheCameraAndWalks) {
     Controls controls;
-    const Movement walking = demoMovement(controls, 10);
-    EXPECT_DOUBLE_EQ(controls.yaw, 3);
+    const Movement walking = demoMovement(controls, 11);
+    EXPECT_DOUBLE_EQ(controls.yaw, 3.3);
     EXPECT_EQ(controls.pitch, 0.18);
     EXPECT_EQ(controls.targetDistance, 14);
     EXPECT_EQ(walking.forward, 1);

@@ -2,7 +2,7 @@
 // missing, malformed or hostile.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 

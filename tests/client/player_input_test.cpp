@@ -1,0 +1,342 @@
+// The event router, the mouse-lock decision and the "input" message, fed
+// with synthetic window events; what they send is captured.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "client/player_input.h"
+#include "tests/client/gl_window.h"
+
+namespace {
+
+using zan::Json;
+
+SDL_Event key(SDL_Scancode scancode, bool pressed, bool repeat = false) {
+    SDL_Event event{};
+    event.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.keysym.scancode = scancode;
+    event.key.repeat = repeat ? 1 : 0;
+    return event;
+}
+
+SDL_Event button(Uint8 which, bool pressed, int x = 0, int y = 0) {
+    SDL_Event event{};
+    event.type = pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.button = which;
+    event.button.x = x;
+    event.button.y = y;
+    return event;
+}
+
+SDL_Event motion(int xrel, int yrel) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.xrel = xrel;
+    event.motion.yrel = yrel;
+    return event;
+}
+
+class PlayerInput : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gl.ok()) << SDL_GetError();
+        context.window = gl.window();
+        context.width = gl.width();
+        context.height = gl.height();
+        context.welcomed = true;
+        context.ownName = "Ann";
+        context.status = "playing as Ann";
+        context.send = [this](const Json& message, bool reliable) { sent.emplace_back(message.dump(), reliable); };
+        context.settingsChanged = [this] { ++settingsSaved; };
+    }
+    bool route(const SDL_Event& event) { return routeEvent(event, controls, settings, context); }
+    // The messages sent so far, as text; all of them must have gone reliably.
+    std::vector<std::string> reliableSent() {
+        std::vector<std::string> texts;
+        for (const auto& [text, reliable] : sent) {
+            EXPECT_TRUE(reliable) << text;
+            texts.push_back(text);
+        }
+        sent.clear();
+        return texts;
+    }
+
+    GlWindow gl{1280, 720};
+    Controls controls;
+    PlayerSettings settings;
+    InputContext context;
+    std::vector<std::pair<std::string, bool>> sent;
+    int settingsSaved = 0;
+};
+
+using Texts = std::vector<std::string>;
+
+TEST_F(PlayerInput, NumberKeysPickToolsThatExist) {
+    context.toolCount = 3;
+    route(key(SDL_SCANCODE_1, true));
+    route(key(SDL_SCANCODE_3, true));
+    route(key(SDL_SCANCODE_4, true));  // only three tools
+    route(key(SDL_SCANCODE_2, true, true));  // a repeat does nothing
+    route(key(SDL_SCANCODE_2, false));
+    EXPECT_EQ(reliableSent(), (Texts{R"({"slot":0,"t":"tool"})", R"({"slot":2,"t":"tool"})"}));
+}
+
+TEST_F(PlayerInput, BackspaceDropsAndELetsALobbySpectate) {
+    route(key(SDL_SCANCODE_BACKSPACE, true));
+    route(key(SDL_SCANCODE_E, true));  // outside the lobby E does nothing
+    context.mazeMode = "lobby";
+    route(key(SDL_SCANCODE_E, true));
+    EXPECT_EQ(reliableSent(), (Texts{R"({"t":"drop"})", R"({"action":"spectate","t":"maze_action"})"}));
+}
+
+TEST_F(PlayerInput, KeyTableFollowsPressesAndReleases) {
+    route(key(SDL_SCANCODE_W, true));
+    EXPECT_TRUE(controls.keys[SDL_SCANCODE_W]);
+    route(key(SDL_SCANCODE_W, false));
+    EXPECT_FALSE(controls.keys[SDL_SCANCODE_W]);
+
+    route(key(SDL_SCANCODE_SPACE, true));
+    EXPECT_TRUE(controls.jumpLatch);
+    controls.jumpLatch = false;
+    route(key(SDL_SCANCODE_SPACE, true, true));  // a held Space jumps again
+    EXPECT_TRUE(controls.jumpLatch);
+
+    route(key(static_cast<SDL_Scancode>(kKeyStateSize + 3), true));  // beyond the table: ignored
+    EXPECT_TRUE(reliableSent().empty());
+}
+
+TEST_F(PlayerInput, LeftShiftSwitchesShiftLockWhenTheGameOffersIt) {
+    route(key(SDL_SCANCODE_LSHIFT, true));
+    EXPECT_TRUE(settings.shiftLock);
+    EXPECT_EQ(settingsSaved, 1);
+    route(key(SDL_SCANCODE_LSHIFT, true, true));
+    route(key(SDL_SCANCODE_LSHIFT, false));
+    EXPECT_TRUE(settings.shiftLock);
+
+    context.shiftLockOffered = false;
+    route(key(SDL_SCANCODE_LSHIFT, true));
+    EXPECT_TRUE(settings.shiftLock);
+    EXPECT_EQ(settingsSaved, 1);
+}
+
+TEST_F(PlayerInput, FiringInAMazeRoundAtMostEvery130Milliseconds) {
+    controls.yaw = 0.5;
+    route(key(SDL_SCANCODE_F, true));  // no maze round
+    context.mazeMode = "maze";
+    context.now = 10;
+    route(key(SDL_SCANCODE_F, true));
+    route(key(SDL_SCANCODE_F, true, true));  // held: repeats are ignored
+    context.now = 10.1;
+    route(key(SDL_SCANCODE_F, true));  // too soon
+    context.now = 10.13;
+    route(key(SDL_SCANCODE_F, true));
+    EXPECT_EQ(reliableSent(), (Texts{R"({"action":"fire","t":"maze_action","yaw":0.5})",
+                                     R"({"action":"fire","t":"maze_action","yaw":0.5})"}));
+    EXPECT_DOUBLE_EQ(controls.nextFireTime, 10.26);
+
+    context.mazeEnding = true;
+    context.now = 20;
+    route(key(SDL_SCANCODE_F, true));
+    EXPECT_TRUE(reliableSent().empty());
+
+    // A click in the world fires and activates.
+    context.mazeEnding = false;
+    route(button(SDL_BUTTON_LEFT, true, 640, 300));
+    EXPECT_EQ(reliableSent(),
+              (Texts{R"({"action":"fire","t":"maze_action","yaw":0.5})", R"({"down":true,"t":"activate"})"}));
+}
+
+TEST_F(PlayerInput, ClicksOnTheToolBarPickAToolElseActivate) {
+    context.toolCount = 3;  // slots from x = 538, 70 apart, y from 642 to 705
+    route(button(SDL_BUTTON_LEFT, true, 538, 642));
+    route(button(SDL_BUTTON_LEFT, true, 601, 705));
+    route(button(SDL_BUTTON_LEFT, true, 678, 680));
+    route(button(SDL_BUTTON_LEFT, false, 678, 680));
+    EXPECT_EQ(reliableSent(), (Texts{R"({"slot":0,"t":"tool"})", R"({"slot":0,"t":"tool"})", R"({"slot":2,"t":"tool"})",
+                                     R"({"down":false,"t":"activate"})"}));
+
+    route(button(SDL_BUTTON_LEFT, true, 602, 670));  // the gap between two slots
+    route(button(SDL_BUTTON_LEFT, true, 538, 641));  // just above the bar
+    controls.mouseLocked = true;                      // a locked mouse clicks in the world
+    route(button(SDL_BUTTON_LEFT, true, 538, 642));
+    EXPECT_EQ(reliableSent(), (Texts{R"({"down":true,"t":"activate"})", R"({"down":true,"t":"activate"})",
+                                     R"({"down":true,"t":"activate"})"}));
+}
+
+TEST_F(PlayerInput, PointerPositionsAreScaledToDrawablePixels) {
+    GlWindow small{320, 200};
+    ASSERT_TRUE(small.ok());
+    const SDL_Point point = drawablePoint(small.window(), 101, 51, 640, 400);
+    EXPECT_EQ(point.x, 202);
+    EXPECT_EQ(point.y, 102);
+    const SDL_Point noWindow = drawablePoint(nullptr, 3, 4, 640, 400);  // taken as 1 x 1
+    EXPECT_EQ(noWindow.x, 1920);
+    EXPECT_EQ(noWindow.y, 1600);
+}
+
+TEST_F(PlayerInput, RightDragLooksAroundAndTheWheelZooms) {
+    route(motion(100, 0));  // no button held: no look
+    EXPECT_EQ(controls.yaw, 0);
+    route(button(SDL_BUTTON_RIGHT, true));
+    EXPECT_TRUE(controls.rightDrag);
+    route(motion(100, 10));
+    EXPECT_DOUBLE_EQ(controls.yaw, -0.8);
+    EXPECT_DOUBLE_EQ(controls.pitch, 0.45 + 0.08);
+    route(button(SDL_BUTTON_RIGHT, false));
+    EXPECT_FALSE(controls.rightDrag);
+    route(motion(100, 0));
+    EXPECT_DOUBLE_EQ(controls.yaw, -0.8);
+
+    settings.cameraSensitivity = 0;  // the locked mouse looks too, at the player's speed
+    controls.mouseLocked = true;
+    route(motion(100, 0));
+    EXPECT_DOUBLE_EQ(controls.yaw, -0.8 - 0.16);
+
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 1;
+    wheel.wheel.preciseY = 1;
+    route(wheel);
+    EXPECT_EQ(controls.targetDistance, 18.5);
+    route(button(SDL_BUTTON_MIDDLE, true));  // other buttons do nothing
+    EXPECT_TRUE(reliableSent().empty());
+}
+
+TEST_F(PlayerInput, LosingTheWindowFocusLetsGoOfEverything) {
+    route(key(SDL_SCANCODE_W, true));
+    route(key(SDL_SCANCODE_SPACE, true));
+    route(button(SDL_BUTTON_RIGHT, true));
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    route(focus);
+    EXPECT_FALSE(controls.keys[SDL_SCANCODE_W]);
+    EXPECT_FALSE(controls.jumpLatch);
+    EXPECT_FALSE(controls.rightDrag);
+}
+
+TEST_F(PlayerInput, QuitEndsTheSession) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    EXPECT_FALSE(route(quit));
+    EXPECT_TRUE(route(motion(1, 1)));
+}
+
+TEST_F(PlayerInput, DebugConsoleOnlyForItsAccount) {
+    const bool wasOpen = debugConsoleOpen();
+    route(key(SDL_SCANCODE_F9, true));
+    EXPECT_EQ(debugConsoleOpen(), wasOpen);
+
+    context.ownName = "Brantle";
+    context.status = "playing as Brantle";
+    testing::internal::CaptureStderr();
+    route(key(SDL_SCANCODE_F9, true));
+    const std::string opened = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(debugConsoleOpen(), !wasOpen);
+    if (!wasOpen) EXPECT_EQ(opened, "Zandrel Player console - playing as Brantle\n");
+    route(key(SDL_SCANCODE_F9, true, true));  // repeats do nothing
+    EXPECT_EQ(debugConsoleOpen(), !wasOpen);
+    route(key(SDL_SCANCODE_F9, true));
+    EXPECT_EQ(debugConsoleOpen(), wasOpen);
+
+    context.welcomed = false;
+    route(key(SDL_SCANCODE_F9, true));
+    EXPECT_EQ(debugConsoleOpen(), wasOpen);
+}
+
+TEST_F(PlayerInput, MouseLockDecision) {
+    struct Case {
+        bool welcomed;
+        double distance;
+        std::string_view mode;
+        bool shiftLock, offered;
+        bool firstPerson, locked;
+    };
+    const Case cases[] = {
+        {true, 20, "", false, true, false, false}, {true, 0.5, "", false, true, true, true},
+        {false, 0.5, "", true, true, false, false}, {true, 20, "", true, true, false, true},
+        {true, 20, "", true, false, false, false}, {true, 0.5, "lobby", false, true, false, false},
+        {true, 0.5, "maze", true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.welcomed << " " << c.distance << " " << c.mode << " " << c.shiftLock
+                                        << " " << c.offered);
+        context.welcomed = c.welcomed;
+        context.mazeMode = c.mode;
+        context.shiftLockOffered = c.offered;
+        controls.targetDistance = c.distance;
+        settings.shiftLock = c.shiftLock;
+        decideMouseLock(controls, settings, context);
+        EXPECT_EQ(controls.firstPerson, c.firstPerson);
+        EXPECT_EQ(controls.mouseLocked, c.locked);
+    }
+}
+
+TEST_F(PlayerInput, InputGoesUnreliablyAtMostEvery33Milliseconds) {
+    controls.lastInput = {};  // long ago
+    context.welcomed = false;
+    route(key(SDL_SCANCODE_W, true));
+    sendMovement(controls, false, context);
+    EXPECT_TRUE(sent.empty());  // not before the welcome
+
+    context.welcomed = true;
+    route(key(SDL_SCANCODE_SPACE, true));
+    route(key(SDL_SCANCODE_SPACE, false));
+    sendMovement(controls, false, context);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].first, R"({"jump":true,"lock":false,"t":"input","x":0,"yaw":0,"z":-1})");
+    EXPECT_FALSE(sent[0].second);
+    EXPECT_FALSE(controls.jumpLatch);  // the tap went out once
+
+    route(key(SDL_SCANCODE_SPACE, true));
+    route(key(SDL_SCANCODE_SPACE, false));
+    sendMovement(controls, false, context);  // too soon: nothing, the jump waits
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(controls.jumpLatch);
+
+    controls.lastInput -= std::chrono::milliseconds(40);
+    controls.mouseLocked = true;
+    context.mazeMode = "maze";  // a maze round never reports the lock
+    sendMovement(controls, false, context);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].first, R"({"jump":true,"lock":false,"t":"input","x":0,"yaw":0,"z":-1})");
+}
+
+TEST_F(PlayerInput, DemoWalksOnlyOnceWelcomed) {
+    controls.lastInput = {};
+    context.welcomed = false;
+    context.now = 5;
+    sendMovement(controls, true, context);
+    EXPECT_EQ(controls.yaw, 0);
+    EXPECT_EQ(controls.targetDistance, 20);
+    EXPECT_TRUE(sent.empty());
+
+    context.welcomed = true;
+    route(key(SDL_SCANCODE_S, true));  // the keys do not steer a demo
+    sendMovement(controls, true, context);
+    ASSERT_EQ(sent.size(), 1u);
+    const Json message = Json::parse(sent[0].first);
+    EXPECT_DOUBLE_EQ(message.at("yaw").num(), 1.5);
+    EXPECT_DOUBLE_EQ(message.at("x").num(), 0.4 * std::cos(1.5) - std::sin(1.5));
+    EXPECT_DOUBLE_EQ(message.at("z").num(), -std::cos(1.5) - 0.4 * std::sin(1.5));
+    EXPECT_EQ(controls.targetDistance, 14);
+}
+
+// A text field that takes the keyboard gets the keys' releases; the release
+// that runs when it takes the focus keeps the character from walking on.
+TEST_F(PlayerInput, TextFocusStopsAHeldMovementKey) {
+    controls.lastInput = {};
+    route(key(SDL_SCANCODE_W, true));
+    route(key(SDL_SCANCODE_SPACE, true));
+    releaseKeys(controls);  // a text field took the keyboard; W's release goes there
+    sendMovement(controls, false, context);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].first, R"({"jump":false,"lock":false,"t":"input","x":0,"yaw":0,"z":0})");
+}
+
+}  // namespace
