@@ -83,18 +83,27 @@ std::array<float, kBoxVertices * kFloatsPerVertex> chamferedBox(double a, double
     const std::array<Point, 4> sideNormal{left, down, right, up};
     const std::array<Point, 4> cornerNormal{up, left, down, right};
 
-    // Front chamfer ring: per corner of the inner square its corner triangle,
-    // then the side that follows it.
-    for (int k = 0; k < 4; ++k) {
-        const auto& corner = corners[k];
-        const auto& from = outline[2 * k];
-        const auto& to = outline[2 * k + 1];
-        const auto& next = corners[(k + 1) % 4];
-        const auto& after = outline[(2 * k + 2) % 8];
-        list.add(v(corner[0], corner[1], h, front), v(from[0], from[1], hi, front), v(to[0], to[1], hi, front));
-        list.quad(v(corner[0], corner[1], h, front), v(to[0], to[1], hi, front), v(after[0], after[1], hi, front),
-                  v(next[0], next[1], h, front));
-    }
+    // A chamfer ring between the inner square at depth face and the outline
+    // at depth inner: per corner of the square its corner triangle, then the
+    // side that follows it, with the normals the two functions give for
+    // corner k.
+    const auto chamferRing = [&](double face, double inner, auto cornerNormalOf, auto sideNormalOf) {
+        for (int k = 0; k < 4; ++k) {
+            const auto& corner = corners[k];
+            const auto& from = outline[2 * k];
+            const auto& to = outline[2 * k + 1];
+            const auto& next = corners[(k + 1) % 4];
+            const auto& after = outline[(2 * k + 2) % 8];
+            const Point n = cornerNormalOf(k), m = sideNormalOf(k);
+            list.add(v(corner[0], corner[1], face, n), v(from[0], from[1], inner, n), v(to[0], to[1], inner, n));
+            list.quad(v(corner[0], corner[1], face, m), v(to[0], to[1], inner, m), v(after[0], after[1], inner, m),
+                      v(next[0], next[1], face, m));
+        }
+    };
+
+    // Front chamfer ring: all of it faces +z.
+    const auto facingFront = [&](int) { return front; };
+    chamferRing(h, hi, facingFront, facingFront);
 
     // Side band: chamfer top/left, left face, chamfer left/bottom, bottom face,
     // chamfer bottom/right, right face, chamfer right/top, top face. Each
@@ -107,19 +116,8 @@ std::array<float, kBoxVertices * kFloatsPerVertex> chamferedBox(double a, double
                   v(to[0], to[1], hi, normal));
     }
 
-    // Back chamfer ring: corner triangles and sides as at the front, each with
-    // the normal of the side it borders.
-    for (int k = 0; k < 4; ++k) {
-        const auto& corner = corners[k];
-        const auto& from = outline[2 * k];
-        const auto& to = outline[2 * k + 1];
-        const auto& next = corners[(k + 1) % 4];
-        const auto& after = outline[(2 * k + 2) % 8];
-        list.add(v(corner[0], corner[1], -h, cornerNormal[k]), v(from[0], from[1], -hi, cornerNormal[k]),
-                 v(to[0], to[1], -hi, cornerNormal[k]));
-        list.quad(v(corner[0], corner[1], -h, sideNormal[k]), v(to[0], to[1], -hi, sideNormal[k]),
-                  v(after[0], after[1], -hi, sideNormal[k]), v(next[0], next[1], -h, sideNormal[k]));
-    }
+    // Back chamfer ring: each triangle with the normal of the side it borders.
+    chamferRing(-h, -hi, [&](int k) { return cornerNormal[k]; }, [&](int k) { return sideNormal[k]; });
 
     // Back face.
     list.quad(v(ai, bi, -h, back), v(ai, -bi, -h, back), v(-ai, -bi, -h, back), v(-ai, bi, -h, back));

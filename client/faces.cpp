@@ -69,6 +69,10 @@ void drawFace(const zan::Vec3& size, const std::string& face) {
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, faceTexture(face));
     glDisable(GL_LIGHTING);
+    // Colour material would copy the white below into the lit material, and
+    // restoring the current colour afterwards does not copy it back: the next
+    // part in the head's colour would show white.
+    glDisable(GL_COLOR_MATERIAL);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);

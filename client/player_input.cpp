@@ -12,7 +12,7 @@ bool g_debugConsoleOpen = false;
 // The only player allowed the debug console.
 constexpr std::string_view kConsoleAccount = "Brantle";
 
-void send(const InputContext& context, zan::Json message) {
+void sendReliably(const InputContext& context, const zan::Json& message) {
     if (context.send) context.send(message, true);
 }
 
@@ -33,9 +33,9 @@ void toggleDebugConsole(const InputContext& context) {
 void keyAction(SDL_Scancode key, Controls& controls, PlayerSettings& settings, const InputContext& context) {
     if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_9) {
         const std::size_t slot = key - SDL_SCANCODE_1;
-        if (slot < context.toolCount) send(context, zan::Json::Object{{"t", "tool"}, {"slot", slot}});
+        if (slot < context.toolCount) sendReliably(context, zan::Json::Object{{"t", "tool"}, {"slot", slot}});
     } else if (key == SDL_SCANCODE_BACKSPACE) {
-        send(context, zan::Json::Object{{"t", "drop"}});
+        sendReliably(context, zan::Json::Object{{"t", "drop"}});
     } else if (key == SDL_SCANCODE_SPACE) {
         controls.jumpLatch = true;
     } else if (key == SDL_SCANCODE_LSHIFT) {
@@ -47,7 +47,8 @@ void keyAction(SDL_Scancode key, Controls& controls, PlayerSettings& settings, c
     } else if (key == SDL_SCANCODE_F9) {
         toggleDebugConsole(context);
     } else if (key == SDL_SCANCODE_E) {
-        if (context.mazeMode == "lobby") send(context, zan::Json::Object{{"t", "maze_action"}, {"action", "spectate"}});
+        if (context.mazeMode == "lobby")
+            sendReliably(context, zan::Json::Object{{"t", "maze_action"}, {"action", "spectate"}});
     }
 }
 
@@ -81,12 +82,12 @@ void leftPress(const SDL_MouseButtonEvent& event, Controls& controls, const Inpu
         const int slot = toolSlotAt(drawablePoint(context.window, event.x, event.y, context.width, context.height),
                                     context);
         if (slot >= 0) {
-            send(context, zan::Json::Object{{"t", "tool"}, {"slot", slot}});
+            sendReliably(context, zan::Json::Object{{"t", "tool"}, {"slot", slot}});
             return;
         }
     }
     fire(controls, context);
-    send(context, zan::Json::Object{{"t", "activate"}, {"down", true}});
+    sendReliably(context, zan::Json::Object{{"t", "activate"}, {"down", true}});
 }
 
 void rightRelease(Controls& controls) {
@@ -98,7 +99,7 @@ void mouseButton(const SDL_MouseButtonEvent& event, Controls& controls, const In
     const bool pressed = event.type == SDL_MOUSEBUTTONDOWN;
     if (event.button == SDL_BUTTON_LEFT) {
         if (pressed) leftPress(event, controls, context);
-        else send(context, zan::Json::Object{{"t", "activate"}, {"down", false}});
+        else sendReliably(context, zan::Json::Object{{"t", "activate"}, {"down", false}});
     } else if (event.button == SDL_BUTTON_RIGHT) {
         if (!pressed) return rightRelease(controls);
         controls.rightDrag = true;
@@ -171,7 +172,7 @@ void sendMovement(Controls& controls, bool demo, const InputContext& context) {
 
 void fire(Controls& controls, const InputContext& context) {
     if (context.mazeMode != "maze" || context.mazeEnding || context.now < controls.nextFireTime) return;
-    send(context, zan::Json::Object{{"t", "maze_action"}, {"action", "fire"}, {"yaw", controls.yaw}});
+    sendReliably(context, zan::Json::Object{{"t", "maze_action"}, {"action", "fire"}, {"yaw", controls.yaw}});
     controls.nextFireTime = context.now + 0.13;
 }
 

@@ -13,5 +13,6 @@ void handleInput(Session& session);
 // Frame step 7: the movement "input" message.
 void sendMovementInput(Session& session);
 
-// Frame step 13: the world pass.
+// Frame step 13: the world pass; light and fog are off again after it, for
+// the flat drawing that follows.
 void drawWorldPass(Session& session);

@@ -11,18 +11,15 @@
 #include "core/json.h"
 #include "tests/client/child_process.h"
 #include "tests/client/game_server_process.h"
+#include "tests/client/player_process.h"
+#include "tests/client/ppm_image.h"
 
 namespace {
 
 class ClientRun : public testing::Test {
 protected:
     // The client with its per-user folders inside the test's folder.
-    ChildProcess client(const std::vector<std::string>& args) {
-        return ChildProcess(ZAN_PLAYER, args,
-                            {{"LOCALAPPDATA", folder / "appdata"},
-                             {"XDG_DATA_HOME", folder / "data"},
-                             {"HOME", folder.path()}});
-    }
+    ChildProcess client(const std::vector<std::string>& args) { return startPlayer(folder, args); }
     static std::string finished(ChildProcess& process) {
         EXPECT_TRUE(process.wait(std::chrono::seconds(60))) << "the client did not stop";
         return process.out();
@@ -30,30 +27,6 @@ protected:
 
     TempFolder folder;
 };
-
-struct Ppm {
-    int width = 0, height = 0;
-    std::string pixels;
-    std::array<int, 3> at(int x, int y) const {
-        const std::size_t i = (std::size_t(y) * width + x) * 3;
-        return {(unsigned char)pixels[i], (unsigned char)pixels[i + 1], (unsigned char)pixels[i + 2]};
-    }
-};
-
-Ppm readPpm(const std::string& path) {
-    const std::string file = readFile(path);
-    std::istringstream in(file);
-    std::string magic;
-    int maximum = 0;
-    Ppm image;
-    in >> magic >> image.width >> image.height >> maximum;
-    EXPECT_EQ(magic, "P6");
-    EXPECT_EQ(maximum, 255);
-    in.get();  // the one white-space byte before the pixels
-    image.pixels = file.substr(static_cast<std::size_t>(in.tellg()));
-    EXPECT_EQ(image.pixels.size(), std::size_t(image.width) * image.height * 3);
-    return image;
-}
 
 TEST_F(ClientRun, TimedRunWithoutAServerSavesTheScreenshotAndEndsUnwelcomed) {
     const std::string shot = folder / "shot.ppm";

@@ -238,7 +238,7 @@ TEST_F(PlayerInput, DebugConsoleOnlyForItsAccount) {
     route(key(SDL_SCANCODE_F9, true));
     const std::string opened = testing::internal::GetCapturedStderr();
     EXPECT_EQ(debugConsoleOpen(), !wasOpen);
-    if (!wasOpen) EXPECT_EQ(opened, "Zandrel Player console - playing as Brantle\n");
+    EXPECT_EQ(opened, wasOpen ? "" : "Zandrel Player console - playing as Brantle\n");
     route(key(SDL_SCANCODE_F9, true, true));  // repeats do nothing
     EXPECT_EQ(debugConsoleOpen(), !wasOpen);
     route(key(SDL_SCANCODE_F9, true));

@@ -124,8 +124,8 @@ TEST_F(WorldDrawing, SunlightFollowsTheFaceAngle) {
 
 TEST_F(WorldDrawing, FogCoversFarParts) {
     inputs.lighting.fog = {1, 0.5, 0};
-    inputs.lighting.fogStart = 10;
-    inputs.lighting.fogEnd = 50;
+    inputs.lighting.fogStart = 25;
+    inputs.lighting.fogEnd = 60;
     const zan::Color3 red{0.8, 0.2, 0.2};
     draw({box({0, 6.5, -80}, {30, 30, 2}, red), box({-3, 6.5, 4}, {1, 1, 1}, red)});
     expectNear(at({0, 6.5, -79}), {255, 128, 0});  // beyond the fog's end
@@ -182,19 +182,31 @@ TEST_F(WorldDrawing, CharactersStandByTheirYawAndLookAtTheirFront) {
     EXPECT_NE(at({8, 3, 0.5}), (Rgb{26, 230, 26}));
 }
 
+// The face is drawn unlit in white; the body part after it in the head's
+// own colour must still show that colour, not the face's white.
+TEST_F(WorldDrawing, APartAfterAFaceKeepsItsColour) {
+    const zan::Color3 skin{1, 0.85, 0.3};
+    const std::vector<DrawPart> parts{
+        characterPart("Bob", "Head", {0, 6.5, 0}, {0, 6.5, 0}, {2, 1, 1}, skin, std::numbers::pi),
+        characterPart("Bob", "Left Arm", {-3, 6.5, 0}, {0, 6.5, 0}, {1, 2, 1}, skin, std::numbers::pi),
+    };
+    draw(parts);
+    expectNear(at({3, 6.5, 0.5}), {255, 217, 77});
+}
+
 TEST_F(WorldDrawing, AHeldToolRaisesTheArmForward) {
-    // Turned to face the camera, an arm at 90 degrees points at it.
-    DrawPart arm = characterPart("Bob", "Right Arm", {0, 6, 0}, {0, 6, 0}, {1, 2, 1}, {0.9, 0.1, 0.1},
-                                 std::numbers::pi);
-    draw({arm});
+    // Facing away from the camera (towards -z), the arm hangs from its
+    // shoulder at y = 7, then points forward from 0.5 lower.
+    DrawPart arm = characterPart("Bob", "Right Arm", {0, 6, 0}, {0, 6, 0}, {1, 2, 1}, {0.9, 0.1, 0.1});
     const Rgb red{230, 26, 26};
-    expectNear(at({0, 6, 0.2}), red);  // hanging from the shoulder at y = 7
-    EXPECT_NE(at({0, 5.2, 0}), red);
+    draw({arm});
+    expectNear(at({0, 5.2, 0.5}), red);
+    EXPECT_NE(at({0, 7, -1.5}), red);
     arm.hasArm = true;
     arm.armAngle = 90;
     draw({arm});
-    expectNear(at({0, 6.5, 1.8}), red);  // forward, the shoulder 0.5 lower
-    EXPECT_NE(at({0, 5.2, 0}), red);
+    expectNear(at({0, 7, -1.5}), red);
+    EXPECT_NE(at({0, 5.2, 0.5}), red);
 }
 
 TEST_F(WorldDrawing, TheMazeShadowEyeGlowsUnlit) {
@@ -221,6 +233,7 @@ TEST_F(WorldDrawing, FacesPutBackTheStateTheyChange) {
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
+    EXPECT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
     GLboolean depthWrites = GL_FALSE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
     EXPECT_TRUE(depthWrites);

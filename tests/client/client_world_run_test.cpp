@@ -1,0 +1,216 @@
+// The world and the controls as a player sees and uses them: the built
+// client against the test game server, checked by its screenshot and by the
+// messages the server records.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "tests/client/child_process.h"
+#include "tests/client/game_server_process.h"
+#include "tests/client/player_process.h"
+#include "tests/client/ppm_image.h"
+
+namespace {
+
+using zan::Json;
+using Rgb = std::array<int, 3>;
+
+// Flat light (ambient white, no sun) so that parts show exactly their
+// colour; orange fog from 60 to 250 units.
+constexpr const char* kLighting =
+    R"({"clock": 14, "ambient": [1, 1, 1], "sun": [0, 0, 0], "sky": [0.53, 0.74, 0.92],
+        "fog": [0.9, 0.5, 0.2], "fogStart": 60, "fogEnd": 250})";
+
+// A grass plate around the origin, a red block close by, a grey block half
+// into the fog, a white wall beyond the fog's end, the player's own
+// character at the origin facing away from the camera, and Builder six
+// units to its right, turned round to face the camera with a happy face.
+// (Fog is worked out per vertex, so each part lies whole at one distance.)
+std::string sceneScenario() {
+    const double pi = 3.141592653589793;
+    const auto character = [&](const std::string& name, double x, double yaw, int firstId) {
+        const std::string common = R"(, "m": ")" + name + R"(", "r": )" + std::to_string(yaw) + R"(, "o": [)" +
+                                   std::to_string(x) + ", 3, 0]";
+        return R"({"id": )" + std::to_string(firstId) + R"(, "n": "Torso", "p": [)" + std::to_string(x) +
+               R"(, 3, 0], "s": [2, 2, 1], "c": [0.2, 0.3, 0.8])" + common + "}, " + R"({"id": )" +
+               std::to_string(firstId + 1) + R"(, "n": "Head", "f": "happy", "p": [)" + std::to_string(x) +
+               R"(, 4.5, 0], "s": [2, 1, 1], "c": [1, 1, 0])" + common + "}";
+    };
+    const std::string parts = R"({"id": 1, "n": "Baseplate", "p": [0, -0.5, 0], "s": [60, 1, 60], "c": [0.3, 0.6, 0.3]},
+        {"id": 2, "n": "Block", "p": [-8, 2, -4], "s": [4, 4, 4], "c": [0.8, 0.2, 0.2]},
+        {"id": 3, "n": "Misty", "p": [-20, 2, -140], "s": [6, 6, 6], "c": [0.8, 0.2, 0.2]},
+        {"id": 4, "n": "Wall", "p": [0, 0, -450], "s": [400, 30, 2], "c": [1, 1, 1]}, )" +
+                              character("Player", 0, 0, 10) + ", " + character("Builder", 6, pi, 20);
+    return R"({"rules": [
+        {"on": "join", "send": {"t": "welcome", "name": "Player"}},
+        {"on": "join", "every": 0.05, "send": {"t": "snapshot", "time": "$now", "full": true,
+            "lighting": )" +
+           std::string(kLighting) + R"(, "parts": [)" + parts + "]}}]}";
+}
+
+// Where a world point lands in a 1280 x 720 screenshot: the camera follows
+// the player's torso at (0, 3, 0) from 20 units at pitch 0.45, looking at
+// 1.5 above it with a 60 degree vertical field of view.
+std::array<int, 2> screenPoint(double x, double y, double z) {
+    const double pitch = 0.45, distance = 20, width = 1280, height = 720;
+    const double eye[3] = {0, 4.5 + distance * std::sin(pitch), distance * std::cos(pitch)};
+    const double forward[3] = {0, -std::sin(pitch), -std::cos(pitch)};  // towards the target
+    const double up[3] = {0, std::cos(pitch), -std::sin(pitch)};
+    const double v[3] = {x - eye[0], y - eye[1], z - eye[2]};
+    const double depth = v[0] * forward[0] + v[1] * forward[1] + v[2] * forward[2];
+    const double side = v[0];  // the camera's right is +x
+    const double rise = v[1] * up[1] + v[2] * up[2];
+    const double tanHalf = std::tan(30 * 3.141592653589793 / 180);
+    return {static_cast<int>((side / (depth * tanHalf * width / height) + 1) / 2 * width),
+            static_cast<int>((1 - rise / (depth * tanHalf)) / 2 * height)};
+}
+
+void expectNear(const Rgb& actual, const Rgb& expected, int tolerance, const std::string& what) {
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(actual[i], expected[i], tolerance) << what << ", channel " << i;
+}
+
+class ClientWorld : public testing::Test {
+protected:
+    ChildProcess client(const std::vector<std::string>& args) { return startPlayer(folder, args); }
+    static void finish(ChildProcess& process) {
+        EXPECT_TRUE(process.wait(std::chrono::seconds(60))) << "the client did not stop";
+        EXPECT_EQ(process.exitCode(), 0) << process.out() << process.err();
+    }
+    // The "input" messages the server recorded, checking that every one came
+    // unreliably and everything else reliably.
+    static std::vector<Json> inputs(const GameServerProcess& server) {
+        std::vector<Json> found;
+        for (const Json& entry : server.record()) {
+            const Json& message = entry.at("message");
+            if (message.index() != 5) continue;
+            const bool isInput = message.at("t").str() == "input";
+            EXPECT_EQ(entry.at("channel").num(-1), isInput ? 1 : 0) << entry.dump();
+            if (isInput) found.push_back(message);
+        }
+        return found;
+    }
+    // One timed run against a server that welcomes and sends nothing else;
+    // the "input" messages it sent.
+    std::vector<Json> runAndRecordInputs(const std::vector<std::string>& extra, double seconds) {
+        GameServerProcess server(folder, R"({"rules": [{"on": "join", "send": {"t": "welcome", "name": "Ann"}}]})");
+        EXPECT_TRUE(server.started());
+        std::vector<std::string> args{"--port", std::to_string(server.port()), "--seconds", std::to_string(seconds)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        ChildProcess player = client(args);
+        finish(player);
+        server.stop();
+        return inputs(server);
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(ClientWorld, ScreenshotShowsSkyPartsFogAndCharacters) {
+    GameServerProcess server(folder, sceneScenario());
+    ASSERT_TRUE(server.started());
+    const std::string shot = folder / "world.ppm";
+    // Lit geometry makes the software GL driver build caches that it keeps
+    // until its module is unloaded at exit; the leak checker then cannot tell
+    // them from the program's own. The same drawing is leak-checked in process
+    // (client_world_drawing_test), so this run skips the check.
+    ChildProcess player =
+        startPlayer(folder, {"--port", std::to_string(server.port()), "--seconds", "2.5", "--screenshot", shot},
+                    {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    finish(player);
+    const Ppm image = readPpm(shot);
+    ASSERT_EQ(image.width, 1280);
+    ASSERT_EQ(image.height, 720);
+    const auto at = [&](std::array<int, 2> p) { return image.at(p[0], p[1]); };
+
+    expectNear(image.at(640, 5), {135, 189, 235}, 0, "sky above the horizon");
+    expectNear(at(screenPoint(4, 0, 8)), {77, 153, 77}, 1, "grass near the camera");
+    expectNear(at(screenPoint(0, 0, -451)), {230, 128, 51}, 1, "the wall beyond the fog's end");
+    const Rgb misty = at(screenPoint(-20, 2, -137));
+    const Rgb red{204, 51, 51}, fog{230, 128, 51};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GT(misty[i], std::min(red[i], fog[i]) + 5) << "a block half into the fog, channel " << i;
+        EXPECT_LT(misty[i], std::max(red[i], fog[i]) - 5) << "a block half into the fog, channel " << i;
+    }
+
+    expectNear(at(screenPoint(-8, 4, -4)), {204, 51, 51}, 1, "the red block's top");
+    expectNear(image.at(640, 360), {255, 255, 0}, 1, "the back of the player's head, where the camera looks");
+    expectNear(at(screenPoint(0, 2.5, 0.5)), {51, 77, 204}, 1, "the player's torso");
+    expectNear(at(screenPoint(6, 2.5, 0.5)), {51, 77, 204}, 1, "Builder's torso");
+
+    // Builder faces the camera: its face's strokes darken its head; the back
+    // of the player's head has none.
+    const auto darkOnHead = [&](double x) {
+        const std::array<int, 2> low = screenPoint(x - 0.9, 4.1, 0.5), high = screenPoint(x + 0.9, 4.9, 0.5);
+        int dark = 0;
+        for (int y = high[1]; y <= low[1]; ++y)
+            for (int px = low[0]; px <= high[0]; ++px) {
+                const Rgb c = image.at(px, y);
+                if (c[0] + c[1] + c[2] < 250) ++dark;
+            }
+        return dark;
+    };
+    EXPECT_GT(darkOnHead(6), 30);
+    EXPECT_EQ(darkOnHead(0), 0);
+}
+
+TEST_F(ClientWorld, DemoWalksAndJumpsThroughUnreliableInputMessages) {
+    const std::vector<Json> sent = runAndRecordInputs({"--demo"}, 3);
+    // About one every 0.033 s from the welcome on, never faster.
+    ASSERT_GT(sent.size(), 20u);
+    EXPECT_LE(sent.size(), 3 / 0.033 + 1);
+    int jumps = 0;
+    double lastYaw = -1;
+    for (const Json& message : sent) {
+        SCOPED_TRACE(message.dump());
+        // The demo's camera turns 0.3 radians a second, and the character
+        // walks forward and a little to the right of it.
+        const double yaw = message.at("yaw").num(-1);
+        EXPECT_GT(yaw, lastYaw);
+        lastYaw = yaw;
+        EXPECT_NEAR(message.at("x").num(), 0.4 * std::cos(yaw) - std::sin(yaw), 1e-9);
+        EXPECT_NEAR(message.at("z").num(), -std::cos(yaw) - 0.4 * std::sin(yaw), 1e-9);
+        EXPECT_FALSE(message.at("lock").boolean(true));
+        // It jumps during the first 0.15 s of every two seconds.
+        const double phase = std::fmod(yaw / 0.3, 2);
+        const bool jump = message.at("jump").boolean(false);
+        if (std::abs(phase - 0.15) > 1e-6) {
+            EXPECT_EQ(jump, phase < 0.15);
+        }
+        if (jump) ++jumps;
+    }
+    EXPECT_GT(jumps, 0);
+    EXPECT_LT(jumps, static_cast<int>(sent.size()));
+}
+
+TEST_F(ClientWorld, SettingsFileAndZoomDecideTheMouseLock) {
+    // No settings file: no shift lock, third person, nothing locked.
+    std::vector<Json> sent = runAndRecordInputs({}, 1.2);
+    ASSERT_FALSE(sent.empty());
+    for (const Json& message : sent) EXPECT_FALSE(message.at("lock").boolean(true)) << message.dump();
+    EXPECT_EQ(sent.front().dump(), R"({"jump":false,"lock":false,"t":"input","x":0,"yaw":0,"z":0})");
+
+    // The lock is decided before the welcome is read, so a message in the
+    // welcome's own frame still says unlocked; every later one says locked.
+    const auto lockedAfterTheFirst = [](const std::vector<Json>& messages) {
+        ASSERT_GT(messages.size(), 2u);
+        for (std::size_t i = 1; i < messages.size(); ++i)
+            EXPECT_TRUE(messages[i].at("lock").boolean(false)) << messages[i].dump();
+    };
+
+    // Zoomed in to first person from the start.
+    lockedAfterTheFirst(runAndRecordInputs({"--zoom", "0"}, 1.2));
+
+    // Shift lock switched on in the settings file the last session saved.
+    const std::string folderPath = folder / "data/Zandrel/Player";
+    std::filesystem::create_directories(folderPath);
+    writeFile(folderPath + "/settings.txt", "1 1 0.5\n");
+    lockedAfterTheFirst(runAndRecordInputs({}, 1.2));
+    EXPECT_EQ(readFile(folderPath + "/settings.txt"), "1 1 0.5\n");  // read, not rewritten
+}
+
+}  // namespace
