@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "core/json.h"
-#include "tests/client/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/client/game_server_process.h"
 #include "tests/client/player_process.h"
 #include "tests/client/ppm_image.h"

@@ -2,7 +2,7 @@
 // and video without OpenGL.
 #include <gtest/gtest.h>
 
-#include "tests/client/child_process.h"
+#include "tests/support/child_process.h"
 
 namespace {
 

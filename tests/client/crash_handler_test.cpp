@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/crash_handler.h"
-#include "tests/client/child_process.h"
+#include "tests/support/child_process.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "client/crash_log.h"
 #include "client/restart_loop.h"
-#include "tests/client/child_process.h"
+#include "tests/support/child_process.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "client/disk_files.h"
-#include "tests/client/child_process.h"
+#include "tests/support/child_process.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "client/dispatcher.h"
 #include "client/session.h"
-#include "tests/client/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/client/gl_window.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/json.h"
-#include "tests/client/child_process.h"
+#include "tests/support/child_process.h"
 
 class GameServerProcess {
 public:

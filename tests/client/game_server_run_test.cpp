@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "net/net.h"
-#include "tests/client/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/client/game_server_process.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "client/join_watchdog.h"
 #include "client/session.h"
 #include "net/net.h"
-#include "tests/client/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/client/gl_window.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/client/child_process.h"
+#include "tests/support/child_process.h"
 
 inline ChildProcess startPlayer(const TempFolder& folder, const std::vector<std::string>& args,
                                 Environment more = {}) {

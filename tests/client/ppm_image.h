@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/client/child_process.h"
+#include "tests/support/child_process.h"
 
 struct Ppm {
     int width = 0, height = 0;

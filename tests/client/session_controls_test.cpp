@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "client/session.h"
-#include "tests/client/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/client/gl_window.h"
 
 namespace {

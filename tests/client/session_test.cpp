@@ -7,7 +7,7 @@
 #include "client/screenshot.h"
 #include "client/session.h"
 #include "client/sky.h"
-#include "tests/client/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/client/gl_window.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "client/settings_file.h"
-#include "tests/client/child_process.h"
+#include "tests/support/child_process.h"
 
 namespace {
 

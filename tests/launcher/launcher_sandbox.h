@@ -3,10 +3,11 @@
 // per-user folders (LOCALAPPDATA, HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, TMPDIR
 // all point into it), an installed launcher folder ".../Zandrel/Launcher/"
 // and stand-in programs; no display and no update switch in the environment.
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/child_process.h"
 
 struct ProgramResult {
     int exitCode = -1;
@@ -21,12 +22,12 @@ public:
     LauncherSandbox(const LauncherSandbox&) = delete;
     LauncherSandbox& operator=(const LauncherSandbox&) = delete;
 
-    const std::string& root() const { return root_; }
+    const std::string& root() const { return folder_.path(); }
     // The installed launcher's folder, with a trailing '/'.
-    std::string installFolder() const { return root_ + "/apps/Zandrel/Launcher/"; }
+    std::string installFolder() const { return root() + "/apps/Zandrel/Launcher/"; }
     std::string launcherPath() const { return installFolder() + "zanlauncher"; }
-    std::string logPath() const { return root_ + "/appdata/Zandrel/launcher.log"; }
-    std::string tempFolder() const { return root_ + "/tmp"; }
+    std::string logPath() const { return root() + "/appdata/Zandrel/launcher.log"; }
+    std::string tempFolder() const { return root() + "/tmp"; }
 
     // Copies a built launcher into the install folder as "zanlauncher".
     void installLauncher(const std::string& builtLauncher) const;
@@ -39,7 +40,7 @@ public:
     std::vector<std::string> logLines() const;
 
 private:
-    std::string root_;
+    TempFolder folder_;
 };
 
 // Runs the program with the arguments and this process's environment and
@@ -47,12 +48,6 @@ private:
 ProgramResult runProgram(const std::string& path, const std::vector<std::string>& args);
 
 void copyExecutable(const std::string& from, const std::string& to);
-void writeFile(const std::string& path, const std::string& content);
-std::string readFile(const std::string& path);
-
-// Waits up to ten seconds for `condition` to hold (for programs that run in
-// the background); true when it did.
-bool eventually(const std::function<bool()>& condition);
 
 // What the argument recorder placed at `program` wrote: its working folder
 // first, then its arguments; nothing when it has not run.

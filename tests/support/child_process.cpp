@@ -1,4 +1,4 @@
-#include "tests/client/child_process.h"
+#include "tests/support/child_process.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -21,7 +21,7 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 TempFolder::TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "zan-client-test-XXXXXX").string();
+    std::string pattern = (fs::temp_directory_path() / "zan-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
