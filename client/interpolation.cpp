@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <numbers>
 #include <string>
-#include <unordered_map>
 
 namespace {
 
@@ -48,32 +47,33 @@ std::string nameKey(const DrawPart& part) {
     return part.model + "/" + part.name;
 }
 
-// The parts of the older snap by the key they are matched on: parts with an id
-// by id, parts without one by model and name. The first part of a key counts.
-struct OlderParts {
-    explicit OlderParts(const Snap& snap) {
-        byId.reserve(snap.parts.size());
-        for (const DrawPart& part : snap.parts) {
-            if (part.id != 0)
-                byId.try_emplace(part.id, &part);
-            else
-                byName.try_emplace(nameKey(part), &part);
-        }
+// Indexes the older snap unless it is the one already indexed (the same snap
+// stays the older one for several frames). The first part of a key counts.
+const SnapIndex& indexOf(const Snap& snap, SnapIndex& index) {
+    if (index.snap == &snap && index.time == snap.time) return index;
+    index.snap = &snap;
+    index.time = snap.time;
+    index.byId.clear();
+    index.byName.clear();
+    index.byId.reserve(snap.parts.size());
+    for (const DrawPart& part : snap.parts) {
+        if (part.id != 0)
+            index.byId.try_emplace(part.id, &part);
+        else
+            index.byName.try_emplace(nameKey(part), &part);
     }
+    return index;
+}
 
-    // An id part never matches by name.
-    const DrawPart* match(const DrawPart& part) const {
-        if (part.id != 0) {
-            const auto found = byId.find(part.id);
-            return found == byId.end() ? nullptr : found->second;
-        }
-        const auto found = byName.find(nameKey(part));
-        return found == byName.end() ? nullptr : found->second;
+// The part's state in the indexed snap; an id part never matches by name.
+const DrawPart* match(const SnapIndex& index, const DrawPart& part) {
+    if (part.id != 0) {
+        const auto found = index.byId.find(part.id);
+        return found == index.byId.end() ? nullptr : found->second;
     }
-
-    std::unordered_map<std::uint32_t, const DrawPart*> byId;
-    std::unordered_map<std::string, const DrawPart*> byName;
-};
+    const auto found = index.byName.find(nameKey(part));
+    return found == index.byName.end() ? nullptr : found->second;
+}
 
 }  // namespace
 
@@ -92,8 +92,8 @@ void interpolateFrame(SnapshotState& state, double now, double dt, std::vector<D
     frameParts = newer.parts;
     const double alpha =
         std::clamp((state.renderTime - older.time) / std::max(0.0001, newer.time - older.time), 0.0, 1.0);
-    const OlderParts olderParts(older);
+    const SnapIndex& olderParts = indexOf(older, state.olderIndex);
     for (DrawPart& part : frameParts) {
-        if (const DrawPart* match = olderParts.match(part)) blend(part, *match, alpha);
+        if (const DrawPart* olderPart = match(olderParts, part)) blend(part, *olderPart, alpha);
     }
 }

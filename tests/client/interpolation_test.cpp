@@ -127,6 +127,19 @@ TEST_F(InterpolationTest, BlendsPositionAndOriginHalfway) {
     EXPECT_NEAR(onlyPart().origin.z, 2, 1e-9);
 }
 
+TEST_F(InterpolationTest, BlendsFromTheNewOlderSnapOnceTheBufferMovesOn) {
+    state.snaps = {Snap{100, {partAt(1, 0)}}, Snap{100.05, {partAt(1, 10)}}, Snap{100.1, {partAt(1, 30)}}};
+    state.clockOffset = -95;
+    state.renderTime = 100.025;
+    interpolateFrame(state, 5.2, 0, frame);
+    EXPECT_NEAR(onlyPart().position.x, 5, 1e-9);
+
+    state.renderTime = 100.075;
+    interpolateFrame(state, 5.2, 0, frame);
+    ASSERT_EQ(state.snaps.front().time, 100.05);
+    EXPECT_NEAR(onlyPart().position.x, 20, 1e-9);
+}
+
 TEST_F(InterpolationTest, YawTurnsTheShorterWay) {
     DrawPart older = partAt(1, 0);
     older.yaw = 3.1;
