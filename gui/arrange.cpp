@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <numeric>
 
+#include "gui/class_kinds.h"
 #include "gui/gui_numbers.h"
 
 namespace zan::gui {
@@ -31,19 +32,10 @@ const std::string kPaddingBottom = "PaddingBottom";
 const std::string kAspectRatio = "AspectRatio";
 const std::string kScale = "Scale";
 
-// Class names, likewise.
-const std::string kGuiObject = "GuiObject";
-const std::string kUIPadding = "UIPadding";
-const std::string kUIListLayout = "UIListLayout";
-const std::string kUIGridLayout = "UIGridLayout";
-const std::string kUIAspectRatioConstraint = "UIAspectRatioConstraint";
-const std::string kUIScale = "UIScale";
-
 const UDim kNoUDim{0, 0};
 const UDim2 kNoUDim2{{0, 0}, {0, 0}};
 
-Rect paddedContent(const Instance& container, Rect rect) {
-    const auto padding = container.findFirstChildOfClass(kUIPadding);
+Rect paddedContent(const Instance* padding, Rect rect) {
     if (!padding) return rect;
     const double left = lengthOf(readUDim(*padding, kPaddingLeft, kNoUDim), rect.w);
     const double right = lengthOf(readUDim(*padding, kPaddingRight, kNoUDim), rect.w);
@@ -160,16 +152,17 @@ void placeFree(Rect content, std::vector<Placed>& placed) {
 }  // namespace
 
 Arranged arrange(const std::shared_ptr<Instance>& container, Rect rect, double scrollX, double scrollY) {
+    const Components components = componentsOf(*container);
     Arranged result;
-    result.content = paddedContent(*container, rect);
+    result.content = paddedContent(components.padding, rect);
     for (const auto& child : container->children())
-        if (Instance::classIsA(child->className(), kGuiObject) && child->boolean(kVisible, true))
+        if ((classKinds(child->className()) & kindGuiObject) && child->boolean(kVisible, true))
             result.placed.push_back(Placed{child});
 
-    if (const auto list = container->findFirstChildOfClass(kUIListLayout))
-        placeList(*list, result.content, result.placed);
-    else if (const auto grid = container->findFirstChildOfClass(kUIGridLayout))
-        placeGrid(*grid, result.content, result.placed);
+    if (components.listLayout)
+        placeList(*components.listLayout, result.content, result.placed);
+    else if (components.gridLayout)
+        placeGrid(*components.gridLayout, result.content, result.placed);
     else
         placeFree(result.content, result.placed);
 
@@ -184,7 +177,8 @@ BoxSize sizeOf(const std::shared_ptr<Instance>& child, Rect content) {
     const UDim2 size = readUDim2(*child, kSize, kNoUDim2);
     double w = lengthOf(size.x, content.w);
     double h = lengthOf(size.y, content.h);
-    if (const auto constraint = child->findFirstChildOfClass(kUIAspectRatioConstraint)) {
+    const Components components = componentsOf(*child);
+    if (const Instance* constraint = components.aspectRatio) {
         const double ratio = readNumber(*constraint, kAspectRatio, 1);
         if (ratio > 0 && w > 0 && h > 0) {
             if (w / h > ratio)
@@ -193,7 +187,7 @@ BoxSize sizeOf(const std::shared_ptr<Instance>& child, Rect content) {
                 h = w / ratio;
         }
     }
-    if (const auto scale = child->findFirstChildOfClass(kUIScale)) {
+    if (const Instance* scale = components.scale) {
         const double factor = readNumber(*scale, kScale, 1);
         w *= factor;
         h *= factor;

@@ -2,10 +2,11 @@
 
 #include <string>
 
+#include "gui/class_kinds.h"
+
 namespace zan::gui {
 namespace {
 
-const std::string kGuiButton = "GuiButton";
 const std::string kActive = "Active";
 
 bool contains(const Item& item, double x, double y) {
@@ -18,7 +19,7 @@ bool contains(const Item& item, double x, double y) {
 
 bool isInteractive(const std::shared_ptr<Instance>& inst) {
     const std::string& className = inst->className();
-    return Instance::classIsA(className, kGuiButton) || className == "TextBox" || className == "ScrollingFrame" ||
+    return (classKinds(className) & kindGuiButton) || className == "TextBox" || className == "ScrollingFrame" ||
            inst->boolean(kActive, false);
 }
 

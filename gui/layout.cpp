@@ -5,6 +5,7 @@
 #include <numeric>
 #include <string>
 
+#include "gui/class_kinds.h"
 #include "gui/gui_numbers.h"
 
 namespace zan::gui {
@@ -12,8 +13,6 @@ namespace {
 
 const std::string kScreenGui = "ScreenGui";
 const std::string kScrollingFrame = "ScrollingFrame";
-const std::string kUICorner = "UICorner";
-const std::string kUIStroke = "UIStroke";
 const std::string kEnabled = "Enabled";
 const std::string kDisplayOrder = "DisplayOrder";
 const std::string kScaleToScreen = "ScaleToScreen";
@@ -46,6 +45,17 @@ Rect intersection(Rect a, Rect b) {
             std::max(0.0, std::min(a.y + a.h, b.y + b.h) - top)};
 }
 
+// Stores the value unless the stored one already equals it, by the rule
+// Instance::set applies itself; the check costs less than the store, and
+// tells whether Changed was fired.
+void writeBack(Ctx& ctx, Instance& inst, const std::string& key, Vec2 value) {
+    const auto& properties = inst.properties();
+    const auto stored = properties.find(key);
+    if (stored != properties.end() && valuesEqual(stored->second, Value(value))) return;
+    ctx.changedValues = true;
+    inst.set(key, value);
+}
+
 // Indexes into placed, siblings ordered by ZIndex.
 std::vector<std::size_t> paintOrder(const std::vector<Placed>& placed) {
     std::vector<std::size_t> order(placed.size());
@@ -58,13 +68,13 @@ std::vector<std::size_t> paintOrder(const std::vector<Placed>& placed) {
 }
 
 void decorate(Item& item) {
-    const Instance& inst = *item.inst;
+    const Components components = componentsOf(*item.inst);
     const double shorter = std::min(item.w, item.h);
-    if (const auto corner = inst.findFirstChildOfClass(kUICorner)) {
+    if (const Instance* corner = components.corner) {
         const double r = std::max(0.0, lengthOf(readUDim(*corner, kCornerRadius, UDim{0, 0}), shorter));
         item.cornerRadius = std::min(r, shorter / 2);
     }
-    if (const auto stroke = inst.findFirstChildOfClass(kUIStroke)) {
+    if (const Instance* stroke = components.stroke) {
         const double thickness = readNumber(*stroke, kThickness, 1);
         const double transparency = readNumber(*stroke, kTransparency, 0);
         item.strokeThickness = thickness > 0 ? thickness : 0;
@@ -76,7 +86,7 @@ void decorate(Item& item) {
 // The canvas of a ScrollingFrame: as large as CanvasSize says, or as its
 // content reaches when that is 0 or less, never smaller than the frame; the
 // canvas position is clamped to it.
-void setCanvas(const Ctx& ctx, Item& item) {
+void setCanvas(Ctx& ctx, Item& item) {
     const Arranged inner = arrange(item.inst, rectOf(item), 0, 0);
     double extentW = 0, extentH = 0;
     for (const Placed& p : inner.placed) {
@@ -94,7 +104,7 @@ void setCanvas(const Ctx& ctx, Item& item) {
     item.canvasH = std::max(item.h, canvasH);
     item.canvasX = std::min(item.canvasW - item.w, std::max(0.0, canvasPosition.x));
     item.canvasY = std::min(item.canvasH - item.h, std::max(0.0, canvasPosition.y));
-    if (ctx.writeBack) item.inst->set(kCanvasPosition, Vec2{item.canvasX, item.canvasY});
+    if (ctx.writeBack) writeBack(ctx, *item.inst, kCanvasPosition, Vec2{item.canvasX, item.canvasY});
 }
 
 // The new near edge of a top-level object along one axis, from its
@@ -109,24 +119,53 @@ double reanchoredEdge(double refStart, double refLength, double length, double w
     return centre + (windowLength - referenceLength) / 2 - length / 2;
 }
 
+// The rectangles of the screen GUI's walk on the reference canvas, by
+// position in that walk's list, for pairing with the window pass's items
+// from start on. When the window pass ran no listener, the tree is as it
+// was and both walks meet the same objects; they also stop at the item limit
+// in the same places when the window pass's list started empty like the
+// reference walk's, or never grew past the limit. Then both walks give the
+// same objects in the same order, and since only the rectangles of
+// top-level items are used, those come from placing the screen GUI's
+// children on the canvas; the other positions are left empty.
+std::vector<Rect> referenceRects(const std::shared_ptr<Instance>& screen, const std::vector<Item>& result,
+                                 std::size_t start, bool windowPassChangedValues) {
+    const Rect canvas{0, 0, kReferenceWidth, kReferenceHeight};
+    std::vector<Rect> reference;
+    if (windowPassChangedValues || (start > 0 && result.size() > kMaxItems)) {
+        std::vector<Item> items;
+        Ctx referencePass{items, false};
+        emit(referencePass, screen, canvas, canvas, false, 0, 0, 0);
+        for (const Item& item : items) reference.push_back(rectOf(item));
+        return reference;
+    }
+    const Arranged top = arrange(screen, canvas, 0, 0);
+    const std::vector<std::size_t> order = paintOrder(top.placed);
+    reference.resize(result.size() - start);
+    for (std::size_t k = 0, next = 0; k < reference.size() && next < order.size(); ++k) {
+        if (result[start + k].depth != 0) continue;
+        const Placed& p = top.placed[order[next++]];
+        reference[k] = {p.x, p.y, p.w, p.h};
+    }
+    return reference;
+}
+
 void layoutReanchored(const std::shared_ptr<Instance>& screen, std::vector<Item>& result, double width,
                       double height, bool writeBack) {
     const std::size_t start = result.size();
     const Rect window{0, 0, width, height};
-    emit(Ctx{result, writeBack}, screen, window, window, false, 0, 0, 0);
+    Ctx windowPass{result, writeBack};
+    emit(windowPass, screen, window, window, false, 0, 0, 0);
     if (!(width > 0 && height > 0)) return;
-
-    std::vector<Item> reference;
-    const Rect canvas{0, 0, kReferenceWidth, kReferenceHeight};
-    emit(Ctx{reference, false}, screen, canvas, canvas, false, 0, 0, 0);
 
     // Items pair up by position; a deeper item moves with the last top-level
     // item before it, which in pre-order is its top-level ancestor.
+    const std::vector<Rect> reference = referenceRects(screen, result, start, windowPass.changedValues);
     const std::size_t pairs = std::min(result.size() - start, reference.size());
     double dx = 0, dy = 0;
     for (std::size_t k = 0; k < pairs; ++k) {
         Item& item = result[start + k];
-        const Item& ref = reference[k];
+        const Rect& ref = reference[k];
         if (item.depth == 0) {
             dx = reanchoredEdge(ref.x, ref.w, item.w, width, kReferenceWidth) - item.x;
             dy = reanchoredEdge(ref.y, ref.h, item.h, height, kReferenceHeight) - item.y;
@@ -142,7 +181,8 @@ void layoutScaled(const std::shared_ptr<Instance>& screen, std::vector<Item>& re
                   bool writeBack, bool noScale) {
     const std::size_t start = result.size();
     const Rect canvas{0, 0, kReferenceWidth, kReferenceHeight};
-    emit(Ctx{result, writeBack}, screen, canvas, canvas, false, 0, 0, 0);
+    Ctx scaledPass{result, writeBack};
+    emit(scaledPass, screen, canvas, canvas, false, 0, 0, 0);
 
     const double f = noScale ? 1 : std::min(height / kReferenceHeight, width / kReferenceWidth);
     // Reference and new near edges of the current top-level item.
@@ -207,7 +247,7 @@ std::vector<Item> layout(const std::shared_ptr<Instance>& root, double width, do
     return result;
 }
 
-void emit(const Ctx& ctx, const std::shared_ptr<Instance>& container, Rect rect, Rect clip, bool clipped,
+void emit(Ctx& ctx, const std::shared_ptr<Instance>& container, Rect rect, Rect clip, bool clipped,
           double scrollX, double scrollY, std::int32_t depth) {
     if (depth >= kMaxDepth || ctx.out.size() > kMaxItems) return;
     // The placed children keep the instances alive through the listeners
@@ -229,8 +269,8 @@ void emit(const Ctx& ctx, const std::shared_ptr<Instance>& container, Rect rect,
         item.depth = depth;
         decorate(item);
         if (ctx.writeBack) {
-            item.inst->set(kAbsolutePosition, Vec2{item.x, item.y});
-            item.inst->set(kAbsoluteSize, Vec2{item.w, item.h});
+            writeBack(ctx, *item.inst, kAbsolutePosition, Vec2{item.x, item.y});
+            writeBack(ctx, *item.inst, kAbsoluteSize, Vec2{item.w, item.h});
         }
 
         // A ScrollingFrame always clips its children; other objects when

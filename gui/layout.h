@@ -26,6 +26,9 @@ struct Ctx {
     // Store AbsolutePosition, AbsoluteSize and the clamped CanvasPosition
     // in the instances (firing Changed for values that change).
     bool writeBack;
+    // Set by the walk when a write-back changed a stored value, and so may
+    // have run listeners that changed the tree.
+    bool changedValues = false;
 };
 
 // Lays out the enabled ScreenGui children of root (may be empty) for a window
@@ -48,7 +51,7 @@ std::vector<Item> layout(const std::shared_ptr<Instance>& root, double width, do
 // holds more than kMaxItems items. Every instance the walk reaches is held
 // until it is done with it, so Changed listeners run during write-back may
 // change or destroy any part of the tree.
-void emit(const Ctx& ctx, const std::shared_ptr<Instance>& container, Rect rect, Rect clip, bool clipped,
+void emit(Ctx& ctx, const std::shared_ptr<Instance>& container, Rect rect, Rect clip, bool clipped,
           double scrollX, double scrollY, std::int32_t depth);
 
 }  // namespace zan::gui
