@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -367,6 +368,57 @@ TEST(ScreenLayout, ListenersMayTearTheTreeDownDuringWriteBack) {
     EXPECT_EQ(names(items), (std::vector<std::string>{"first", "inner", "second", "third"}));
     EXPECT_FALSE(watched.expired());
     EXPECT_TRUE(items[0].inst->destroyed());
+}
+
+// Every field of every item, for comparing whole layouts.
+std::vector<std::vector<double>> fieldsOf(const std::vector<Item>& items) {
+    std::vector<std::vector<double>> out;
+    for (const Item& i : items)
+        out.push_back({static_cast<double>(reinterpret_cast<std::uintptr_t>(i.inst.get())), i.x, i.y, i.w, i.h,
+                       i.clipX, i.clipY, i.clipW, i.clipH, double(i.clipped), i.cornerRadius, i.strokeThickness,
+                       i.strokeOpacity, i.strokeColor.r, double(i.isScroll), i.canvasW, i.canvasH, i.canvasX,
+                       i.canvasY, i.scale, double(i.depth)});
+    return out;
+}
+
+TEST(ScreenLayout, LaterFramesWithoutChangesGiveTheSameItems) {
+    // The first layout writes every value back (so listeners may run and
+    // the reference walk is made in full); later ones change nothing. One
+    // screen GUI that does not come first passes the item limit.
+    auto root = node("PlayerGui", "PlayerGui", nullptr);
+    for (int g = 0; g < 3; ++g) {
+        auto screen = node("ScreenGui", "screen", root, {{"DisplayOrder", double(2 - g)}});
+        for (int i = 0; i < 6; ++i) {
+            auto top = node(i % 2 ? "ScrollingFrame" : "Frame", "top", screen,
+                            {{"Size", UDim2{{0.1, 20}, {0, 80}}}, {"Position", UDim2{{0.18 * i, 0}, {0.2 * g, 30}}},
+                             {"ZIndex", double(i % 3)}, {"ClipsDescendants", true}, {"CanvasPosition", Vec2{0, 25}}});
+            node("UIListLayout", "list", top, {{"Padding", UDim{0, 3}}});
+            for (int k = 0; k < 4 + 2100 * (g == 1 && i == 0); ++k)
+                node("TextButton", "row", node("Frame", "cell", top, {{"Size", UDim2{{1, 0}, {0, 30}}}}));
+        }
+    }
+    for (const auto& [width, height] : {std::pair{1920.0, 1080.0}, std::pair{1000.0, 900.0}}) {
+        const auto first = layout(root, width, height, true, false);
+        EXPECT_EQ(fieldsOf(layout(root, width, height, true, false)), fieldsOf(first)) << width;
+        EXPECT_EQ(fieldsOf(layout(root, width, height, false, false)), fieldsOf(first)) << width;
+    }
+}
+
+TEST(ScreenLayout, TreeChangedDuringTheWindowPassIsPairedAsTheReferencePassFindsIt) {
+    Screen s;
+    auto left = node("Frame", "left", s.gui, {{"Size", px(100, 50)}, {"Position", px(20, 20)}});
+    auto child = node("Frame", "child", left);
+    auto right = node("Frame", "right", s.gui, {{"Size", px(100, 50)}, {"Position", px(1160, 20)}});
+    // Hides an object the window pass has already walked: the reference
+    // pass then gives one item fewer and the right frame finds no partner.
+    right->Changed.connect([child](const std::vector<Value>&) { child->set("Visible", false); });
+    auto items = layout(s.root, 1920, 1080, true, false);
+    ASSERT_EQ(names(items), (std::vector<std::string>{"left", "child", "right"}));
+    EXPECT_EQ(items[2].x, 1160);
+    // Nothing changes in the next frame: the right frame is re-anchored.
+    items = layout(s.root, 1920, 1080, true, false);
+    ASSERT_EQ(names(items), (std::vector<std::string>{"left", "right"}));
+    EXPECT_EQ(items[1].x, 1800);
 }
 
 TEST(ScreenLayout, InsaneNumbersGiveFiniteItems) {
