@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <numeric>
 
 #include "gui/class_kinds.h"
 #include "gui/gui_numbers.h"
@@ -46,14 +45,10 @@ Rect paddedContent(const Instance* padding, Rect rect) {
 
 // Indexes into placed, ordered by LayoutOrder when the layout sorts by it.
 std::vector<std::size_t> layoutOrder(const Instance& layout, const std::vector<Placed>& placed) {
-    std::vector<std::size_t> order(placed.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    if (layout.string(kSortOrder, "LayoutOrder") != "LayoutOrder") return order;
-    std::vector<double> keys;
-    keys.reserve(placed.size());
-    for (const Placed& p : placed) keys.push_back(readSortKey(*p.inst, kLayoutOrder, 0));
-    std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-    return order;
+    std::vector<double> keys(placed.size(), 0.0);
+    if (layout.string(kSortOrder, "LayoutOrder") == "LayoutOrder")
+        for (std::size_t i = 0; i < placed.size(); ++i) keys[i] = readSortKey(*placed[i].inst, kLayoutOrder, 0);
+    return ascendingOrder(keys);
 }
 
 void placeList(const Instance& list, Rect content, std::vector<Placed>& placed) {
@@ -155,6 +150,7 @@ Arranged arrange(const std::shared_ptr<Instance>& container, Rect rect, double s
     const Components components = componentsOf(*container);
     Arranged result;
     result.content = paddedContent(components.padding, rect);
+    result.placed.reserve(container->children().size());
     for (const auto& child : container->children())
         if ((classKinds(child->className()) & kindGuiObject) && child->boolean(kVisible, true))
             result.placed.push_back(Placed{child});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace zan::gui {
 
@@ -36,6 +37,15 @@ Vec2 readVec2(const Instance& inst, const std::string& key, Vec2 fallback) {
 double readSortKey(const Instance& inst, const std::string& key, double fallback) {
     const double x = inst.number(key, fallback);
     return std::isnan(x) ? 0 : x;
+}
+
+std::vector<std::size_t> ascendingOrder(const std::vector<double>& keys) {
+    std::vector<std::size_t> order(keys.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    // Most siblings share one key; the sort would still allocate its buffer.
+    if (std::is_sorted(keys.begin(), keys.end())) return order;
+    std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    return order;
 }
 
 }  // namespace zan::gui

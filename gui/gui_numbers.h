@@ -5,7 +5,9 @@
 // integer or sums many of them: NaN and infinities count as 0, and lengths
 // stay within +-kMaxLength pixels. Sort keys only lose NaN, which would break
 // the ordering a sort relies on.
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "core/instance.h"
 #include "core/value.h"
@@ -31,5 +33,9 @@ Vec2 readVec2(const Instance& inst, const std::string& key, Vec2 fallback);
 // A number to sort by (ZIndex, LayoutOrder, DisplayOrder): NaN reads as 0,
 // everything else as stored, infinities included.
 double readSortKey(const Instance& inst, const std::string& key, double fallback);
+
+// Indexes 0..n-1 of keys, stably sorted by key ascending (strict less-than:
+// equal keys keep their order).
+std::vector<std::size_t> ascendingOrder(const std::vector<double>& keys);
 
 }  // namespace zan::gui

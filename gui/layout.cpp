@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <numeric>
 #include <string>
 
 #include "gui/class_kinds.h"
@@ -58,13 +57,10 @@ void writeBack(Ctx& ctx, Instance& inst, const std::string& key, Vec2 value) {
 
 // Indexes into placed, siblings ordered by ZIndex.
 std::vector<std::size_t> paintOrder(const std::vector<Placed>& placed) {
-    std::vector<std::size_t> order(placed.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
     std::vector<double> keys;
     keys.reserve(placed.size());
     for (const Placed& p : placed) keys.push_back(readSortKey(*p.inst, kZIndex, 1));
-    std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-    return order;
+    return ascendingOrder(keys);
 }
 
 void decorate(Item& item) {
@@ -232,12 +228,8 @@ std::vector<Item> layout(const std::shared_ptr<Instance>& root, double width, do
         screens.push_back(child);
         displayOrders.push_back(readSortKey(*child, kDisplayOrder, 0));
     }
-    std::vector<std::size_t> order(screens.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&displayOrders](std::size_t a, std::size_t b) { return displayOrders[a] < displayOrders[b]; });
 
-    for (std::size_t i : order) {
+    for (std::size_t i : ascendingOrder(displayOrders)) {
         const auto& screen = screens[i];
         if (screen->boolean(kScaleToScreen, false) && width > 0 && height > 0)
             layoutScaled(screen, result, width, height, writeBack, noScale);
