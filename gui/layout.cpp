@@ -47,7 +47,7 @@ Rect intersection(Rect a, Rect b) {
 // Stores the value unless the stored one already equals it, by the rule
 // Instance::set applies itself; the check costs less than the store, and
 // tells whether Changed was fired.
-void writeBack(Ctx& ctx, Instance& inst, const std::string& key, Vec2 value) {
+void writeValue(Ctx& ctx, Instance& inst, const std::string& key, Vec2 value) {
     const auto& properties = inst.properties();
     const auto stored = properties.find(key);
     if (stored != properties.end() && valuesEqual(stored->second, Value(value))) return;
@@ -100,7 +100,7 @@ void setCanvas(Ctx& ctx, Item& item) {
     item.canvasH = std::max(item.h, canvasH);
     item.canvasX = std::min(item.canvasW - item.w, std::max(0.0, canvasPosition.x));
     item.canvasY = std::min(item.canvasH - item.h, std::max(0.0, canvasPosition.y));
-    if (ctx.writeBack) writeBack(ctx, *item.inst, kCanvasPosition, Vec2{item.canvasX, item.canvasY});
+    if (ctx.writeBack) writeValue(ctx, *item.inst, kCanvasPosition, Vec2{item.canvasX, item.canvasY});
 }
 
 // The new near edge of a top-level object along one axis, from its
@@ -261,8 +261,8 @@ void emit(Ctx& ctx, const std::shared_ptr<Instance>& container, Rect rect, Rect 
         item.depth = depth;
         decorate(item);
         if (ctx.writeBack) {
-            writeBack(ctx, *item.inst, kAbsolutePosition, Vec2{item.x, item.y});
-            writeBack(ctx, *item.inst, kAbsoluteSize, Vec2{item.w, item.h});
+            writeValue(ctx, *item.inst, kAbsolutePosition, Vec2{item.x, item.y});
+            writeValue(ctx, *item.inst, kAbsoluteSize, Vec2{item.w, item.h});
         }
 
         // A ScrollingFrame always clips its children; other objects when
