@@ -150,7 +150,6 @@ Arranged arrange(const std::shared_ptr<Instance>& container, Rect rect, double s
     const Components components = componentsOf(*container);
     Arranged result;
     result.content = paddedContent(components.padding, rect);
-    result.placed.reserve(container->children().size());
     for (const auto& child : container->children())
         if ((classKinds(child->className()) & kindGuiObject) && child->boolean(kVisible, true))
             result.placed.push_back(Placed{child});

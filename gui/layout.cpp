@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "gui/class_kinds.h"
 #include "gui/gui_numbers.h"
@@ -276,8 +277,10 @@ void emit(Ctx& ctx, const std::shared_ptr<Instance>& container, Rect rect, Rect 
         }
         if (scrolling) setCanvas(ctx, item);
 
-        ctx.out.push_back(item);
-        emit(ctx, item.inst, rectOf(item), childClip, childClipped, item.canvasX, item.canvasY, depth + 1);
+        const Rect own = rectOf(item);
+        const double childScrollX = item.canvasX, childScrollY = item.canvasY;
+        ctx.out.push_back(std::move(item));
+        emit(ctx, child.inst, own, childClip, childClipped, childScrollX, childScrollY, depth + 1);
     }
 }
 
