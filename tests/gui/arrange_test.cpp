@@ -58,6 +58,14 @@ TEST(ChildArrangement, PaddingWiderThanTheContainerLeavesZeroWidth) {
     EXPECT_EQ(boxOf(arranged.content), (Box{150, -10, 0, 110}));
 }
 
+TEST(ChildArrangement, PaddingsThatAreNotFiniteCountAsZero) {
+    auto frame = node("Frame", "f", nullptr);
+    node("UIPadding", "pad", frame,
+         {{"PaddingLeft", UDim{kNaN, 10}}, {"PaddingRight", UDim{0, kInf}}, {"PaddingTop", UDim{-kInf, 0}},
+          {"PaddingBottom", UDim{0, kNaN}}});
+    EXPECT_EQ(boxOf(arrange(frame, Rect{0, 0, 200, 100}, 0, 0).content), (Box{10, 0, 190, 100}));
+}
+
 TEST(ChildArrangement, OnlyVisibleGuiObjectsArePlacedAndCounted) {
     auto frame = node("Frame", "f", nullptr);
     node("UIListLayout", "list", frame, {{"VerticalAlignment", std::string("Bottom")}});
