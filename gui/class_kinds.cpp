@@ -1,7 +1,9 @@
 #include "gui/class_kinds.h"
 
-#include <unordered_map>
+#include <array>
+#include <cstddef>
 #include <utility>
+#include <vector>
 
 #include "core/class_table.h"
 #include "core/instance.h"
@@ -9,7 +11,27 @@
 namespace zan::gui {
 namespace {
 
-std::unordered_map<std::string, unsigned> buildKinds() {
+// Class names spread over buckets by their length and first and last
+// letters (the factors put at most two of today's classes in one bucket): a
+// lookup compares one or two names, cheaper than hashing every byte, and the
+// walk looks up the class of every child of every container.
+constexpr std::size_t kBuckets = 128;
+
+std::size_t bucketOf(const std::string& className) {
+    if (className.empty()) return 0;
+    const auto first = static_cast<unsigned char>(className.front());
+    const auto last = static_cast<unsigned char>(className.back());
+    return (className.size() * 2 + first * 29 + last) % kBuckets;
+}
+
+struct KindEntry {
+    std::string className;
+    unsigned kinds = 0;
+};
+
+using KindTable = std::array<std::vector<KindEntry>, kBuckets>;
+
+KindTable buildKinds() {
     const std::pair<ClassKind, const char*> bases[] = {
         {kindGuiObject, "GuiObject"},
         {kindGuiButton, "GuiButton"},
@@ -21,22 +43,23 @@ std::unordered_map<std::string, unsigned> buildKinds() {
         {kindUICorner, "UICorner"},
         {kindUIStroke, "UIStroke"},
     };
-    std::unordered_map<std::string, unsigned> kinds;
+    KindTable table;
     for (const auto& [className, base] : classTable()) {
         unsigned bits = 0;
         for (const auto& [kind, baseName] : bases)
             if (Instance::classIsA(className, baseName)) bits |= kind;
-        kinds.emplace(className, bits);
+        table[bucketOf(className)].push_back({className, bits});
     }
-    return kinds;
+    return table;
 }
 
 }  // namespace
 
 unsigned classKinds(const std::string& className) {
-    static const std::unordered_map<std::string, unsigned> kinds = buildKinds();
-    const auto it = kinds.find(className);
-    return it == kinds.end() ? 0 : it->second;
+    static const KindTable table = buildKinds();
+    for (const KindEntry& entry : table[bucketOf(className)])
+        if (entry.className == className) return entry.kinds;
+    return 0;
 }
 
 Components componentsOf(const Instance& inst) {
