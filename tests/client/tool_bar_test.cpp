@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "client/primitives.h"
+#include "draw/primitives.h"
 #include "client/tool_bar.h"
-#include "tests/client/gl_window.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 
