@@ -10,7 +10,7 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
-#include "client/primitives.h"
+#include "draw/primitives.h"
 #include "client/session.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "launcher/launch_link.h"
 
-#include "launcher/ascii_text.h"
+#include "core/ascii_text.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -38,7 +38,7 @@ std::string normalizeLaunchUrl(std::string link) {
     while (end > begin && isTrimmed(link[end - 1])) --end;
     link = link.substr(begin, end - begin);
 
-    if (link.size() >= kScheme.size() && asciiLower(link.substr(0, kScheme.size())) == kScheme)
+    if (link.size() >= kScheme.size() && zan::asciiLower(link.substr(0, kScheme.size())) == kScheme)
         link.replace(0, kScheme.size(), kScheme);
     if (const std::size_t hash = link.find('#'); hash != std::string::npos) link.erase(hash);
     if (const std::size_t question = link.find('?'); question != std::string::npos && question > 0 &&

@@ -4,16 +4,10 @@
 #include <climits>
 #include <optional>
 
+#include "core/ascii_text.h"
+
 namespace zan {
 namespace {
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-std::string lowerAscii(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return lowerAscii(c); });
-    return lower;
-}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -58,7 +52,7 @@ ContentLength contentLength(std::string_view head) {
         const std::string_view line = head.substr(lineStart, lineEnd - lineStart);
         lineStart = lineEnd;
         const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos || lowerAscii(line.substr(0, colon)) != "content-length") continue;
+        if (colon == std::string_view::npos || !equalsIgnoringAsciiCase(line.substr(0, colon), "content-length")) continue;
         const std::string_view digits = trimmed(line.substr(colon + 1));
         std::uint64_t value = 0;
         bool valid = !digits.empty();
@@ -74,18 +68,6 @@ ContentLength contentLength(std::string_view head) {
 }
 
 }  // namespace
-
-int leadingInt(std::string_view text, std::size_t from) {
-    std::size_t i = from;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = std::min<long long>(value * 10 + (text[i] - '0'), 1LL + INT_MAX);
-    value = negative ? -value : value;
-    return int(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
 
 HttpResponseReader::HttpResponseReader(std::size_t maxBodyBytes) : maxBodyBytes_(maxBodyBytes) {}
 
@@ -164,7 +146,7 @@ void HttpResponseReader::startBody() {
     const std::size_t space = head_.find(' ');
     status_ = space == std::string::npos ? 0 : leadingInt(head_, space + 1);
 
-    if (lowerAscii(head_).find("transfer-encoding: chunked") != std::string::npos) {
+    if (asciiLower(head_).find("transfer-encoding: chunked") != std::string::npos) {
         stage_ = Stage::chunkSize;
         return;
     }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "client/primitives.h"
+#include "draw/primitives.h"
 #include "client/tool_bar.h"
-#include "tests/client/gl_window.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 
@@ -20,6 +20,20 @@ TEST_F(ToolBar, SlotsAreCentred70PixelsApart) {
     EXPECT_EQ(toolBarLeft(1, 1280), 608);
     EXPECT_EQ(toolBarLeft(2, 101), -16);  // (101 - 134) / 2 truncates towards zero
     EXPECT_EQ(toolBarLeft(4, 100), -87);
+}
+
+TEST_F(ToolBar, ClicksHitTheBoxesThatAreDrawn) {
+    // Three slots in 1280 x 720: boxes from x = 538, 608, 678, y = 642, 64 wide.
+    const ToolSlotBox first = toolSlotBox(0, 3, 1280, 720);
+    EXPECT_EQ(first.x, 538);
+    EXPECT_EQ(first.y, 642);
+    EXPECT_EQ(toolSlotBox(2, 3, 1280, 720).x, 678);
+    const struct {
+        int x, y, slot;
+    } cases[] = {{538, 642, 0}, {601, 705, 0}, {602, 670, -1}, {608, 670, 1}, {741, 700, 2},
+                 {742, 700, -1}, {538, 641, -1}, {538, 706, -1}, {537, 650, -1}};
+    for (const auto& c : cases) EXPECT_EQ(toolSlotAt(c.x, c.y, 3, 1280, 720), c.slot) << c.x << "," << c.y;
+    EXPECT_EQ(toolSlotAt(640, 700, 0, 1280, 720), -1);  // no tools, no bar
 }
 
 TEST_F(ToolBar, LongNamesAreCutByteByByteToFit56Pixels) {

@@ -11,7 +11,7 @@
 #include "client/characters.h"
 #include "client/faces.h"
 #include "client/world_renderer.h"
-#include "tests/client/gl_window.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ TEST_F(WorldDrawing, EmptyWorldIsAllSky) {
     draw({});
     expectNear(gl.pixel(5, 5), {16, 23, 28});
 
-    inputs.mazeMode = "lobby";
+    inputs.maze.mode = "lobby";
     draw({});
     expectNear(gl.pixel(5, 5), {28, 38, 59});
 }
@@ -211,7 +211,7 @@ TEST_F(WorldDrawing, AHeldToolRaisesTheArmForward) {
 
 TEST_F(WorldDrawing, TheMazeShadowEyeGlowsUnlit) {
     inputs.lighting.ambient = {0, 0, 0};
-    inputs.mazeMode = "lobby";
+    inputs.maze.mode = "lobby";
     DrawPart eye = box({-3, 6.5, -3}, {1, 1, 1}, {0.9, 0.9, 0.1});
     eye.name = "ShadowEye";
     DrawPart plain = box({3, 6.5, -3}, {1, 1, 1}, {0.9, 0.9, 0.1});

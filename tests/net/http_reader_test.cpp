@@ -107,11 +107,4 @@ TEST(HttpResponseReader, NothingGrowsPastTheLimit) {
     }
 }
 
-TEST(LeadingInt, ReadsLikeAtoi) {
-    const std::pair<const char*, int> cases[] = {{"8080", 8080},   {" \t42x", 42},          {"-7", -7}, {"+3", 3},
-                                                 {"abc", 0},       {"", 0},                 {"- 1", 0},
-                                                 {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}};
-    for (const auto& [text, value] : cases) EXPECT_EQ(zan::leadingInt(text), value) << text;
-}
-
 }  // namespace

@@ -1,11 +1,11 @@
 #define STB_TRUETYPE_IMPLEMENTATION
-#include "client/font.h"
+#include "draw/font.h"
 
 #include <map>
 
 #include <SDL_opengl.h>
 
-#include "client/font_data.h"
+#include "draw/font_data.h"
 
 namespace mazeHud::font {
 

@@ -1,4 +1,4 @@
-#include "tests/client/gl_window.h"
+#include "tests/support/gl_window.h"
 
 #include <vector>
 

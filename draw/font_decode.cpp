@@ -1,4 +1,4 @@
-#include "client/font.h"
+#include "draw/font.h"
 
 namespace mazeHud::font {
 

@@ -4,9 +4,9 @@
 
 #include <SDL_opengl.h>
 
-#include "client/font.h"
-#include "client/primitives.h"
-#include "tests/client/gl_window.h"
+#include "draw/font.h"
+#include "draw/primitives.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "client/font.h"
+#include "draw/font.h"
 
 namespace {
 

@@ -11,6 +11,8 @@
 
 #include "core/json.h"
 
+namespace zan {
+
 // The number truncated towards zero, when that fits T; nothing for NaN, the
 // infinities and values beyond T's range.
 template <std::integral T>
@@ -28,8 +30,10 @@ std::optional<T> truncatedInteger(double number) {
 // number or the number does not fit T, just as for a missing member.
 template <std::integral T>
     requires(!std::same_as<T, bool>)
-T jsonInteger(const zan::Json& value, T fallback) {
+T jsonInteger(const Json& value, T fallback) {
     const double* number = std::get_if<double>(&value.value);
     if (!number) return fallback;
     return truncatedInteger<T>(*number).value_or(fallback);
 }
+
+}  // namespace zan

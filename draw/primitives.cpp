@@ -1,8 +1,8 @@
-#include "client/primitives.h"
+#include "draw/primitives.h"
 
 #include <SDL_opengl.h>
 
-#include "client/font.h"
+#include "draw/font.h"
 
 namespace mazeHud {
 
