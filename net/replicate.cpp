@@ -185,11 +185,11 @@ private:
 // update claims each child at most once.
 //
 // Children are indexed by class and name once, not searched from the front
-// for every entry, so that wide parents cost linear time. Listeners may change
-// the children while the update runs; each candidate is checked again when it
-// is picked (still a child, same class and name), and the index is made anew
-// when the number of children or the last child differs from what the update
-// itself left, which is the trace of any child added or removed by a listener.
+// for every entry, so that wide parents cost linear time. Listeners may add,
+// remove or rename children while the update runs; the parent's children
+// revision shows any such change, and the index is then made anew before the
+// next search. The update's own additions and removals keep the index, which
+// they keep true themselves.
 class LiveChildren {
 public:
     explicit LiveChildren(std::shared_ptr<Instance> parent) : parent_(std::move(parent)) {}
@@ -200,77 +200,56 @@ public:
         if (it == byKey_.end()) return nullptr;
         Queue& queue = it->second;
         while (queue.next < queue.children.size() && claimed_.contains(queue.children[queue.next])) ++queue.next;
-        for (std::size_t i = queue.next; i < queue.children.size(); ++i) {
-            const std::shared_ptr<Instance>& child = queue.children[i];
-            if (claimed_.contains(child) || child->parent() != parent_ || child->className() != className ||
-                child->name() != name)
-                continue;
-            claimed_.insert(child);
-            return child;
-        }
-        return nullptr;
+        if (queue.next == queue.children.size()) return nullptr;
+        const std::shared_ptr<Instance>& child = queue.children[queue.next++];
+        claimed_.insert(child);
+        return child;
     }
 
-    // Appends a child the update has built.
+    // Appends a child the update has built; it is claimed, so the index
+    // need not list it.
     void adopt(const std::shared_ptr<Instance>& child) {
         const bool fresh = indexFresh();
         child->setParent(parent_);
         claimed_.insert(child);
-        if (fresh) keepIndexIf({seen_.count + 1, child.get()});
+        if (fresh) keepIndexIfOneChange();
     }
 
-    // Destroys a child that `take` handed out.
+    // Destroys a child that `take` handed out, which the index lists only
+    // among the claimed.
     void destroy(const std::shared_ptr<Instance>& child) {
-        const bool fresh = indexFresh();
-        Trace expected = seen_;
-        if (fresh && child->parent() == parent_) {
-            const auto children = parent_->children();
-            --expected.count;
-            if (expected.last == child.get()) expected.last = children.size() > 1 ? children.end()[-2].get() : nullptr;
-        }
+        const bool fresh = indexFresh() && child->parent() == parent_;
         child->destroy();
-        if (fresh) keepIndexIf(expected);
+        if (fresh) keepIndexIfOneChange();
     }
 
 private:
-    // The number of children and the last one. The last one is always held by
-    // the index or the claimed set, so its address cannot be reused meanwhile.
-    struct Trace {
-        std::size_t count = 0;
-        const Instance* last = nullptr;
-        bool operator==(const Trace&) const = default;
-    };
     struct Queue {
         std::vector<std::shared_ptr<Instance>> children;
         std::size_t next = 0;  // the ones before are claimed
     };
 
-    Trace current() const {
-        const auto children = parent_->children();
-        return {children.size(), children.empty() ? nullptr : children.back().get()};
-    }
-
     // Whether the index still describes the children.
-    bool indexFresh() const { return indexed_ && current() == seen_; }
+    bool indexFresh() const { return indexed_ && parent_->childrenRevision() == seen_; }
 
-    // After one of the update's own changes to children the index described:
-    // when they look as that change alone leaves them, the index still holds.
-    void keepIndexIf(const Trace& expected) {
-        if (current() == expected) seen_ = expected;
+    // After one of the update's own changes: when it is the only change the
+    // children saw, the index still holds.
+    void keepIndexIfOneChange() {
+        if (parent_->childrenRevision() == seen_ + 1) seen_ = parent_->childrenRevision();
     }
 
     void rebuild() {
         byKey_.clear();
         for (const auto& child : parent_->children())
             byKey_[matchKey(child->className(), child->name())].children.push_back(child);
-        seen_ = current();
+        seen_ = parent_->childrenRevision();
         indexed_ = true;
     }
 
     std::shared_ptr<Instance> parent_;
     std::unordered_map<std::string, Queue> byKey_;
     std::unordered_set<std::shared_ptr<Instance>> claimed_;
-    Trace seen_;
+    std::uint64_t seen_ = 0;
     bool indexed_ = false;
 };
 
