@@ -374,10 +374,6 @@ void dumpTo(const Json& v, Out& out) {
 
 // ---- reader ----
 
-// Arrays and objects nested deeper than this are refused, so that no text can
-// exhaust the stack of the recursive reader.
-constexpr unsigned maxDepth = 512;
-
 constexpr bool isSpace(char c) {
     return c <= ' ' && (c == ' ' || c == '\t' || c == '\n' || c == '\r');
 }
@@ -469,7 +465,7 @@ struct P {
 
     const std::string& text;
     std::size_t pos = 0;
-    unsigned depth = 0;
+    int depth = 0;
     // The elements read so far of the arrays being read, innermost last; an
     // array is built from its own at its end, in one allocation.
     std::vector<Json> pending;
@@ -489,7 +485,7 @@ struct P {
     }
 
     void enter() {
-        if (++depth > maxDepth) fail("too deep");
+        if (++depth > Json::maxDepth) fail("too deep");
     }
 
     // Just inside an array or object: skips white space and steps over the

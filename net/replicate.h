@@ -15,11 +15,18 @@
 namespace zan {
 
 // Trees are written, read and updated down to this many levels (the root is
-// level 1); deeper nodes are left out. Every tree level takes two levels of
-// JSON nesting, so no text the JSON reader accepts (512 levels) holds a deeper
-// tree: the bound only cuts trees and JSON values made in code, and keeps the
-// recursion of the functions below within it.
-inline constexpr int maxTreeDepth = 256;
+// level 1); deeper nodes are left out. The bound is chosen so that every tree
+// the writer produces reads back through the JSON reader, inside the message
+// that carries it. A node at level L is a JSON object at nesting level 2L - 1
+// (each level adds a node object and the "k" array holding it); below its own
+// object its properties reach two more levels ("p", a tagged value, its "v"
+// array: 2L + 2 at the deepest); and a message wraps a tree in up to two
+// levels (the message object, and the array of its "shared" trees). The
+// bound also keeps the recursion of the functions below within it for JSON
+// values made in code, which no reader has limited.
+inline constexpr int jsonLevelsAroundTree = 2;
+inline constexpr int maxTreeDepth = (Json::maxDepth - jsonLevelsAroundTree - 2) / 2;
+static_assert(2 * maxTreeDepth + 2 + jsonLevelsAroundTree <= Json::maxDepth);
 
 // Bool, number and string as themselves; nothing and instance references as
 // null; Vec3, Color3, UDim2, UDim and Vec2 as {"$": tag, "v": [components]}

@@ -212,6 +212,33 @@ TEST(TreeJson, WriterStopsAtTheDepthBoundOnDeepLocalTrees) {
     EXPECT_EQ(nodeLevels(&parsed), maxTreeDepth);
 }
 
+// Every node carries tagged property values (a Frame's defaults hold UDim2
+// and Color3 values), the deepest JSON a node takes.
+TEST(TreeJson, EverythingTheWriterWritesReadsBackInsideAMessage) {
+    auto top = Instance::create("Frame", "0");
+    for (int i = 1; i < maxTreeDepth + 20; ++i) {
+        auto parent = Instance::create("Frame", std::to_string(i));
+        top->setParent(parent);
+        top = parent;
+    }
+    const Json tree = treeToJson(top, nullptr);
+    Json::Object message;
+    message.emplace("t", "gui");
+    message.emplace("tree", tree);
+    message.emplace("shared", Json::Array{tree});
+    message.emplace("surfaces", tree);
+    Json parsed;
+    ASSERT_NO_THROW(parsed = Json::parse(Json(std::move(message)).dump()));
+    for (const Json* node : {&parsed.at("tree"), &parsed.at("shared").array().at(0), &parsed.at("surfaces")}) {
+        const auto root = treeFromJson(*node);
+        ASSERT_TRUE(root);
+        EXPECT_EQ(instanceLevels(root), maxTreeDepth);
+        auto leaf = root;
+        while (!leaf->children().empty()) leaf = leaf->children().front();
+        EXPECT_EQ(leaf->udim2("Size", {}).x.offset, 100);
+    }
+}
+
 TEST(TreeJson, ReaderStopsAtTheDepthBoundOnDeepValuesMadeInCode) {
     const Json node = test::folderChain(2000);
     const auto root = treeFromJson(node);
