@@ -127,16 +127,19 @@ Json writeNode(const std::shared_ptr<Instance>& inst, const Extra& extra, int de
     return node;
 }
 
-std::shared_ptr<Instance> readNode(const Json& node, int depth) {
-    if (depth > maxTreeDepth) return nullptr;
+// Builds the node and its subtree, each instance built taking one from
+// nodesLeft; once none are left, every further node is dropped.
+std::shared_ptr<Instance> readNode(const Json& node, int depth, std::size_t& nodesLeft) {
+    if (depth > maxTreeDepth || nodesLeft == 0) return nullptr;
     auto inst = Instance::create(text(node, classMember), text(node, nameMember));
     if (!inst) return nullptr;
+    --nodesLeft;
     for (const auto& [name, json] : node.at(propertiesMember).object()) {
         Value value = jsonToValue(json);
         if (!std::holds_alternative<std::monostate>(value)) inst->set(name, std::move(value));
     }
     for (const Json& element : node.at(childrenMember).array())
-        if (auto child = readNode(element, depth + 1)) child->setParent(inst);
+        if (auto child = readNode(element, depth + 1, nodesLeft)) child->setParent(inst);
     return inst;
 }
 
@@ -253,7 +256,8 @@ private:
     bool indexed_ = false;
 };
 
-void updateNode(const std::shared_ptr<Instance>& target, const Json& previous, const Json& next, int depth) {
+void updateNode(const std::shared_ptr<Instance>& target, const Json& previous, const Json& next, int depth,
+                std::size_t& nodesLeft) {
     if (!target || depth > maxTreeDepth) return;
     const std::shared_ptr<Instance> inst = target;  // listeners may drop the caller's reference
 
@@ -277,8 +281,9 @@ void updateNode(const std::shared_ptr<Instance>& target, const Json& previous, c
         const std::string& className = text(entry, classMember);
         const std::string& entryName = text(entry, nameMember);
         if (const auto j = entries.take(className, entryName)) {
-            updateNode(live.take(className, liveName(entryName, className)), oldEntries[*j], entry, depth + 1);
-        } else if (auto child = readNode(entry, depth + 1)) {
+            updateNode(live.take(className, liveName(entryName, className)), oldEntries[*j], entry, depth + 1,
+                       nodesLeft);
+        } else if (auto child = readNode(entry, depth + 1, nodesLeft)) {
             live.adopt(child);
         }
     }
@@ -333,10 +338,16 @@ bool isReplicatedToClient(const std::shared_ptr<Instance>& inst) {
 
 Json treeToJson(const std::shared_ptr<Instance>& inst, const Extra& extra) { return writeNode(inst, extra, 1); }
 
-std::shared_ptr<Instance> treeFromJson(const Json& node) { return readNode(node, 1); }
+std::shared_ptr<Instance> treeFromJson(const Json& node) {
+    std::size_t nodesLeft = maxTreeNodesPerMessage;
+    return treeFromJson(node, nodesLeft);
+}
+
+std::shared_ptr<Instance> treeFromJson(const Json& node, std::size_t& nodesLeft) { return readNode(node, 1, nodesLeft); }
 
 void applyTreeUpdate(const std::shared_ptr<Instance>& inst, const Json& previous, const Json& next) {
-    updateNode(inst, previous, next, 1);
+    std::size_t nodesLeft = maxTreeNodesPerMessage;
+    updateNode(inst, previous, next, 1, nodesLeft);
 }
 
 std::string pathUnder(const std::shared_ptr<Instance>& root, const std::shared_ptr<Instance>& inst) {

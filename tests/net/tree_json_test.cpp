@@ -239,6 +239,50 @@ TEST(TreeJson, EverythingTheWriterWritesReadsBackInsideAMessage) {
     }
 }
 
+TEST(TreeJson, ReaderBuildsNoMoreNodesThanItIsGiven) {
+    const Json node = Json::parse(R"({"c":"Folder","n":"root","k":[
+        {"c":"Folder","n":"a","k":[{"c":"Frame","n":"a1"}]},
+        {"c":"Nope","n":"unknown"},
+        {"c":"Frame","n":"b"},
+        {"c":"Frame","n":"c"}]})");
+    struct Case {
+        std::size_t given, left;
+        std::vector<std::string> built;  // "" for no tree at all
+    };
+    const Case cases[] = {
+        {0, 0, {""}},
+        {1, 0, {"root"}},
+        {3, 0, {"root", "a", "a1"}},
+        {4, 0, {"root", "a", "a1", "b"}},
+        {9, 4, {"root", "a", "a1", "b", "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        std::size_t nodesLeft = c.given;
+        const auto root = treeFromJson(node, nodesLeft);
+        std::vector<std::string> built{root ? root->name() : ""};
+        if (root)
+            for (const auto& inst : root->descendants()) built.push_back(inst->name());
+        EXPECT_EQ(built, c.built);
+        EXPECT_EQ(nodesLeft, c.left);
+    }
+}
+
+// A message of the largest size the transport takes holds several times more
+// minimal nodes than one message may build.
+TEST(TreeJson, OneMessagesTreeBuildsAtMostTheBoundOfNodes) {
+    Json::Array children(maxTreeNodesPerMessage + 1, Json(Json::Object{{"c", "Folder"}}));
+    Json::Object tree;
+    tree.emplace("c", "Folder");
+    tree.emplace("k", std::move(children));
+    const Json node(std::move(tree));
+
+    EXPECT_EQ(treeFromJson(node)->children().size(), maxTreeNodesPerMessage - 1);  // the root is one
+    const auto live = Instance::create("Folder", "");
+    applyTreeUpdate(live, Json(), node);  // the live root is not built by the update
+    EXPECT_EQ(live->children().size(), maxTreeNodesPerMessage);
+}
+
 TEST(TreeJson, ReaderStopsAtTheDepthBoundOnDeepValuesMadeInCode) {
     const Json node = test::folderChain(2000);
     const auto root = treeFromJson(node);
