@@ -171,6 +171,36 @@ TEST_F(NetLoopback, KickDeliversQueuedMessagesThenDisconnects) {
     EXPECT_EQ(clientLog.messages.size(), 1u);
 }
 
+// The text of a message of exactly `bytes` bytes: a JSON string.
+zan::Json messageOfSize(std::size_t bytes) { return zan::Json(std::string(bytes - 2, 'x')); }
+
+TEST_F(NetLoopback, MessagesUpToTheLargestSizeGoAndLargerOnesDoNot) {
+    zan::NetClient client;
+    ClientLog clientLog;
+    join(client, clientLog);
+    const zan::Json largest = messageOfSize(zan::kMaxMessageBytes);
+
+    client.send(messageOfSize(zan::kMaxMessageBytes + 1), true);
+    client.send(largest, true);
+    client.send(message("marker"), true);
+    serverAwaits(2, [&] { clientLog.pump(client); });
+    ASSERT_EQ(serverLog.messages.size(), 2u);
+    EXPECT_EQ(serverLog.messages[0].second.size(), zan::kMaxMessageBytes);
+    EXPECT_EQ(serverLog.messages[1].second, R"({"t":"marker"})");
+
+    server.send(1, messageOfSize(zan::kMaxMessageBytes + 1), true);
+    server.broadcast(messageOfSize(zan::kMaxMessageBytes + 1), false);
+    server.send(1, largest, true);
+    server.send(1, message("marker"), true);
+    ASSERT_TRUE(pumpUntil([&] { return clientLog.messages.size() >= 2; }, [&] {
+        serverLog.pump(server);
+        clientLog.pump(client);
+    }));
+    ASSERT_EQ(clientLog.messages.size(), 2u);
+    EXPECT_EQ(clientLog.messages[0].size(), zan::kMaxMessageBytes);
+    EXPECT_EQ(clientLog.messages[1], R"({"t":"marker"})");
+}
+
 TEST_F(NetLoopback, UnknownPeerIdsAndEmptyBroadcastDoNothing) {
     server.broadcast(message("nobody"), true);
     server.send(7, message("x"), true);
