@@ -467,7 +467,12 @@ struct P {
     std::size_t pos = 0;
     int depth = 0;
     // The elements read so far of the arrays being read, innermost last; an
-    // array is built from its own at its end, in one allocation.
+    // array is built from its own at its end, in one allocation. An array
+    // that grows past largeArray elements moves to storage of its own and
+    // grows there instead: built from the list, it would be held twice at
+    // its end, once in the list (whose capacity the doubling growth leaves
+    // up to twice its length) and once in the array.
+    static constexpr std::size_t largeArray = 1024;
     std::vector<Json> pending;
 
     [[noreturn]] void fail(const char* reason) const {
@@ -523,11 +528,25 @@ Json P::value() {
         enter();
         ++pos;
         const std::size_t first = pending.size();
+        Json::Array own;  // a large array's elements
         if (!closesAtOnce(']')) {
-            do pending.push_back(value());
-            while (another(']', "expected , or ]"));
+            do {
+                Json element = value();
+                if (own.empty() && pending.size() - first < largeArray) {
+                    pending.push_back(std::move(element));
+                    continue;
+                }
+                if (own.empty()) {
+                    own.reserve(2 * largeArray);
+                    const auto from = pending.begin() + static_cast<std::ptrdiff_t>(first);
+                    own.assign(std::make_move_iterator(from), std::make_move_iterator(pending.end()));
+                    pending.erase(from, pending.end());
+                }
+                own.push_back(std::move(element));
+            } while (another(']', "expected , or ]"));
         }
         --depth;
+        if (!own.empty()) return own;
         const auto from = pending.begin() + static_cast<std::ptrdiff_t>(first);
         Json::Array elements(std::make_move_iterator(from), std::make_move_iterator(pending.end()));
         pending.erase(from, pending.end());
