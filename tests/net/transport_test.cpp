@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -336,11 +337,14 @@ TEST(NetClient, ConnectToASilentPortFailsAfterTheTimeout) {
     client.poll(0, [](const zan::Json&) { FAIL() << "no message expected"; });
 }
 
-TEST(NetTransport, PollWithoutAHostCallsNothing) {
+// Without a host there is nothing to wait for: a long time-out is not waited.
+TEST(NetTransport, PollWithoutAHostReturnsAtOnceAndCallsNothing) {
     zan::NetClient client;
     zan::NetServer server;
-    client.poll(100, [](const zan::Json&) { FAIL(); });
-    server.poll(100, [](int, const zan::Json&, int) { FAIL(); }, [](int) { FAIL(); });
+    const auto start = std::chrono::steady_clock::now();
+    client.poll(5000, [](const zan::Json&) { FAIL(); });
+    server.poll(5000, [](int, const zan::Json&, int) { FAIL(); }, [](int) { FAIL(); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
     EXPECT_FALSE(client.connected());
     EXPECT_EQ(server.peerCount(), 0u);
 }
