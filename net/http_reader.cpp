@@ -168,7 +168,8 @@ std::string_view HttpResponseReader::takeHead(std::string_view bytes) {
     const std::size_t before = head_.size();
     head_.append(bytes);
     const std::size_t end = head_.find("\r\n\r\n", before >= 3 ? before - 3 : 0);
-    const std::size_t headAtLeast = end != std::string::npos ? end : head_.size() - std::min<std::size_t>(head_.size(), 3);
+    const std::size_t headAtLeast =
+        end != std::string::npos ? end : head_.size() - std::min<std::size_t>(head_.size(), 3);
     if (head_.size() >= 5 && head_.compare(0, 5, "HTTP/") != 0) {
         fail("malformed response");
     } else if (headAtLeast > maxBodyBytes_) {

@@ -221,7 +221,7 @@ public:
     // Destroys a child that `take` handed out, which the index lists only
     // among the claimed.
     void destroy(const std::shared_ptr<Instance>& child) {
-        const bool fresh = indexFresh() && child->parent() == parent_;
+        const bool fresh = indexFresh();
         child->destroy();
         if (fresh) keepIndexIfOneChange();
     }
@@ -343,7 +343,9 @@ std::shared_ptr<Instance> treeFromJson(const Json& node) {
     return treeFromJson(node, nodesLeft);
 }
 
-std::shared_ptr<Instance> treeFromJson(const Json& node, std::size_t& nodesLeft) { return readNode(node, 1, nodesLeft); }
+std::shared_ptr<Instance> treeFromJson(const Json& node, std::size_t& nodesLeft) {
+    return readNode(node, 1, nodesLeft);
+}
 
 void applyTreeUpdate(const std::shared_ptr<Instance>& inst, const Json& previous, const Json& next) {
     std::size_t nodesLeft = maxTreeNodesPerMessage;
