@@ -181,10 +181,15 @@ TEST_F(NetLoopback, MessagesUpToTheLargestSizeGoAndLargerOnesDoNot) {
     join(client, clientLog);
     const zan::Json largest = messageOfSize(zan::kMaxMessageBytes);
 
+    // Megabytes take a while through the sanitizers on a busy machine.
+    const std::chrono::seconds limit(60);
     client.send(messageOfSize(zan::kMaxMessageBytes + 1), true);
     client.send(largest, true);
     client.send(message("marker"), true);
-    serverAwaits(2, [&] { clientLog.pump(client); });
+    ASSERT_TRUE(pumpUntil([&] { return serverLog.messages.size() >= 2; }, [&] {
+        clientLog.pump(client);
+        serverLog.pump(server);
+    }, limit));
     ASSERT_EQ(serverLog.messages.size(), 2u);
     EXPECT_EQ(serverLog.messages[0].second.size(), zan::kMaxMessageBytes);
     EXPECT_EQ(serverLog.messages[1].second, R"({"t":"marker"})");
@@ -196,7 +201,7 @@ TEST_F(NetLoopback, MessagesUpToTheLargestSizeGoAndLargerOnesDoNot) {
     ASSERT_TRUE(pumpUntil([&] { return clientLog.messages.size() >= 2; }, [&] {
         serverLog.pump(server);
         clientLog.pump(client);
-    }));
+    }, limit));
     ASSERT_EQ(clientLog.messages.size(), 2u);
     EXPECT_EQ(clientLog.messages[0].size(), zan::kMaxMessageBytes);
     EXPECT_EQ(clientLog.messages[1], R"({"t":"marker"})");

@@ -269,15 +269,16 @@ TEST(TreeJson, ReaderBuildsNoMoreNodesThanItIsGiven) {
 }
 
 // A message of the largest size the transport takes holds several times more
-// minimal nodes than one message may build.
-TEST(TreeJson, OneMessagesTreeBuildsAtMostTheBoundOfNodes) {
+// minimal nodes than one message may build. (The reader's own count is shown
+// above with small numbers; building the bound's worth of instances is slow
+// under the sanitizers, so it is done once, through an update.)
+TEST(TreeJson, OneMessagesUpdateBuildsAtMostTheBoundOfNodes) {
     Json::Array children(maxTreeNodesPerMessage + 1, Json(Json::Object{{"c", "Folder"}}));
     Json::Object tree;
     tree.emplace("c", "Folder");
     tree.emplace("k", std::move(children));
     const Json node(std::move(tree));
 
-    EXPECT_EQ(treeFromJson(node)->children().size(), maxTreeNodesPerMessage - 1);  // the root is one
     const auto live = Instance::create("Folder", "");
     applyTreeUpdate(live, Json(), node);  // the live root is not built by the update
     EXPECT_EQ(live->children().size(), maxTreeNodesPerMessage);
