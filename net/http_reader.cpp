@@ -161,8 +161,11 @@ std::string_view HttpResponseReader::takeHead(std::string_view bytes) {
 
 void HttpResponseReader::startBody() {
     if (head_.compare(0, 5, "HTTP/") != 0) return fail("malformed response");
-    const std::size_t space = head_.find(' ');
-    status_ = space == std::string::npos ? 0 : leadingInt(head_, space + 1);
+    // The status follows the first space of the status line; a number
+    // further down the head is no status.
+    const std::string_view statusLine = std::string_view(head_).substr(0, head_.find("\r\n"));
+    const std::size_t space = statusLine.find(' ');
+    status_ = space == std::string_view::npos ? 0 : leadingInt(statusLine, space + 1);
 
     if (lowerAscii(head_).find("transfer-encoding: chunked") != std::string::npos) {
         stage_ = Stage::chunkSize;
