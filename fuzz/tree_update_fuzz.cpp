@@ -4,9 +4,18 @@
 // the children of the new version (appended ones at the end, so each class
 // and name in the version's order) with the new version's property values,
 // and applying the version onto itself again changes nothing.
+//
+// The text may also be an object {"listen": [actions], "versions": [...]}:
+// then the live tree's instances carry ChildAdded listeners, as local scripts
+// do, that act on the tree while the updates run (each a name below, taken in
+// turn: destroy or unparent the added child, move it to the root, add a
+// Frame beside it, destroy the parent). The live tree then differs from the
+// versions; the updates must still run cleanly, and applying a version onto
+// itself (which fires nothing) must still change nothing.
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -84,6 +93,42 @@ void checkMatches(const std::shared_ptr<Instance>& inst, const Json& node, int d
     check(unmatched == 0, "no live child is left over from an earlier version");
 }
 
+// The listeners' actions, shared by every listener of one input. Each act
+// costs one of a fixed budget, so that listeners whose actions fire them
+// again come to an end.
+struct Listeners {
+    std::vector<std::string> actions;
+    std::shared_ptr<Instance> root;
+    std::size_t next = 0;
+    int budget = 64;
+    std::set<const Instance*> watched;  // by address: a reused address is merely not watched
+
+    // Listens on `inst` and its descendants, and on every child added to them later.
+    void watch(const std::shared_ptr<Instance>& inst) {
+        if (!watched.insert(inst.get()).second) return;
+        const std::weak_ptr<Instance> parent = inst;
+        inst->ChildAdded.connect([this, parent](const std::vector<zan::Value>& args) {
+            const auto ref = args.empty() ? nullptr : std::get_if<zan::InstRef>(&args[0]);
+            const auto child = ref ? ref->lock() : nullptr;
+            if (!child) return;
+            watch(child);
+            act(parent.lock(), child);
+        });
+        for (const auto& child : inst->children()) watch(child);
+    }
+
+    void act(const std::shared_ptr<Instance>& parent, const std::shared_ptr<Instance>& child) {
+        if (actions.empty() || budget == 0 || !parent || !child) return;
+        --budget;
+        const std::string& action = actions[next++ % actions.size()];
+        if (action == "destroy") child->destroy();
+        else if (action == "unparent") child->setParent(nullptr);
+        else if (action == "toRoot") child->setParent(root);
+        else if (action == "addFrame") Instance::create("Frame", child->name())->setParent(parent);
+        else if (action == "destroyParent") parent->destroy();
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -93,12 +138,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::runtime_error&) {
         return 0;
     }
+    Listeners listeners;
+    const bool listening = input.object().contains("listen");
+    if (listening) {
+        for (const Json& action : input.at("listen").array()) listeners.actions.push_back(action.str());
+        input = Json(input.at("versions"));
+    }
     const Json::Array versions = input.index() == 4 ? input.array() : Json::Array{input};
 
     Json previous = Json::parse(kLiveTree);
     const auto root = zan::treeFromJson(previous);
     const std::string rootClass = root->className();
-    bool comparable = true;
+    listeners.root = root;
+    if (listening) listeners.watch(root);
+    bool comparable = !listening;
     for (const Json& next : versions) {
         zan::applyTreeUpdate(root, previous, next);
         comparable = comparable && namesAreLive(next);
