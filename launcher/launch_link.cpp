@@ -2,6 +2,7 @@
 
 #include "core/ascii_text.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -69,4 +70,10 @@ bool shellSafe(const std::string& text) {
         if (!alphanumeric && c != '-' && c != '_' && c != '.' && c != ':' && c != '/') return false;
     }
     return true;
+}
+
+std::string loggableLink(const std::string& link) {
+    const std::size_t query = link.find('?');
+    const std::size_t ticket = zan::asciiLower(link).find("ticket=");
+    return link.substr(0, std::min(query, ticket));
 }

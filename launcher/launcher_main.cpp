@@ -88,8 +88,7 @@ int startClient(const std::map<std::string, std::string>& values) {
 
 int handleLink(const std::string& argument, bool dryRun) {
     const std::string link = normalizeLaunchUrl(argument);
-    // Cut before the query, so that the join ticket never reaches the log.
-    launcherLog("launch: " + link.substr(0, link.find('?')));
+    launcherLog("launch: " + loggableLink(link));
     if (!link.starts_with(kPlayPrefix)) return reject("rejected: not a play URL", dryRun);
 
     std::map<std::string, std::string> query = parseQuery(link);

@@ -89,7 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"EncodedTicketKey", {"zandrel-player://play?%74icket=T0pS3cret&host=h&port=1&job=j", "--dry"}, 0,
                  "Valid launch request for h:1\n", "", {kLaunchLine}},
         LinkCase{"NoQuery", {"zandrel-player://play"}, 1, "", kBadLink,
-                 {kLaunchLine, "rejected: not a play URL"}}),
+                 {kLaunchLine, "rejected: not a play URL"}},
+        // A link whose ticket comes before any '?' is cut before the ticket.
+        LinkCase{"TicketBeforeTheQuery", {"zandrel-player://play&ticket=T0pS3cret&host=h&port=1&job=j", "--dry"},
+                 1, "", "", {"launch: zandrel-player://play&", "rejected: not a play URL"}},
+        LinkCase{"CapitalTicketBeforeTheQuery", {"zandrel-player://play&TICKET=T0pS3cret?host=h", "--dry"}, 1, "",
+                 "", {"launch: zandrel-player://play&", "rejected: not a play URL"}}),
     [](const testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
 
 TEST_F(LauncherRun, StartsTheClientWithTheLinkValues) {
