@@ -196,6 +196,55 @@ TEST_F(LauncherRun, RegisterCreatesMissingFilesAndQuotesThePath) {
               "[Default Applications]\nx-scheme-handler/zandrel-player=zandrel-player.desktop\n");
 }
 
+int permissionsOf(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return -1;
+    return static_cast<int>(info.st_mode & 0777);
+}
+
+TEST_F(LauncherRun, RegisterKeepsThePermissionsOfFilesThatWereThere) {
+    const std::string mimeApps = sandbox.root() + "/config/mimeapps.list";
+    const std::string desktop = sandbox.root() + "/data/applications/zandrel-player.desktop";
+    mkdir((sandbox.root() + "/data/applications").c_str(), 0700);
+    writeFile(mimeApps, "[Default Applications]\ntext/html=browser.desktop\n");
+    writeFile(desktop, "[Desktop Entry]\n");
+    chmod(mimeApps.c_str(), 0640);
+    chmod(desktop.c_str(), 0604);
+    ASSERT_EQ(launch({"--register"}).exitCode, 0);
+    EXPECT_EQ(permissionsOf(mimeApps), 0640);
+    EXPECT_EQ(permissionsOf(desktop), 0604);
+}
+
+TEST_F(LauncherRun, RegisterCreatesFilesThatAllMayRead) {
+    const mode_t previousMask = umask(022);
+    const ProgramResult result = launch({"--register"});
+    umask(previousMask);
+    ASSERT_EQ(result.exitCode, 0);
+    EXPECT_EQ(permissionsOf(sandbox.root() + "/config/mimeapps.list"), 0644);
+    EXPECT_EQ(permissionsOf(sandbox.root() + "/data/applications/zandrel-player.desktop"), 0644);
+}
+
+TEST_F(LauncherRun, RegisterLeavesOneHandlerWhereTheKeyWasTwice) {
+    const std::string mimeApps = sandbox.root() + "/config/mimeapps.list";
+    writeFile(mimeApps,
+              "[Default Applications]\n"
+              "x-scheme-handler/zandrel-player=old.desktop\n"
+              "text/html=browser.desktop\n"
+              "x-scheme-handler/zandrel-player=older.desktop\n"
+              "[Added Associations]\n"
+              "x-scheme-handler/zandrel-player=other.desktop;\n"
+              "[Default Applications]\n"
+              "x-scheme-handler/zandrel-player = oldest.desktop\n");
+    ASSERT_EQ(launch({"--register"}).exitCode, 0);
+    EXPECT_EQ(readFile(mimeApps),
+              "[Default Applications]\n"
+              "x-scheme-handler/zandrel-player=zandrel-player.desktop\n"
+              "text/html=browser.desktop\n"
+              "[Added Associations]\n"
+              "x-scheme-handler/zandrel-player=other.desktop;\n"
+              "[Default Applications]\n");
+}
+
 TEST_F(LauncherRun, RegisterWithoutAHomeFolderReportsFailure) {
     for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) unsetenv(name);
     const ProgramResult result = launch({"--register"});
