@@ -56,8 +56,9 @@ void stopWhenTimeIsUp(const Options& options, const FrameClock& frame, SessionSt
     status.running = false;
 }
 
-// Reports how the session went and returns its result.
-int finish(const Session& session) {
+}  // namespace
+
+int finishSession(const Session& session) {
     std::printf("snapshots received: %d, status: %s\n", session.snapshotCount, session.status.text.c_str());
     std::fflush(stdout);
     if (!session.status.error.empty() && !isTimedRun(session.options))
@@ -65,8 +66,6 @@ int finish(const Session& session) {
     SDL_SetRelativeMouseMode(SDL_FALSE);
     return session.status.welcomed ? 0 : 1;
 }
-
-}  // namespace
 
 Session::Session(Options& options, SDL_Window* window, unsigned int partTexture, bool& restart)
     : options(options),
@@ -131,5 +130,5 @@ int runSession(Options& options, SDL_Window* window, unsigned int partTexture, b
         if (!updateFrame(session)) break;
         drawFrame(session);
     }
-    return finish(session);
+    return finishSession(session);
 }

@@ -70,3 +70,8 @@ bool updateFrame(Session& session);
 
 // The frame's drawing, the timed stop and the buffer swap.
 void drawFrame(Session& session);
+
+// The end of a session: prints the final status line, shows the error text
+// in a message box unless it is empty or the run is timed, and returns 0 when
+// the server welcomed the player, else 1.
+int finishSession(const Session& session);
