@@ -68,7 +68,8 @@ MessageTargets messageTargets(Session& session);
 // False when the session must end at once, without drawing this frame.
 bool updateFrame(Session& session);
 
-// The frame's drawing, the timed stop and the buffer swap.
+// The frame's drawing (world, health bars, overlays), the timed stop and the
+// buffer swap.
 void drawFrame(Session& session);
 
 // The end of a session: prints the final status line, shows the error text
