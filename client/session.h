@@ -68,5 +68,11 @@ MessageTargets messageTargets(Session& session);
 // False when the session must end at once, without drawing this frame.
 bool updateFrame(Session& session);
 
-// The frame's drawing, the timed stop and the buffer swap.
+// The frame's drawing (world, health bars, overlays), the timed stop and the
+// buffer swap.
 void drawFrame(Session& session);
+
+// The end of a session: prints the final status line, shows the error text
+// in a message box unless it is empty or the run is timed, and returns 0 when
+// the server welcomed the player, else 1.
+int finishSession(const Session& session);

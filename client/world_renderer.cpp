@@ -52,7 +52,7 @@ bool startsWithAny(std::string_view name, std::initializer_list<std::string_view
     return false;
 }
 
-void drawPart(const DrawPart& part, WalkState& walk, bool inMaze, unsigned int partTexture) {
+void drawPart(const DrawPart& part, const WalkState& walk, bool inMaze, unsigned int partTexture) {
     glPushMatrix();
     if (part.hasYaw) {
         placeCharacterPart(part, walk);

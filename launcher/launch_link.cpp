@@ -2,6 +2,7 @@
 
 #include "core/ascii_text.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -72,8 +73,14 @@ bool shellSafe(const std::string& text) {
     return true;
 }
 
+std::string loggableLink(const std::string& link) {
+    const std::size_t query = link.find('?');
+    const std::size_t ticket = zan::asciiLower(link).find("ticket=");
+    return link.substr(0, std::min(query, ticket));
+}
+
 std::string launchLogLine(const std::string& link) {
-    return "launch: " + link.substr(0, link.find('?'));
+    return "launch: " + loggableLink(link);
 }
 
 PlayLink checkPlayLink(const std::string& link) {

@@ -13,12 +13,17 @@ std::string normalizeLaunchUrl(std::string link);
 // pieces without '=' are skipped and a repeated key keeps its last value.
 std::map<std::string, std::string> parseQuery(const std::string& link);
 
+// The link as the launcher log shows it: cut before its first '?' or its
+// first "ticket=" (letters in any case), whichever comes first, so that a
+// join ticket never reaches the log however the link is written.
+std::string loggableLink(const std::string& link);
+
 // True when every byte is an ASCII letter or digit or one of "-_.:/", so that
 // the text can be handed on as a command-line value as it is.
 bool shellSafe(const std::string& text);
 
-// The launcher log's line for a normalised link: the link cut before its
-// query, so that the join ticket never reaches the log.
+// The launcher log's line for a normalised link: "launch: " and the link as
+// loggableLink cuts it.
 std::string launchLogLine(const std::string& link);
 
 // A normalised link read and checked as a play link.
