@@ -13,7 +13,7 @@
 
 #include "client/session.h"
 #include "client/tool_bar.h"
-#include "draw/primitives.h"
+#include "client/draw/primitives.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <SDL_opengl.h>
 
-#include "draw/primitives.h"
+#include "client/draw/primitives.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "client/tool_bar.h"
 
-#include "draw/primitives.h"
+#include "client/draw/primitives.h"
 
 namespace {
 

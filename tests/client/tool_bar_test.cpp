@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "draw/primitives.h"
+#include "client/draw/primitives.h"
 #include "client/tool_bar.h"
 #include "tests/support/gl_window.h"
 

@@ -4,8 +4,8 @@
 
 #include <SDL_opengl.h>
 
-#include "draw/font.h"
-#include "draw/primitives.h"
+#include "client/draw/font.h"
+#include "client/draw/primitives.h"
 #include "tests/support/gl_window.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "draw/primitives.h"
+#include "client/draw/primitives.h"
 
 #include <SDL_opengl.h>
 
-#include "draw/font.h"
+#include "client/draw/font.h"
 
 namespace mazeHud {
 

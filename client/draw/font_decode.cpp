@@ -1,4 +1,4 @@
-#include "draw/font.h"
+#include "client/draw/font.h"
 
 namespace mazeHud::font {
 
