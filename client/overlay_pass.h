@@ -1,9 +1,10 @@
 #pragma once
 // The frame's 2D overlay pass over the world, in drawable pixels with y
-// downwards: the crosshair, then the tool bar.
+// downwards: the screen GUI, the crosshair, then the tool bar.
 #include <vector>
 
 #include "client/frame_clock.h"
+#include "client/gui/gui.h"
 #include "client/maze_round.h"
 #include "client/tool_bar.h"
 
@@ -11,6 +12,12 @@
 // looking, outside the maze mode's own play (its HUD draws one of its own).
 bool showsCrosshair(bool mouseLocked, const MazeRound& maze);
 
+// Draws the laid-out screen items of a loaded GUI in paint order, each
+// clipped to its inherited clip when it has one, the first interactive
+// instance of the hovered list shaded as hovered; the GUI's clock becomes the
+// frame's. Scissor and depth tests are off afterwards.
+void drawScreenGui(guiclient::Gui& gui, const FrameClock& frame);
+
 // Draws the pass; the world's depth test is on again afterwards.
 void drawOverlayPass(const FrameClock& frame, bool mouseLocked, const MazeRound& maze,
-                     const std::vector<ToolSlot>& tools);
+                     const std::vector<ToolSlot>& tools, guiclient::Gui& gui);

@@ -8,6 +8,7 @@
 #include "client/interpolation.h"
 #include "client/overlay_pass.h"
 #include "client/screenshot.h"
+#include "gui/layout.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -55,6 +56,11 @@ Session::Session(Options& options, SDL_Window* window, unsigned int partTexture,
       input{window, frame, status, maze, tools,
             [this](const zan::Json& message, bool reliable) { net.send(message, reliable); },
             [this] { saveSettings(settingsPath, settings); }} {
+    gui.send = [this](const zan::Json& message, bool reliable) { net.send(message, reliable); };
+    gui.enableTextInput = [](bool on) {
+        if (on) SDL_StartTextInput();
+        else SDL_StopTextInput();
+    };
     SDL_GL_GetDrawableSize(window, &frame.width, &frame.height);
     restart = false;
     join.connectStarted = net.startConnect(options.host, options.port);
@@ -71,7 +77,7 @@ Session::Session(Options& options, SDL_Window* window, unsigned int partTexture,
 
 MessageTargets messageTargets(Session& session) {
     return {session.status, session.options,  session.frame.now, session.tools,        session.maze,
-            session.controls, session.snapshots, session.lighting, session.snapshotCount};
+            session.controls, session.snapshots, session.lighting, session.snapshotCount, session.gui};
 }
 
 bool updateFrame(Session& session) {
@@ -97,10 +103,17 @@ bool updateFrame(Session& session) {
     return true;
 }
 
+void updateGui(guiclient::Gui& gui, const FrameClock& frame) {
+    if (!gui.playerGui) return;
+    gui.items = zan::gui::layout(gui.playerGui, frame.width, frame.height, true, false);
+    if (gui.focused && gui.focused->destroyed()) gui.focused.reset();
+}
+
 void drawFrame(Session& session) {
     drawWorldPass(session);
     drawHealthBars(session.frameParts, session.status.playerName, session.controls.yaw, session.controls.pitch);
-    drawOverlayPass(session.frame, session.controls.mouseLocked, session.maze, session.tools);
+    updateGui(session.gui, session.frame);
+    drawOverlayPass(session.frame, session.controls.mouseLocked, session.maze, session.tools, session.gui);
     stopWhenTimeIsUp(session.options, session.frame, session.status);
     SDL_GL_SwapWindow(session.window);
 }

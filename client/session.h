@@ -10,6 +10,7 @@
 #include "client/controls.h"
 #include "client/dispatcher.h"
 #include "client/frame_clock.h"
+#include "client/gui/gui.h"
 #include "client/join_watchdog.h"
 #include "client/lighting.h"
 #include "client/maze_round.h"
@@ -47,6 +48,7 @@ struct Session {
     MazeRound maze;
     Controls controls;         // keys, mouse look, camera direction and distance
     std::vector<ToolSlot> tools;
+    guiclient::Gui gui;        // the player's GUI, loaded from the server's "gui" message
     std::string settingsPath;  // "settings.txt" in the per-user folder, or ""
     PlayerSettings settings;   // shadows, shift lock, camera sensitivity
     std::chrono::steady_clock::time_point start;
@@ -68,8 +70,13 @@ MessageTargets messageTargets(Session& session);
 // False when the session must end at once, without drawing this frame.
 bool updateFrame(Session& session);
 
-// The frame's drawing (world, health bars, overlays), the timed stop and the
-// buffer swap.
+// The GUI's frame step once it is loaded: the screen layout for the
+// drawable size replaces its items, and a focused TextBox that has been
+// destroyed loses the focus.
+void updateGui(guiclient::Gui& gui, const FrameClock& frame);
+
+// The frame's drawing (world, health bars, the GUI's step, overlays), the
+// timed stop and the buffer swap.
 void drawFrame(Session& session);
 
 // The end of a session: prints the final status line, shows the error text

@@ -28,6 +28,7 @@ struct Targets {
     zan::LightingParams lighting;
     int snapshotCount = 0;
     double now = 0;
+    guiclient::Gui gui;
 };
 
 }  // namespace
@@ -50,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         session.now += 1.0 / 60;
 
         dispatchMessage(message, {session.status, session.options, session.now, session.tools, session.maze,
-                                  session.controls, session.snapshots, session.lighting, session.snapshotCount});
+                                  session.controls, session.snapshots, session.lighting, session.snapshotCount,
+                                  session.gui});
 
         check(session.status.welcomed || !welcomed, "a welcomed session stays welcomed");
         check(running || !session.status.running, "an ended session is never resumed");

@@ -51,10 +51,11 @@ struct Targets {
     zan::LightingParams lighting;
     int snapshotCount = 0;
     double now = 0;
+    guiclient::Gui gui;
 
     void dispatch(const Json& message) {
         dispatchMessage(message,
-                        {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount});
+                        {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, gui});
     }
     void receive(const std::string& text) { dispatch(Json::parse(text)); }
 };

@@ -25,10 +25,11 @@ protected:
     GlWindow gl{321, 201};
     FrameClock frame;
     MazeRound maze;
+    guiclient::Gui gui;
 };
 
 TEST_F(OverlayPass, CrosshairWhileTheMouseIsLockedOutsideMazePlay) {
-    drawOverlayPass(frame, true, maze, {});
+    drawOverlayPass(frame, true, maze, {}, gui);
     EXPECT_EQ(litAtCentre(), 16);
     // Four pixels from (W / 2 - 2, H / 2 - 2), white at 0.85 over black.
     EXPECT_EQ(gl.pixel(158, 98), (std::array<int, 3>{217, 217, 217}));
@@ -39,13 +40,13 @@ TEST_F(OverlayPass, CrosshairWhileTheMouseIsLockedOutsideMazePlay) {
 }
 
 TEST_F(OverlayPass, NoCrosshairUnlockedOrInMazePlay) {
-    drawOverlayPass(frame, false, maze, {});
+    drawOverlayPass(frame, false, maze, {}, gui);
     EXPECT_EQ(litAtCentre(), 0);
     maze.mode = "maze";
-    drawOverlayPass(frame, true, maze, {});
+    drawOverlayPass(frame, true, maze, {}, gui);
     EXPECT_EQ(litAtCentre(), 0);
     maze.mode = "lobby";
-    drawOverlayPass(frame, true, maze, {});
+    drawOverlayPass(frame, true, maze, {}, gui);
     EXPECT_EQ(litAtCentre(), 16);
 }
 

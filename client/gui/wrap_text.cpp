@@ -1,0 +1,102 @@
+#include "client/gui/wrap_text.h"
+
+#include "client/gui/text_meter.h"
+
+namespace guiclient {
+
+namespace {
+
+// Fills lines from one paragraph. The current line is always one piece
+// [lineStart, lineEnd) of the paragraph, and a candidate line is the current
+// line with the space and word after it, so every width is a piece's width.
+class ParagraphFiller {
+public:
+    ParagraphFiller(std::string_view paragraph, const Pen& pen, double maxWidth, std::vector<std::string>& lines)
+        : text_(paragraph), meter_(paragraph, pen), maxWidth_(maxWidth), lines_(lines) {}
+
+    void fill() {
+        std::size_t wordStart = 0;
+        while (true) {
+            const std::size_t space = text_.find(' ', wordStart);
+            const std::size_t wordEnd = space == std::string_view::npos ? text_.size() : space;
+            addWord(wordStart, wordEnd);
+            if (space == std::string_view::npos) break;
+            wordStart = space + 1;
+        }
+        emit(lineStart_, lineEnd_);
+    }
+
+private:
+    void addWord(std::size_t wordStart, std::size_t wordEnd) {
+        if (empty_) {
+            lineStart_ = wordStart;
+            lineEnd_ = wordEnd;
+            empty_ = lineStart_ == lineEnd_;
+            cutWhileTooWide();
+            return;
+        }
+        // The candidate is the line, one space and the word: the piece up to the word's end.
+        if (meter_.width(lineStart_, wordEnd) <= maxWidth_) {
+            lineEnd_ = wordEnd;
+            cutWhileTooWide();
+            return;
+        }
+        emit(lineStart_, lineEnd_);
+        lineStart_ = wordStart;
+        lineEnd_ = wordEnd;
+        empty_ = lineStart_ == lineEnd_;
+    }
+
+    // Emits the longest prefixes that fit while the line is too wide and
+    // holds at least 2 bytes. Widths of prefixes ending on a character's end
+    // only grow with the length, and of two neighbouring ends at least one is
+    // a character's end, so the search stops at the second miss in a row;
+    // each prefix tried is then at most two bytes longer than the one
+    // emitted, which keeps the whole paragraph linear.
+    void cutWhileTooWide() {
+        while (lineEnd_ - lineStart_ >= 2 && meter_.width(lineStart_, lineEnd_) > maxWidth_) {
+            const std::size_t longest = lineEnd_ - lineStart_ - 1;
+            std::size_t best = 1;
+            int missesInRow = 0;
+            for (std::size_t length = 2; length <= longest && missesInRow < 2; ++length) {
+                if (meter_.width(lineStart_, lineStart_ + length) <= maxWidth_) {
+                    best = length;
+                    missesInRow = 0;
+                } else {
+                    ++missesInRow;
+                }
+            }
+            emit(lineStart_, lineStart_ + best);
+            lineStart_ += best;
+        }
+        empty_ = lineStart_ == lineEnd_;
+    }
+
+    void emit(std::size_t start, std::size_t end) { lines_.emplace_back(text_.substr(start, end - start)); }
+
+    std::string_view text_;
+    TextMeter meter_;
+    double maxWidth_;
+    std::vector<std::string>& lines_;
+    std::size_t lineStart_ = 0, lineEnd_ = 0;
+    bool empty_ = true;
+};
+
+}  // namespace
+
+std::vector<std::string> wrapText(std::string_view text, const Pen& pen, double maxWidth, bool wrap) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t newline = text.find('\n', start);
+        const std::size_t end = newline == std::string_view::npos ? text.size() : newline;
+        const std::string_view paragraph = text.substr(start, end - start);
+        if (wrap) ParagraphFiller(paragraph, pen, maxWidth, lines).fill();
+        else lines.emplace_back(paragraph);
+        if (newline == std::string_view::npos) break;
+        start = newline + 1;
+    }
+    return lines;
+}
+
+}  // namespace guiclient
