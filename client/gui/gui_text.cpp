@@ -37,21 +37,36 @@ struct Block {
     std::vector<std::string> lines;
 };
 
+// The most lines of the size that fit the height, or all there can be
+// when none would stop the wrapping early.
+std::size_t linesThatFit(double size, double height) {
+    const double fit = std::floor(height / (size * kLineHeight));
+    if (!(fit >= 0)) return 0;
+    if (fit > 1e9) return std::size_t(-2);
+    auto lines = static_cast<std::size_t>(fit);
+    while (lines > 0 && static_cast<double>(lines) * size * kLineHeight > height) --lines;
+    while (static_cast<double>(lines + 1) * size * kLineHeight <= height) ++lines;
+    return lines;
+}
+
 // The largest size that fits the text, wrapped at spaces, into width x
 // height; when none does, the last lines tried at the next smaller size.
+// A try that is not the last stops breaking lines once they cannot fit.
 Block scaledBlock(const std::string& text, bool bold, double width, double height) {
     Block block;
     double size = std::min(height, kLargestScaledStart);
-    for (int tries = 0;;) {
+    for (int tries = 1;; ++tries) {
         const Pen pen = penFor(bold, size);
-        block.lines = wrapText(text, pen, width, true);
+        const bool last = tries == kScaledTries || size * kScaledStep < kSmallestScaled;
+        block.lines = last ? wrapText(text, pen, width, true)
+                           : wrapText(text, pen, width, true, linesThatFit(size, height));
         double widest = 0;
         for (const std::string& line : block.lines) widest = std::max(widest, pen.width(line));
         block.size = size;
-        if (widest <= width && block.lines.size() * size * kLineHeight <= height) return block;
+        if (widest <= width && static_cast<double>(block.lines.size()) * size * kLineHeight <= height) return block;
         size *= kScaledStep;
         block.size = size;
-        if (size < kSmallestScaled || ++tries == kScaledTries) return block;
+        if (last) return block;
     }
 }
 
@@ -92,14 +107,17 @@ void Gui::drawText(const zan::gui::Item& item) const {
     const std::string xAlignment = inst.string("TextXAlignment", "Center");
     const double padX = isTextBox ? pad : 0;
     double left = 0, lineWidth = 0, lineTop = top;
+    std::vector<TextRun> runs;
+    runs.reserve(block.lines.size());
     for (std::size_t i = 0; i < block.lines.size(); ++i) {
         lineWidth = pen.width(block.lines[i]);
         left = xAlignment == "Left"    ? item.x + padX
                : xAlignment == "Right" ? item.x + item.w - lineWidth - padX
                                        : item.x + (item.w - lineWidth) / 2;
         lineTop = top + static_cast<double>(i) * lineHeight;
-        drawString(pen, left, lineTop + kBaseline * block.size, block.lines[i], colour.r, colour.g, colour.b, alpha);
+        runs.push_back({left, lineTop + kBaseline * block.size, block.lines[i]});
     }
+    drawStrings(pen, runs, colour.r, colour.g, colour.b, alpha);
 
     // The caret marks the end of the text and blinks once a second.
     const bool caretShown = clock - std::floor(clock) < 0.6;

@@ -2,6 +2,7 @@
 // The GUI's text pen: a baked font atlas and the factor from its pixels to
 // output pixels, so that one atlas draws text of any size near its own.
 #include <string_view>
+#include <vector>
 
 #include "client/draw/font.h"
 
@@ -33,5 +34,14 @@ double advance(const Pen& pen, int codePoint);
 // decoded code point. Leaves 2D texturing off and the atlas texture bound.
 void drawString(const Pen& pen, double x, double baselineY, std::string_view text, double r, double g, double b,
                 double a);
+
+// A text and where drawString would start it.
+struct TextRun {
+    double x = 0, baselineY = 0;
+    std::string_view text;
+};
+
+// Draws each run as drawString would, in one batch of quads.
+void drawStrings(const Pen& pen, const std::vector<TextRun>& runs, double r, double g, double b, double a);
 
 }  // namespace guiclient

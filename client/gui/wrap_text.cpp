@@ -1,5 +1,7 @@
 #include "client/gui/wrap_text.h"
 
+#include <limits>
+
 #include "client/gui/text_meter.h"
 
 namespace guiclient {
@@ -11,19 +13,20 @@ namespace {
 // line with the space and word after it, so every width is a piece's width.
 class ParagraphFiller {
 public:
-    ParagraphFiller(std::string_view paragraph, const Pen& pen, double maxWidth, std::vector<std::string>& lines)
-        : text_(paragraph), meter_(paragraph, pen), maxWidth_(maxWidth), lines_(lines) {}
+    ParagraphFiller(std::string_view paragraph, const Pen& pen, double maxWidth, std::vector<std::string>& lines,
+                    std::size_t maxLines)
+        : text_(paragraph), meter_(paragraph, pen), maxWidth_(maxWidth), lines_(lines), maxLines_(maxLines) {}
 
     void fill() {
         std::size_t wordStart = 0;
-        while (true) {
+        while (lines_.size() <= maxLines_) {
             const std::size_t space = text_.find(' ', wordStart);
             const std::size_t wordEnd = space == std::string_view::npos ? text_.size() : space;
             addWord(wordStart, wordEnd);
             if (space == std::string_view::npos) break;
             wordStart = space + 1;
         }
-        emit(lineStart_, lineEnd_);
+        if (lines_.size() <= maxLines_) emit(lineStart_, lineEnd_);
     }
 
 private:
@@ -54,7 +57,8 @@ private:
     // each prefix tried is then at most two bytes longer than the one
     // emitted, which keeps the whole paragraph linear.
     void cutWhileTooWide() {
-        while (lineEnd_ - lineStart_ >= 2 && meter_.width(lineStart_, lineEnd_) > maxWidth_) {
+        while (lineEnd_ - lineStart_ >= 2 && lines_.size() <= maxLines_ &&
+               meter_.width(lineStart_, lineEnd_) > maxWidth_) {
             const std::size_t longest = lineEnd_ - lineStart_ - 1;
             std::size_t best = 1;
             int missesInRow = 0;
@@ -78,6 +82,7 @@ private:
     TextMeter meter_;
     double maxWidth_;
     std::vector<std::string>& lines_;
+    std::size_t maxLines_;
     std::size_t lineStart_ = 0, lineEnd_ = 0;
     bool empty_ = true;
 };
@@ -85,13 +90,18 @@ private:
 }  // namespace
 
 std::vector<std::string> wrapText(std::string_view text, const Pen& pen, double maxWidth, bool wrap) {
+    return wrapText(text, pen, maxWidth, wrap, std::numeric_limits<std::size_t>::max() - 1);
+}
+
+std::vector<std::string> wrapText(std::string_view text, const Pen& pen, double maxWidth, bool wrap,
+                                  std::size_t maxLines) {
     std::vector<std::string> lines;
     std::size_t start = 0;
-    while (true) {
+    while (lines.size() <= maxLines) {
         const std::size_t newline = text.find('\n', start);
         const std::size_t end = newline == std::string_view::npos ? text.size() : newline;
         const std::string_view paragraph = text.substr(start, end - start);
-        if (wrap) ParagraphFiller(paragraph, pen, maxWidth, lines).fill();
+        if (wrap) ParagraphFiller(paragraph, pen, maxWidth, lines, maxLines).fill();
         else lines.emplace_back(paragraph);
         if (newline == std::string_view::npos) break;
         start = newline + 1;

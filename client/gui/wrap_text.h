@@ -1,5 +1,6 @@
 #pragma once
 // Line breaking of GUI text.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,5 +22,11 @@ namespace guiclient {
 // character. Spaces at the start of a paragraph are dropped. Linear in the
 // length of the text.
 std::vector<std::string> wrapText(std::string_view text, const Pen& pen, double maxWidth, bool wrap);
+
+// The first lines of the same, stopping once more than maxLines lines are
+// out: for a caller that only asks whether the text fits that many lines,
+// so that the rest of a long text costs nothing.
+std::vector<std::string> wrapText(std::string_view text, const Pen& pen, double maxWidth, bool wrap,
+                                  std::size_t maxLines);
 
 }  // namespace guiclient

@@ -46,6 +46,16 @@ TEST(WrapText, GreedyWrappingAtSpaces) {
     for (const Case& c : cases) EXPECT_EQ(wrapText(c.text, pen, 50, true), c.lines) << c.text;
 }
 
+TEST(WrapText, ALineLimitStopsOnceTheLinesCannotFit) {
+    const Pen pen{&kTens, 1};
+    const std::string text = "abc def\nghijklmnopqrstuvwxyz ab";
+    const Lines all = wrapText(text, pen, 50, true);
+    ASSERT_EQ(all.size(), 7u);
+    for (std::size_t limit = 0; limit < all.size(); ++limit)
+        EXPECT_EQ(wrapText(text, pen, 50, true, limit), Lines(all.begin(), all.begin() + limit + 1)) << limit;
+    EXPECT_EQ(wrapText(text, pen, 50, true, all.size()), all);
+}
+
 TEST(WrapText, CutsNeverLeaveAnEmptyLineAndOneByteStays) {
     const Pen pen{&kTens, 1};
     // Nothing of 2 bytes fits 5 pixels: one byte per line.
@@ -74,7 +84,7 @@ TEST(TextMeter, EveryPieceMeasuresAsOnItsOwn) {
         std::string text;
         const int length = static_cast<int>(random() % 14);
         for (int i = 0; i < length; ++i) text += bytes[random() % std::size(bytes)];
-        const guiclient::TextMeter meter(text, pen);
+        guiclient::TextMeter meter(text, pen);
         for (std::size_t start = 0; start <= text.size(); ++start)
             for (std::size_t end = start; end <= text.size(); ++end)
                 ASSERT_DOUBLE_EQ(meter.width(start, end), pen.width(text.substr(start, end - start)))
