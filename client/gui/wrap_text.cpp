@@ -53,23 +53,28 @@ private:
     // Emits the longest prefixes that fit while the line is too wide and
     // holds at least 2 bytes. Widths of prefixes ending on a character's end
     // only grow with the length, and of two neighbouring ends at least one is
-    // a character's end, so the search stops at the second miss in a row;
-    // each prefix tried is then at most two bytes longer than the one
-    // emitted, which keeps the whole paragraph linear.
+    // a character's end, so two misses in a row end the search and show that
+    // the whole line is too wide. Each search thus reads at most two bytes
+    // past the prefix it emits (or to the end of a line that fits), which
+    // keeps the paragraph linear and a long line measured only as far as
+    // the lines taken from it.
     void cutWhileTooWide() {
-        while (lineEnd_ - lineStart_ >= 2 && lines_.size() <= maxLines_ &&
-               meter_.width(lineStart_, lineEnd_) > maxWidth_) {
-            const std::size_t longest = lineEnd_ - lineStart_ - 1;
+        while (lineEnd_ - lineStart_ >= 2 && lines_.size() <= maxLines_) {
+            const std::size_t length = lineEnd_ - lineStart_;
             std::size_t best = 1;
             int missesInRow = 0;
-            for (std::size_t length = 2; length <= longest && missesInRow < 2; ++length) {
-                if (meter_.width(lineStart_, lineStart_ + length) <= maxWidth_) {
-                    best = length;
-                    missesInRow = 0;
-                } else {
+            bool fits = false;
+            for (std::size_t tried = 2; tried <= length && missesInRow < 2; ++tried) {
+                if (meter_.width(lineStart_, lineStart_ + tried) > maxWidth_) {
                     ++missesInRow;
+                } else if (tried == length) {
+                    fits = true;
+                } else {
+                    best = tried;
+                    missesInRow = 0;
                 }
             }
+            if (fits) break;
             emit(lineStart_, lineStart_ + best);
             lineStart_ += best;
         }
