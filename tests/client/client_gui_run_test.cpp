@@ -60,8 +60,13 @@ TEST(ClientGui, ScreenshotShowsTheGuiWhereTheLayoutPutsItAfterItsUpdate) {
     GameServerProcess server(folder, guiScenario());
     ASSERT_TRUE(server.started());
     const std::string shot = folder / "gui.ppm";
+    // Blending and textured quads make the software GL driver build caches
+    // that it keeps until its module is unloaded at exit, which the leak
+    // checker cannot tell from the program's own. The same drawing is
+    // leak-checked in process (guiclient_drawing_test), so this run skips it.
     ChildProcess player =
-        startPlayer(folder, {"--port", std::to_string(server.port()), "--seconds", "2.5", "--screenshot", shot});
+        startPlayer(folder, {"--port", std::to_string(server.port()), "--seconds", "2.5", "--screenshot", shot},
+                    {{"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
     server.stop();
