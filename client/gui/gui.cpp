@@ -6,9 +6,15 @@
 
 namespace guiclient {
 
+namespace {
+
+// Pass ids from the server: truncated towards zero, 0 for anything that is
+// no number or does not fit an int.
 int messageInt(const zan::Json& value) {
     return zan::jsonInteger<int>(value, 0);
 }
+
+}  // namespace
 
 void Gui::load(const zan::Json& message, const std::string& ownName) {
     if (playerGui) return;

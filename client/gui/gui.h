@@ -86,8 +86,4 @@ private:
     void updateSurfaces(const zan::Json& message, std::size_t& nodesLeft);
 };
 
-// Pass ids and sizes from the server become ints this way: truncated towards
-// zero, 0 for anything that is no number or does not fit.
-int messageInt(const zan::Json& value);
-
 }  // namespace guiclient
