@@ -77,7 +77,8 @@ TEST_F(GuiDrawing, BackgroundOpacityAndCorners) {
     for (const Case& c : cases) {
         gl.begin2D();
         const auto frame = node("Frame", "F", nullptr,
-                                {{"BackgroundColor3", zan::Color3{1, 0, 0}}, {"BackgroundTransparency", c.transparency}});
+                                {{"BackgroundColor3", zan::Color3{1, 0, 0}},
+                                 {"BackgroundTransparency", c.transparency}});
         auto item = itemOf(frame, 10, 10, 40, 20);
         item.cornerRadius = c.radius;
         gui.drawItem(item, nullptr);
