@@ -1,5 +1,6 @@
 #include "script/json_bridge.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -43,7 +44,7 @@ private:
             // of nulls out of nothing.
             if (static_cast<std::size_t>(length) > 2 * countEntries(index)) luaL_errorL(L_, "table too sparse");
             Json::Array array;
-            array.reserve(static_cast<std::size_t>(length));
+            array.reserve(std::min(static_cast<std::size_t>(length), kMaxValues - values_ + 1));
             for (int i = 1; i <= length; ++i) {
                 lua_rawgeti(L_, index, i);
                 array.push_back(convert(lua_gettop(L_), depth + 1));
