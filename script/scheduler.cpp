@@ -21,6 +21,11 @@ AnchoredThread newAnchoredThread(lua_State* main) {
     return {thread, ref};
 }
 
+void releaseThread(ScriptHost::Impl& host, int ref, int status) {
+    lua_unref(host.state, ref);
+    if (status == LUA_ERRMEM) lua_gc(host.state, LUA_GCCOLLECT, 0);
+}
+
 void reportScriptError(ScriptHost::Impl& host, lua_State* thread, const char* fallback) {
     if (!host.services.output) return;
     const char* message = lua_tostring(thread, -1);
@@ -43,8 +48,7 @@ void startThread(lua_State* caller, int function, double delay) {
     }
     const int status = resumeBudgeted(thread, caller, values - 1);
     if (status != LUA_OK && status != LUA_YIELD) reportScriptError(host, thread, "?");
-    // A thread that waits is anchored by its own sleeper.
-    lua_unref(host.state, ref);
+    releaseThread(host, ref, status);
 }
 
 void wakeDueThreads(ScriptHost::Impl& host) {
@@ -60,14 +64,15 @@ void wakeDueThreads(ScriptHost::Impl& host) {
         lua_pop(main, 1);
         // Only a suspended thread can go on; one that a script has since
         // resumed to its end itself is let go.
+        int status = LUA_OK;
         if (thread && lua_costatus(main, thread) == LUA_COSUS) {
             // A waiting thread gets no values; a delayed task that has not
             // run yet gets the arguments stored above its function.
             const int nargs = lua_status(thread) == LUA_YIELD ? 0 : lua_gettop(thread) - 1;
-            const int status = resumeBudgeted(thread, nullptr, nargs);
+            status = resumeBudgeted(thread, nullptr, nargs);
             if (status != LUA_OK && status != LUA_YIELD) reportScriptError(host, thread, "?");
         }
-        lua_unref(main, sleeper.ref);
+        releaseThread(host, sleeper.ref, status);
     }
 }
 

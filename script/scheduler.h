@@ -14,6 +14,12 @@ struct AnchoredThread {
 // through to the shared read-only globals.
 AnchoredThread newAnchoredThread(lua_State* main);
 
+// Releases the reference of a thread after its resume ended with status (a
+// thread that waits is anchored by its own sleeper). After an out-of-memory
+// failure it collects garbage at once: what the failed thread held must be
+// free before the next script runs.
+void releaseThread(ScriptHost::Impl& host, int ref, int status);
+
 // How a thread that ended in an error is reported when its error value has
 // no text: the first run of a chunk says "error", every other thread "?".
 void reportScriptError(ScriptHost::Impl& host, lua_State* thread, const char* fallback);

@@ -32,8 +32,11 @@ void ScriptBudget::interrupt(lua_State* L, int gc) {
     // gc >= 0: a collector step, where raising is not allowed.
     if (gc >= 0) return;
     ScriptBudget& budget = hostOf(L).budget;
-    if (++budget.safepoints % kSafepointsPerClockRead != 0) return;
-    if (Clock::now() < budget.deadline) return;
+    if (!budget.timedOut) {
+        if (++budget.safepoints % kSafepointsPerClockRead != 0) return;
+        if (Clock::now() < budget.deadline) return;
+        budget.timedOut = true;
+    }
     // Level 0 is the Luau function that reached the safepoint.
     luaL_where(L, 0);
     lua_pushstring(L, kTimeoutMessage);
@@ -52,14 +55,14 @@ int resumeBudgeted(lua_State* thread, lua_State* from, int nargs) {
         return LUA_ERRRUN;
     }
     const ScriptBudget::Clock::time_point outerDeadline = budget.deadline;
+    const bool outerTimedOut = budget.timedOut;
     budget.deadline = ScriptBudget::Clock::now() + kScriptTimeLimit;
+    budget.timedOut = false;
     ++budget.nestedResumes;
     const int status = lua_resume(thread, from, nargs);
     --budget.nestedResumes;
     budget.deadline = outerDeadline;
-    // What the failed thread held is garbage now; collect it at once, so that
-    // the next script does not run out of memory too.
-    if (status == LUA_ERRMEM) lua_gc(thread, LUA_GCCOLLECT, 0);
+    budget.timedOut = outerTimedOut;
     return status;
 }
 

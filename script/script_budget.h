@@ -31,6 +31,10 @@ struct ScriptBudget {
     int nestedResumes = 0;
     // Safepoints passed since the clock was last read.
     unsigned safepoints = 0;
+    // The thread being resumed has passed its deadline: from then on every
+    // safepoint raises, so that a pcall that catches the error does not let
+    // the thread run on.
+    bool timedOut = false;
 
     // Whether `more` bytes still fit.
     bool fits(std::size_t more) const {

@@ -112,8 +112,7 @@ bool ScriptHost::run(const std::string& name, const std::string& source, std::st
             *error = message ? message : "error";
         }
     }
-    // A thread that waits is anchored by its own sleeper.
-    lua_unref(host.state, ref);
+    releaseThread(host, ref, status);
     return ok;
 }
 
