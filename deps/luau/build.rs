@@ -11,11 +11,15 @@ const MAX_CSTACK: usize = 100000;
 
 // The folder holding the luau0-src package's own files (its headers are there),
 // as cargo reports it: nothing here assumes where cargo keeps its registry.
+// Only this platform's packages are listed: cargo has fetched just those, and
+// listing the others (a UEFI one, say) would need the network.
 fn luau_package_dir() -> PathBuf {
     let cargo = env::var("CARGO").unwrap_or_else(|_| "cargo".to_string());
     let manifest = PathBuf::from(env::var("CARGO_MANIFEST_DIR").unwrap()).join("Cargo.toml");
+    let host = env::var("HOST").expect("cargo sets HOST for build scripts");
     let output = Command::new(cargo)
-        .args(["metadata", "--format-version", "1", "--locked", "--offline", "--manifest-path"])
+        .args(["metadata", "--format-version", "1", "--locked", "--offline", "--filter-platform", &host])
+        .arg("--manifest-path")
         .arg(&manifest)
         .output()
         .expect("cannot run cargo metadata");
