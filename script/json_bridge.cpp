@@ -42,7 +42,7 @@ private:
             // The length border can lie far beyond the entries (one entry at
             // 10,000,000 after table.create); walking it would make millions
             // of nulls out of nothing.
-            if (static_cast<std::size_t>(length) > 2 * countEntries(index)) luaL_errorL(L_, "table too sparse");
+            if (!holdsHalf(index, static_cast<std::size_t>(length))) luaL_errorL(L_, "table too sparse");
             Json::Array array;
             array.reserve(std::min(static_cast<std::size_t>(length), kMaxValues - values_ + 1));
             for (int i = 1; i <= length; ++i) {
@@ -62,14 +62,19 @@ private:
         return object;
     }
 
-    std::size_t countEntries(int index) {
+    // Whether the table has at least half as many entries as its length;
+    // counting stops there.
+    bool holdsHalf(int index, std::size_t length) {
         std::size_t entries = 0;
         lua_pushnil(L_);
         while (lua_next(L_, index) != 0) {
-            ++entries;
             lua_pop(L_, 1);
+            if (2 * ++entries >= length) {
+                lua_pop(L_, 1);
+                return true;
+            }
         }
-        return entries;
+        return false;
     }
 
     lua_State* L_;
