@@ -1,9 +1,7 @@
 // The cost of one world snapshot of 5,000 parts on the client: reading its
 // JSON text alone, the snapshot step (JSON read, part records, upsert into
 // the part map, buffered snap), the same through the session's message
-// dispatcher, and one frame's interpolation between two such snaps. The
-// dispatcher's figure needs an X display for the session's window (run it
-// under xvfb-run); without one it is skipped.
+// dispatcher, and one frame's interpolation between two such snaps.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,11 +11,8 @@
 #include <string>
 #include <vector>
 
-#include <SDL.h>
-
 #include "client/dispatcher.h"
 #include "client/interpolation.h"
-#include "client/session.h"
 #include "client/snapshot_buffer.h"
 #include "core/json.h"
 
@@ -97,30 +92,25 @@ void SnapshotDispatch(benchmark::State& bench) {
 }
 BENCHMARK(SnapshotDispatch)->Unit(benchmark::kMicrosecond);
 
-// One hidden window for the session of the dispatcher's figure.
-SDL_Window* benchWindow() {
-    static SDL_Window* window = [] {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) return static_cast<SDL_Window*>(nullptr);
-        return SDL_CreateWindow("bench", 0, 0, 320, 200, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    }();
-    return window;
-}
-
 // The same snapshot as a received message: read from its text and handed to
-// the dispatcher of a running session, as the network poll does.
+// the dispatcher with the session parts it changes, as the network poll does.
 void SnapshotThroughDispatcher(benchmark::State& bench) {
-    SDL_Window* window = benchWindow();
-    if (!window) return bench.SkipWithError("no display");
     const std::string text = snapshotText(std::nullopt, 0);
     Options options;
-    options.port = 1;  // nothing answers: the session stays connecting
-    bool restart = false;
-    Session session(options, window, 0, restart);
+    SessionStatus status;
+    std::vector<ToolSlot> tools;
+    MazeRound maze;
+    Controls controls;
+    SnapshotState snapshots;
+    zan::LightingParams lighting;
+    int snapshotCount = 0;
+    double now = 0;
     for (auto _ : bench) {
-        session.now += 0.05;
-        dispatchMessage(session, Json::parse(text));
+        now += 0.05;
+        dispatchMessage(Json::parse(text),
+                        {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount});
     }
-    benchmark::DoNotOptimize(session.snapshotCount);
+    benchmark::DoNotOptimize(snapshotCount);
     bench.SetBytesProcessed(bench.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(SnapshotThroughDispatcher)->Unit(benchmark::kMicrosecond);

@@ -58,14 +58,13 @@ CameraView placeCamera(CameraState& state, double& pitch, const CameraInputs& in
     const double yaw = inputs.yaw;
     view.dir = {std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
 
-    const std::string_view followed = inputs.watchedName.empty() ? inputs.ownName : inputs.watchedName;
-    state.focus = followedFocus(parts, followed, state.focus);
+    state.focus = followedFocus(parts, inputs.maze.followed(inputs.ownName), state.focus);
     view.target = add(state.focus, {0, 1.5, 0}, 1);
 
-    const bool inMaze = !inputs.mazeMode.empty();
+    const bool inMaze = inputs.maze.active();
     if (!inputs.firstPerson) {
         pitch = std::max(pitch, 0.05);
-        if (inputs.mazeMode == "maze" || !inputs.watchedName.empty() || inputs.mouseLocked) {
+        if (inputs.maze.overShoulder() || inputs.mouseLocked) {
             view.target.x += 1.55 * std::cos(yaw);
             view.target.z -= 1.55 * std::sin(yaw);
         }
@@ -77,7 +76,7 @@ CameraView placeCamera(CameraState& state, double& pitch, const CameraInputs& in
     } else if (!inMaze) {
         view.distance = e;
     } else {
-        view.distance = std::min(e, 15.0);
+        view.distance = std::min(e, kMazeCameraReach);
         if (view.distance > 0.75) view.distance = collide(parts, view.target, view.dir, view.distance);
     }
     view.eye = add(view.target, view.dir, view.distance);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/maze_round.h"
 #include "client/snapshot.h"
 #include "core/value.h"
 
@@ -22,8 +23,7 @@ struct CameraInputs {
     bool firstPerson = false;
     bool mouseLocked = false;
     std::string_view ownName;
-    std::string_view mazeMode;     // "" outside a maze round
-    std::string_view watchedName;  // the player a maze spectator follows
+    MazeRound maze;
 };
 
 // This frame's camera.

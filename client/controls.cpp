@@ -58,6 +58,6 @@ zan::Json inputMessage(const Movement& movement, double yaw, bool lock) {
                              {"yaw", yaw}};
 }
 
-bool isFirstPerson(bool welcomed, double targetDistance, std::string_view mazeMode, std::string_view watchedName) {
-    return welcomed && targetDistance < 1 && mazeMode.empty() && watchedName.empty();
+bool isFirstPerson(bool welcomed, double targetDistance, const MazeRound& maze) {
+    return welcomed && targetDistance < 1 && maze.allowsFirstPerson();
 }

@@ -6,8 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
-#include <string_view>
-
+#include "client/maze_round.h"
 #include "core/json.h"
 
 // Scancodes below this have a place in the key-state table.
@@ -68,5 +67,5 @@ Movement demoMovement(Controls& controls, double now);
 // -z and right is +x.
 zan::Json inputMessage(const Movement& movement, double yaw, bool lock);
 
-// First person: welcomed, zoomed in below 1 and no maze round.
-bool isFirstPerson(bool welcomed, double targetDistance, std::string_view mazeMode, std::string_view watchedName);
+// First person: welcomed, zoomed in below 1 and the maze mode allowing it.
+bool isFirstPerson(bool welcomed, double targetDistance, const MazeRound& maze);

@@ -1,12 +1,33 @@
 #pragma once
-// The session's handling of every message the game server sends.
+// The session's handling of every message the game server sends, on the
+// parts of the session that the messages change.
+#include <vector>
+
+#include "client/controls.h"
+#include "client/lighting.h"
+#include "client/maze_round.h"
+#include "client/options.h"
+#include "client/session_status.h"
+#include "client/snapshot_buffer.h"
+#include "client/tool_bar.h"
 #include "core/json.h"
 
-struct Session;
+// What the server's messages change, handed over for one network poll.
+struct MessageTargets {
+    SessionStatus& status;      // "welcome", "kick", "teleport" (recorded there, applied by the session)
+    const Options& options;     // the current job, which a teleport must differ from
+    double now;                 // session clock of this frame
+    std::vector<ToolSlot>& tools;
+    MazeRound& maze;
+    Controls& controls;         // a new maze mode turns the camera
+    SnapshotState& snapshots;
+    zan::LightingParams& lighting;
+    int& snapshotCount;         // snapshots accepted into the buffer
+};
 
 // Handles one received message, by its string member "t": "welcome",
-// "teleport", "kick", "tools", "maze_round" and "snapshot" change the session;
-// a message of any other type, or without a "t", is ignored. Members that are
-// missing or of the wrong type take their defaults; only a "teleport" is
-// rejected whole when its checks fail.
-void dispatchMessage(Session& session, const zan::Json& message);
+// "teleport", "kick", "tools", "maze_round" and "snapshot"; a message of any
+// other type, or without a "t", is ignored. Members that are missing or of
+// the wrong type take their defaults; only a "teleport" is rejected whole
+// when its checks fail.
+void dispatchMessage(const zan::Json& message, const MessageTargets& targets);

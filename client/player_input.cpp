@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "client/tool_bar.h"
-
 namespace {
 
 bool g_debugConsoleOpen = false;
@@ -17,15 +15,15 @@ void sendReliably(const InputContext& context, const zan::Json& message) {
 }
 
 void toggleDebugConsole(const InputContext& context) {
-    if (!context.welcomed || context.ownName != kConsoleAccount) return;
+    if (!context.status.welcomed || context.status.playerName != kConsoleAccount) return;
     // Standard output and error are the console here: opening and closing it
     // only flips its state.
     if (g_debugConsoleOpen) {
         g_debugConsoleOpen = false;
         return;
     }
-    std::fprintf(stderr, "Zandrel Player console - %.*s\n", static_cast<int>(context.status.size()),
-                 context.status.data());
+    const std::string& status = context.status.text;
+    std::fprintf(stderr, "Zandrel Player console - %.*s\n", static_cast<int>(status.size()), status.data());
     g_debugConsoleOpen = true;
 }
 
@@ -33,7 +31,7 @@ void toggleDebugConsole(const InputContext& context) {
 void keyAction(SDL_Scancode key, Controls& controls, PlayerSettings& settings, const InputContext& context) {
     if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_9) {
         const std::size_t slot = key - SDL_SCANCODE_1;
-        if (slot < context.toolCount) sendReliably(context, zan::Json::Object{{"t", "tool"}, {"slot", slot}});
+        if (slot < context.tools.size()) sendReliably(context, zan::Json::Object{{"t", "tool"}, {"slot", slot}});
     } else if (key == SDL_SCANCODE_BACKSPACE) {
         sendReliably(context, zan::Json::Object{{"t", "drop"}});
     } else if (key == SDL_SCANCODE_SPACE) {
@@ -47,7 +45,7 @@ void keyAction(SDL_Scancode key, Controls& controls, PlayerSettings& settings, c
     } else if (key == SDL_SCANCODE_F9) {
         toggleDebugConsole(context);
     } else if (key == SDL_SCANCODE_E) {
-        if (context.mazeMode == "lobby")
+        if (context.maze.inLobby())
             sendReliably(context, zan::Json::Object{{"t", "maze_action"}, {"action", "spectate"}});
     }
 }
@@ -65,22 +63,11 @@ void keyEvent(const SDL_KeyboardEvent& event, Controls& controls, PlayerSettings
     keyAction(key, controls, settings, context);
 }
 
-// The tool slot under the point, or -1 (the gaps between slots included).
-int toolSlotAt(SDL_Point point, const InputContext& context) {
-    const int count = static_cast<int>(context.toolCount);
-    const int left = toolBarLeft(count, context.width);
-    if (point.y < context.height - 78 || point.y > context.height - 15) return -1;
-    for (int slot = 0; slot < count; ++slot) {
-        const int x = left + 70 * slot;
-        if (point.x >= x && point.x <= x + 63) return slot;
-    }
-    return -1;
-}
-
 void leftPress(const SDL_MouseButtonEvent& event, Controls& controls, const InputContext& context) {
     if (!controls.mouseLocked) {
-        const int slot = toolSlotAt(drawablePoint(context.window, event.x, event.y, context.width, context.height),
-                                    context);
+        const int width = context.frame.width, height = context.frame.height;
+        const SDL_Point point = drawablePoint(context.window, event.x, event.y, width, height);
+        const int slot = toolSlotAt(point.x, point.y, static_cast<int>(context.tools.size()), width, height);
         if (slot >= 0) {
             sendReliably(context, zan::Json::Object{{"t", "tool"}, {"slot", slot}});
             return;
@@ -149,31 +136,39 @@ bool routeEvent(const SDL_Event& event, Controls& controls, PlayerSettings& sett
     return true;
 }
 
+bool routeQueuedEvents(Controls& controls, PlayerSettings& settings, const InputContext& context) {
+    bool keepRunning = true;
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        if (!routeEvent(event, controls, settings, context)) keepRunning = false;
+    return keepRunning;
+}
+
 void decideMouseLock(Controls& controls, const PlayerSettings& settings, const InputContext& context) {
-    controls.firstPerson =
-        isFirstPerson(context.welcomed, controls.targetDistance, context.mazeMode, context.watchedName);
-    controls.mouseLocked =
-        context.welcomed && (controls.firstPerson || (context.shiftLockOffered && settings.shiftLock));
+    const bool welcomed = context.status.welcomed;
+    controls.firstPerson = isFirstPerson(welcomed, controls.targetDistance, context.maze);
+    controls.mouseLocked = welcomed && (controls.firstPerson || (context.shiftLockOffered && settings.shiftLock));
     const SDL_bool relative = controls.rightDrag || controls.mouseLocked ? SDL_TRUE : SDL_FALSE;
     if (relative != SDL_GetRelativeMouseMode()) SDL_SetRelativeMouseMode(relative);
 }
 
 void sendMovement(Controls& controls, bool demo, const InputContext& context) {
     Movement movement = heldMovement(controls);
-    if (demo && context.welcomed) movement = demoMovement(controls, context.now);
-    if (!context.welcomed) return;
+    if (demo && context.status.welcomed) movement = demoMovement(controls, context.frame.now);
+    if (!context.status.welcomed) return;
     const auto now = std::chrono::steady_clock::now();
     if (std::chrono::duration<double>(now - controls.lastInput).count() <= 0.033) return;
     controls.lastInput = now;
-    const bool lock = controls.mouseLocked && context.mazeMode != "maze";
+    const bool lock = controls.mouseLocked && !context.maze.playing();
     if (context.send) context.send(inputMessage(movement, controls.yaw, lock), false);
     controls.jumpLatch = false;
 }
 
 void fire(Controls& controls, const InputContext& context) {
-    if (context.mazeMode != "maze" || context.mazeEnding || context.now < controls.nextFireTime) return;
+    const double now = context.frame.now;
+    if (!context.maze.canFire() || now < controls.nextFireTime) return;
     sendReliably(context, zan::Json::Object{{"t", "maze_action"}, {"action", "fire"}, {"yaw", controls.yaw}});
-    controls.nextFireTime = context.now + 0.13;
+    controls.nextFireTime = now + 0.13;
 }
 
 bool debugConsoleOpen() {

@@ -3,32 +3,30 @@
 // the mouse-lock decision, the rate-limited "input" message and the maze
 // round's fire action.
 #include <functional>
-#include <string>
-#include <string_view>
+#include <vector>
 
 #include <SDL.h>
 
 #include "client/controls.h"
+#include "client/frame_clock.h"
+#include "client/maze_round.h"
+#include "client/session_status.h"
 #include "client/settings_file.h"
+#include "client/tool_bar.h"
 #include "core/json.h"
 
 // What the input rules read of the rest of the session, and how they reach
-// the network and the settings file. All of it is read when used, so one
-// context serves a whole frame.
+// the network and the settings file. It refers to the session's own records
+// and reads them when used, so one context serves the whole session.
 struct InputContext {
-    SDL_Window* window = nullptr;  // for turning window positions into drawable pixels
-    int width = 0, height = 0;     // drawable size
-    double now = 0;                // session clock
-    bool welcomed = false;
-    std::string_view ownName;
-    std::string_view status;       // status text, shown when the debug console opens
-    std::string_view mazeMode;     // "" outside a maze round
-    std::string_view watchedName;  // the player a maze spectator follows
-    bool mazeEnding = false;       // the maze round is ending: no more firing
-    std::size_t toolCount = 0;
-    bool shiftLockOffered = true;  // the game lets the player switch shift lock
+    SDL_Window* window;            // for turning window positions into drawable pixels
+    const FrameClock& frame;       // session clock and drawable size
+    const SessionStatus& status;   // welcomed, own name, status text (shown when the debug console opens)
+    const MazeRound& maze;         // firing, spectating, the lock reported
+    const std::vector<ToolSlot>& tools;
     std::function<void(const zan::Json& message, bool reliable)> send;
     std::function<void()> settingsChanged;  // saves the settings
+    bool shiftLockOffered = true;  // the game lets the player switch shift lock
 };
 
 // A window position in drawable pixels (the window's size is taken now).
@@ -37,6 +35,10 @@ SDL_Point drawablePoint(SDL_Window* window, int x, int y, int width, int height)
 // Handles one event; false when it asks the session to end (quit or window
 // close).
 bool routeEvent(const SDL_Event& event, Controls& controls, PlayerSettings& settings, const InputContext& context);
+
+// Routes every queued window event; false when one of them asked the session
+// to end (the queue is still drained).
+bool routeQueuedEvents(Controls& controls, PlayerSettings& settings, const InputContext& context);
 
 // Once per frame after the events: decides first person and the mouse lock
 // and switches relative mouse mode to match them.
@@ -47,8 +49,7 @@ void decideMouseLock(Controls& controls, const PlayerSettings& settings, const I
 // most every 0.033 s; a jump waits in the latch until a message carries it.
 void sendMovement(Controls& controls, bool demo, const InputContext& context);
 
-// The maze round's shot: at most one per 0.13 s, only in mode "maze" while
-// the round is not ending.
+// The maze round's shot: at most one per 0.13 s, while the round allows firing.
 void fire(Controls& controls, const InputContext& context);
 
 // Whether the debug console is open; it outlives sessions.

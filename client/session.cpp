@@ -4,97 +4,112 @@
 
 #include <SDL_opengl.h>
 
-#include "client/dispatcher.h"
+#include "client/health_bars.h"
 #include "client/interpolation.h"
-#include "client/join_watchdog.h"
+#include "client/overlay_pass.h"
 #include "client/screenshot.h"
-#include "client/world_frame.h"
 #include "platform/message_box.h"
 
 namespace {
 
-// Pixel coordinates with y downwards, blending on, no texturing or culling.
-void begin2D(int width, int height) {
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, width, height, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+// The world pass; light and fog are off again after it, for the flat drawing
+// that follows.
+void drawWorldPass(Session& session) {
+    WorldInputs inputs;
+    inputs.parts = &session.frameParts;
+    inputs.lighting = session.lighting;
+    inputs.ownName = session.status.playerName;
+    inputs.maze = session.maze;
+    inputs.width = session.frame.width;
+    inputs.height = session.frame.height;
+    inputs.dt = session.frame.dt;
+    inputs.snapshots = session.snapshotCount;
+    inputs.partTexture = session.partTexture;
+    drawWorld(session.world, session.controls, inputs);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
 }
 
-void drawOverlays(Session& session) {
-    begin2D(session.width, session.height);
-    if (!session.tools.empty()) {
-        glDisable(GL_DEPTH_TEST);
-        drawToolBar(session.tools, session.width, session.height);
-        glEnable(GL_DEPTH_TEST);
-    }
-}
-
-void stopWhenTimeIsUp(Session& session) {
-    if (!isTimedRun(session.options) || session.now < session.options.seconds) return;
-    if (!session.options.screenshot.empty())
-        saveScreenshot(session.options.screenshot, session.width, session.height);
-    session.running = false;
-}
-
-// Reports how the session went and returns its result.
-int finish(Session& session) {
-    std::printf("snapshots received: %d, status: %s\n", session.snapshotCount, session.status.c_str());
-    std::fflush(stdout);
-    if (!session.error.empty() && !isTimedRun(session.options))
-        platform::showErrorMessage("Zandrel Player", session.error);
-    SDL_SetRelativeMouseMode(SDL_FALSE);
-    return session.welcomed ? 0 : 1;
+void stopWhenTimeIsUp(const Options& options, const FrameClock& frame, SessionStatus& status) {
+    if (!isTimedRun(options) || frame.now < options.seconds) return;
+    if (!options.screenshot.empty()) saveScreenshot(options.screenshot, frame.width, frame.height);
+    status.running = false;
 }
 
 }  // namespace
 
+int finishSession(const Session& session) {
+    std::printf("snapshots received: %d, status: %s\n", session.snapshotCount, session.status.text.c_str());
+    std::fflush(stdout);
+    if (!session.status.error.empty() && !isTimedRun(session.options))
+        platform::showErrorMessage("Zandrel Player", session.status.error);
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    return session.status.welcomed ? 0 : 1;
+}
+
 Session::Session(Options& options, SDL_Window* window, unsigned int partTexture, bool& restart)
-    : options(options), window(window), partTexture(partTexture), restart(restart) {
-    SDL_GL_GetDrawableSize(window, &width, &height);
+    : options(options),
+      window(window),
+      partTexture(partTexture),
+      restart(restart),
+      input{window, frame, status, maze, tools,
+            [this](const zan::Json& message, bool reliable) { net.send(message, reliable); },
+            [this] { saveSettings(settingsPath, settings); }} {
+    SDL_GL_GetDrawableSize(window, &frame.width, &frame.height);
     restart = false;
-    connectStarted = net.startConnect(options.host, options.port);
+    join.connectStarted = net.startConnect(options.host, options.port);
     SDL_StopTextInput();
+    settingsPath = settingsFilePath();
+    settings = loadSettings(settingsPath);
+    if (options.zoom >= 0) {
+        controls.targetDistance = options.zoom;
+        controls.distance = options.zoom;
+    }
     start = std::chrono::steady_clock::now();
-    setUpControls(*this);
+    controls.lastInput = start;
+}
+
+MessageTargets messageTargets(Session& session) {
+    return {session.status, session.options,  session.frame.now, session.tools,        session.maze,
+            session.controls, session.snapshots, session.lighting, session.snapshotCount};
 }
 
 bool updateFrame(Session& session) {
-    const auto sinceStart = std::chrono::steady_clock::now() - session.start;
-    session.now = std::chrono::duration<double>(sinceStart).count();
-    handleInput(session);
-    session.net.poll(0, [&session](const zan::Json& message) { dispatchMessage(session, message); });
-    if (session.restart) return false;
-    if (session.running) watchJoin(session);
-    sendMovementInput(session);
+    FrameClock& frame = session.frame;
+    frame.now = std::chrono::duration<double>(std::chrono::steady_clock::now() - session.start).count();
+    if (!routeQueuedEvents(session.controls, session.settings, session.input)) session.status.running = false;
+    decideMouseLock(session.controls, session.settings, session.input);
 
-    SDL_GL_GetDrawableSize(session.window, &session.width, &session.height);
-    session.dt = session.now - session.previousNow;
-    if (session.dt < 0) session.dt = 0;
-    if (session.dt > 0.1) session.dt = 0.1;
-    session.previousNow = session.now;
-    easeDistance(session.controls, session.dt);
-    interpolateFrame(session.snapshots, session.now, session.dt, session.frameParts);
+    const MessageTargets targets = messageTargets(session);
+    session.net.poll(0, [&targets](const zan::Json& message) { dispatchMessage(message, targets); });
+    if (session.status.teleport) {
+        session.status.teleport->applyTo(session.options);
+        session.restart = true;
+    }
+    if (session.restart) return false;
+    if (session.status.running) watchJoin(session.join, session.status, session.net, session.options, frame.now);
+    sendMovement(session.controls, session.options.demo, session.input);
+
+    SDL_GL_GetDrawableSize(session.window, &frame.width, &frame.height);
+    frame.step();
+    easeDistance(session.controls, frame.dt);
+    interpolateFrame(session.snapshots, frame.now, frame.dt, session.frameParts);
     return true;
 }
 
 void drawFrame(Session& session) {
     drawWorldPass(session);
-    drawOverlays(session);
-    stopWhenTimeIsUp(session);
+    drawHealthBars(session.frameParts, session.status.playerName, session.controls.yaw, session.controls.pitch);
+    drawOverlayPass(session.frame, session.controls.mouseLocked, session.maze, session.tools);
+    stopWhenTimeIsUp(session.options, session.frame, session.status);
     SDL_GL_SwapWindow(session.window);
 }
 
 int runSession(Options& options, SDL_Window* window, unsigned int partTexture, bool& restart) {
     Session session(options, window, partTexture, restart);
-    while (session.running) {
+    while (session.status.running) {
         if (!updateFrame(session)) break;
         drawFrame(session);
     }
-    return finish(session);
+    return finishSession(session);
 }

@@ -8,9 +8,14 @@
 #include <SDL.h>
 
 #include "client/controls.h"
+#include "client/dispatcher.h"
+#include "client/frame_clock.h"
+#include "client/join_watchdog.h"
 #include "client/lighting.h"
 #include "client/maze_round.h"
 #include "client/options.h"
+#include "client/player_input.h"
+#include "client/session_status.h"
 #include "client/settings_file.h"
 #include "client/snapshot.h"
 #include "client/snapshot_buffer.h"
@@ -19,40 +24,35 @@
 #include "net/net.h"
 
 // Everything that lives for one connection. Members are built in declaration
-// order and destroyed in reverse.
+// order and destroyed in reverse: the connection is started before anything
+// that sends through it is built, and every frame step is handed only the
+// members it reads or changes.
 struct Session {
     Session(Options& options, SDL_Window* window, unsigned int partTexture, bool& restart);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     Options& options;
     SDL_Window* window;
     unsigned int partTexture;
     bool& restart;
 
-    int width = 0, height = 0;  // drawable size, read again every frame
-    SnapshotState snapshots;    // part map, snapshot buffer, clock offset, render time
+    FrameClock frame;          // drawable size, then each frame's clock
+    WorldState world;          // walk animation and camera of the world pass
+    SnapshotState snapshots;   // part map, snapshot buffer, clock offset, render time
     zan::NetClient net;
-    bool connectStarted = false;  // what startConnect answered
-    std::string error;            // shown in a message box when the session ends
+    JoinWatch join;            // what startConnect answered; the "join" and when it went out
+    SessionStatus status;      // own name, status and error texts, welcomed and running flags
     std::vector<DrawPart> frameParts;  // this frame's interpolated parts
-    std::string playerName;            // own player name, from "welcome"
-    std::string status = "connecting";
-    bool welcomed = false;
-    bool running = true;
     MazeRound maze;
     Controls controls;         // keys, mouse look, camera direction and distance
-    PlayerSettings settings;   // shadows, shift lock, camera sensitivity
-    std::string settingsPath;  // "settings.txt" in the per-user folder, or ""
-    WorldState world;          // walk animation and camera of the world pass
     std::vector<ToolSlot> tools;
+    std::string settingsPath;  // "settings.txt" in the per-user folder, or ""
+    PlayerSettings settings;   // shadows, shift lock, camera sensitivity
     std::chrono::steady_clock::time_point start;
     int snapshotCount = 0;
     zan::LightingParams lighting;
-    bool joinSent = false;  // "join" went out at joinTime (session clock)
-    double joinTime = 0;
-
-    double now = 0;          // session clock of this frame, seconds
-    double previousNow = 0;  // session clock of the previous frame
-    double dt = 0;           // this frame's step, 0 to 0.1 s
+    InputContext input;        // what the event router and the movement step read, and how they send
 };
 
 // Runs a session in the window until it ends; restart is set when the client
@@ -60,10 +60,19 @@ struct Session {
 // welcomed the player, else 1.
 int runSession(Options& options, SDL_Window* window, unsigned int partTexture, bool& restart);
 
+// The session parts that the server's messages change, for this frame's poll.
+MessageTargets messageTargets(Session& session);
+
 // The frame's work up to the drawing: clock, events, network and join
-// watchdog, frame step, snapshot interpolation.
+// watchdog, movement message, frame step, snapshot interpolation.
 // False when the session must end at once, without drawing this frame.
 bool updateFrame(Session& session);
 
-// The frame's drawing, the timed stop and the buffer swap.
+// The frame's drawing (world, health bars, overlays), the timed stop and the
+// buffer swap.
 void drawFrame(Session& session);
+
+// The end of a session: prints the final status line, shows the error text
+// in a message box unless it is empty or the run is timed, and returns 0 when
+// the server welcomed the player, else 1.
+int finishSession(const Session& session);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "client/json_int.h"
+#include "core/json_int.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ using Triple = std::array<double, 3>;
 // Integer members are the number truncated to 64 bits, of which the low 32
 // bits are kept (a well-defined wrap once the 64-bit range is checked).
 std::int64_t wideInteger(const Json& value) {
-    return jsonInteger<std::int64_t>(value, 0);
+    return zan::jsonInteger<std::int64_t>(value, 0);
 }
 
 std::int32_t itemId(const Json& value) {

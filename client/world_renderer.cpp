@@ -12,9 +12,6 @@
 
 namespace {
 
-// The colour of sky and fog during a maze round.
-constexpr zan::Color3 kMazeSky{0.11, 0.15, 0.23};
-
 std::array<GLfloat, 4> opaque(zan::Color3 colour) {
     return {static_cast<GLfloat>(colour.r), static_cast<GLfloat>(colour.g), static_cast<GLfloat>(colour.b), 1};
 }
@@ -22,8 +19,8 @@ std::array<GLfloat, 4> opaque(zan::Color3 colour) {
 void applyFog(const zan::LightingParams& lighting, bool inMaze) {
     glEnable(GL_FOG);
     glFogi(GL_FOG_MODE, GL_LINEAR);
-    const GLfloat start = inMaze ? 20.0f : static_cast<GLfloat>(lighting.fogStart);
-    const GLfloat end = inMaze ? 115.0f : static_cast<GLfloat>(lighting.fogEnd);
+    const GLfloat start = static_cast<GLfloat>(inMaze ? kMazeFogStart : lighting.fogStart);
+    const GLfloat end = static_cast<GLfloat>(inMaze ? kMazeFogEnd : lighting.fogEnd);
     const auto colour = opaque(inMaze ? kMazeSky : scaledColour(lighting.fog, skyFactor(lighting.clock)));
     glFogfv(GL_FOG_COLOR, colour.data());
     glFogf(GL_FOG_START, start);
@@ -55,7 +52,7 @@ bool startsWithAny(std::string_view name, std::initializer_list<std::string_view
     return false;
 }
 
-void drawPart(const DrawPart& part, WalkState& walk, bool inMaze, unsigned int partTexture) {
+void drawPart(const DrawPart& part, const WalkState& walk, bool inMaze, unsigned int partTexture) {
     glPushMatrix();
     if (part.hasYaw) {
         placeCharacterPart(part, walk);
@@ -68,7 +65,7 @@ void drawPart(const DrawPart& part, WalkState& walk, bool inMaze, unsigned int p
     glBindTexture(GL_TEXTURE_2D, partTexture);
     // A catalog mesh replaces the shape; until it is loaded the part is not drawn.
     if (part.mesh == 0 && !(part.hasYaw && drawCharMesh(part.name, part.size, part.colour))) {
-        const bool unlit = inMaze && part.name == "ShadowEye";
+        const bool unlit = inMaze && part.name == kMazeGlowingPart;
         if (unlit) glDisable(GL_LIGHTING);
         drawBox(part.size, part.colour);
         if (unlit) glEnable(GL_LIGHTING);
@@ -90,7 +87,7 @@ bool hiddenFromCamera(const DrawPart& part, std::string_view followed, bool inMa
                       double easedDistance) {
     if (part.transparency >= 1) return true;
     const bool followedCharacter = part.hasYaw && part.model == followed;
-    if (inMaze && cameraDistance < 2.4) return followedCharacter;
+    if (inMaze && cameraDistance < kMazeHideDistance) return followedCharacter;
     return followedCharacter && easedDistance < 1 &&
            (part.name == "Head" || startsWithAny(part.name, {"Hat ", "Hair ", "Head ", "Accessory ", "Face "}));
 }
@@ -115,7 +112,7 @@ void drawBox(const zan::Vec3& size, const zan::Color3& colour) {
 CameraView drawWorld(WorldState& world, Controls& controls, const WorldInputs& inputs) {
     static const std::vector<DrawPart> kNoParts;
     const std::vector<DrawPart>& parts = inputs.parts ? *inputs.parts : kNoParts;
-    const bool inMaze = !inputs.mazeMode.empty();
+    const bool inMaze = inputs.maze.active();
 
     advanceWalk(world.walk, parts, inputs.dt, inputs.snapshots);
     clearWorld(inMaze ? kMazeSky : skyColour(inputs.lighting), inputs.width, inputs.height);
@@ -126,8 +123,7 @@ CameraView drawWorld(WorldState& world, Controls& controls, const WorldInputs& i
     camera.firstPerson = controls.firstPerson;
     camera.mouseLocked = controls.mouseLocked;
     camera.ownName = inputs.ownName;
-    camera.mazeMode = inputs.mazeMode;
-    camera.watchedName = inputs.watchedName;
+    camera.maze = inputs.maze;
     const CameraView view = placeCamera(world.camera, controls.pitch, camera, parts);
     loadCamera(world.camera, view, inputs.width, inputs.height);
 
@@ -138,7 +134,7 @@ CameraView drawWorld(WorldState& world, Controls& controls, const WorldInputs& i
     glDepthMask(GL_TRUE);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
-    const std::string_view followed = inputs.watchedName.empty() ? inputs.ownName : inputs.watchedName;
+    const std::string_view followed = inputs.maze.followed(inputs.ownName);
     for (const DrawPart& part : parts)
         if (!hiddenFromCamera(part, followed, inMaze, view.distance, controls.distance))
             drawPart(part, world.walk, inMaze, inputs.partTexture);

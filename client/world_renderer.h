@@ -8,6 +8,7 @@
 #include "client/camera.h"
 #include "client/controls.h"
 #include "client/lighting.h"
+#include "client/maze_round.h"
 #include "client/snapshot.h"
 #include "client/walk_animation.h"
 
@@ -22,8 +23,7 @@ struct WorldInputs {
     const std::vector<DrawPart>* parts = nullptr;  // the frame's interpolated parts
     zan::LightingParams lighting;
     std::string_view ownName;
-    std::string_view mazeMode;     // "" outside a maze round
-    std::string_view watchedName;  // the player a maze spectator follows
+    MazeRound maze;
     int width = 0, height = 0;     // drawable size
     double dt = 0;                 // frame step, 0 to 0.1 s
     int snapshots = 0;             // snapshots received so far

@@ -1,7 +1,7 @@
 #include "launcher/updater.h"
 
+#include "core/ascii_text.h"
 #include "core/crypto.h"
-#include "launcher/ascii_text.h"
 #include "launcher/data_folder.h"
 #include "platform/folders.h"
 #include "platform/https.h"
@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -26,39 +25,6 @@ constexpr std::uint64_t kVersionDocumentLimit = 65536;
 constexpr std::uint64_t kInstallerLimit = 419430400;  // 400 MiB
 constexpr long long kAttemptWindowSeconds = 21600;    // one attempt per version per six hours
 constexpr long kTimeoutMs = 8000;
-
-// Reads an optionally signed decimal number the way "%d" does (leading white
-// space skipped); a value beyond the int range is clamped. False without digits.
-bool readNumber(std::string_view& text, int& number) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    const bool negative = i < text.size() && text[i] == '-';
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-    const std::size_t digits = i;
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = std::min(value * 10 + (text[i] - '0'), static_cast<long long>(INT_MAX) + 1);
-    if (i == digits) return false;
-    value = negative ? -value : std::min(value, static_cast<long long>(INT_MAX));
-    number = static_cast<int>(std::max(value, static_cast<long long>(INT_MIN)));
-    text.remove_prefix(i);
-    return true;
-}
-
-// Major, minor and patch as "%d.%d.%d" reads them: reading stops at the first
-// part that does not fit, and the parts not read stay 0 ("1" is 1.0.0,
-// "0.3.0-rc1" is 0.3.0, a text without a leading number is 0.0.0).
-std::array<int, 3> versionNumbers(std::string_view text) {
-    std::array<int, 3> numbers{};
-    for (std::size_t part = 0; part < numbers.size(); ++part) {
-        if (part > 0) {
-            if (text.empty() || text.front() != '.') break;
-            text.remove_prefix(1);
-        }
-        if (!readNumber(text, numbers[part])) break;
-    }
-    return numbers;
-}
 
 // True when the same version was attempted less than six hours ago (a time in
 // the future does not count).
@@ -95,9 +61,9 @@ bool runForLauncher(const std::string& launcherPath, const std::string& site, co
     if (!site.starts_with("https://")) return false;
     for (const std::string& argument : arguments)
         if (argument.find('"') != std::string::npos) return false;
-    const std::string lowerComponent = asciiLower(component);
+    const std::string lowerComponent = zan::asciiLower(component);
     // Only an installed copy updates itself.
-    if (launcherPath.empty() || asciiLower(launcherPath).find("/zandrel/" + lowerComponent + "/") == std::string::npos)
+    if (launcherPath.empty() || zan::asciiLower(launcherPath).find("/zandrel/" + lowerComponent + "/") == std::string::npos)
         return false;
 
     std::vector<char> body;
@@ -110,10 +76,8 @@ bool runForLauncher(const std::string& launcherPath, const std::string& site, co
     if (!std::lexicographical_compare(own.begin(), own.end(), remote.begin(), remote.end())) return false;
     if (attemptedRecently(component, version)) return false;
 
-    const std::size_t object = document.find("\"" + lowerComponent + "\":{");
-    if (object == std::string::npos) return false;
-    const std::string digest = asciiLower(field(document, "sha256", object));
-    if (digest.size() != 64) return false;
+    const std::string digest = publishedDigest(document, component);
+    if (digest.empty()) return false;
 
     // Recorded before the download: a failure from here on still blocks this
     // version for six hours.
@@ -153,9 +117,30 @@ std::string field(const std::string& text, const std::string& name, std::uint64_
     return text.substr(start, end - start);
 }
 
+std::array<int, 3> versionNumbers(std::string_view text) {
+    std::array<int, 3> numbers{};
+    for (std::size_t part = 0; part < numbers.size(); ++part) {
+        if (part > 0) {
+            if (text.empty() || text.front() != '.') break;
+            text.remove_prefix(1);
+        }
+        const std::optional<int> number = zan::readLeadingInt(text);
+        if (!number) break;
+        numbers[part] = *number;
+    }
+    return numbers;
+}
+
+std::string publishedDigest(const std::string& document, const std::string& component) {
+    const std::size_t object = document.find("\"" + zan::asciiLower(component) + "\":{");
+    if (object == std::string::npos) return "";
+    const std::string digest = zan::asciiLower(field(document, "sha256", object));
+    return digest.size() == 64 ? digest : "";
+}
+
 std::string attemptFile(const std::string& component) {
     const std::string folder = launcherDataFolder();
-    return folder.empty() ? "" : folder + "/update-" + asciiLower(component) + ".txt";
+    return folder.empty() ? "" : folder + "/update-" + zan::asciiLower(component) + ".txt";
 }
 
 void markAttempt(const std::string& component, const std::string& version) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/ascii_text.h"
 #include "net/http_reader.h"
 #include "platform/https.h"
 #include "platform/tcp.h"

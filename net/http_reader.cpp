@@ -4,16 +4,10 @@
 #include <climits>
 #include <optional>
 
+#include "core/ascii_text.h"
+
 namespace zan {
 namespace {
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-std::string lowerAscii(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return lowerAscii(c); });
-    return lower;
-}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -22,17 +16,30 @@ int hexDigit(char c) {
     return -1;
 }
 
-// The hexadecimal size at the start of a chunk line; anything after the
-// digits (a chunk extension) is ignored, no digits read as 0, and sizes past
-// 32 bits stay at the 32-bit maximum.
-std::uint64_t chunkSize(std::string_view line) {
+// The size at the start of a chunk line, read as strtoul reads base 16:
+// leading white space, an optional sign and "0x", then hex digits up to the
+// first other byte (a chunk extension after ";" is so ignored). A minus
+// negates the size, as strtoul does, which leaves a non-zero one far past any
+// limit. Sizes past 32 bits stay at the 32-bit maximum. Empty when the line
+// holds no size at all.
+std::optional<std::uint64_t> chunkSize(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size() && isCSpace(line[i])) ++i;
+    bool negative = false;
+    if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+    // "0x" counts as a prefix only when a hex digit follows; otherwise the
+    // size is the "0" alone.
+    if (i + 2 < line.size() && line[i] == '0' && (line[i + 1] == 'x' || line[i + 1] == 'X') &&
+        hexDigit(line[i + 2]) >= 0)
+        i += 2;
     std::uint64_t size = 0;
-    for (char c : line) {
-        const int digit = hexDigit(c);
-        if (digit < 0) break;
-        size = std::min<std::uint64_t>(size * 16 + std::uint64_t(digit), UINT32_MAX);
+    bool digits = false;
+    for (; i < line.size() && hexDigit(line[i]) >= 0; ++i) {
+        digits = true;
+        size = std::min<std::uint64_t>(size * 16 + std::uint64_t(hexDigit(line[i])), UINT32_MAX);
     }
-    return size;
+    if (!digits) return std::nullopt;
+    return negative && size != 0 ? UINT32_MAX : size;
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -58,7 +65,7 @@ ContentLength contentLength(std::string_view head) {
         const std::string_view line = head.substr(lineStart, lineEnd - lineStart);
         lineStart = lineEnd;
         const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos || lowerAscii(line.substr(0, colon)) != "content-length") continue;
+        if (colon == std::string_view::npos || !equalsIgnoringAsciiCase(line.substr(0, colon), "content-length")) continue;
         const std::string_view digits = trimmed(line.substr(colon + 1));
         std::uint64_t value = 0;
         bool valid = !digits.empty();
@@ -74,18 +81,6 @@ ContentLength contentLength(std::string_view head) {
 }
 
 }  // namespace
-
-int leadingInt(std::string_view text, std::size_t from) {
-    std::size_t i = from;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = std::min<long long>(value * 10 + (text[i] - '0'), 1LL + INT_MAX);
-    value = negative ? -value : value;
-    return int(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
 
 HttpResponseReader::HttpResponseReader(std::size_t maxBodyBytes) : maxBodyBytes_(maxBodyBytes) {}
 
@@ -144,27 +139,40 @@ bool HttpResponseReader::feed(std::string_view bytes) {
 }
 
 std::string_view HttpResponseReader::takeHead(std::string_view bytes) {
+    // The head is the text before the blank line; the same limit as the
+    // body's bounds it. Up to three bytes at the end of what has come may be
+    // the start of the blank line, so the head is known to be too long once
+    // more than three bytes past the limit have come without it; the
+    // verdict so does not depend on where the pieces split. For the same
+    // reason a start that cannot become "HTTP/" fails as soon as it has come,
+    // and the size is judged only once those five bytes have told.
     const std::size_t before = head_.size();
     head_.append(bytes);
     const std::size_t end = head_.find("\r\n\r\n", before >= 3 ? before - 3 : 0);
-    if (end == std::string::npos) {
-        if (head_.size() >= 5 && head_.compare(0, 5, "HTTP/") != 0)
-            fail("malformed response");
-        else if (head_.size() > maxBodyBytes_)
-            fail("response too large");
-        return {};
+    const std::size_t headAtLeast =
+        end != std::string::npos ? end : head_.size() - std::min<std::size_t>(head_.size(), 3);
+    const std::size_t started = std::min<std::size_t>(head_.size(), 5);
+    if (head_.compare(0, started, "HTTP/", started) != 0) {
+        fail("malformed response");
+    } else if (started == 5 && headAtLeast > maxBodyBytes_) {
+        fail("response too large");
+    } else if (end != std::string::npos) {
+        head_.resize(end);
+        startBody();
+        return bytes.substr(end + 4 - before);
     }
-    head_.resize(end);
-    startBody();
-    return bytes.substr(end + 4 - before);
+    return {};
 }
 
 void HttpResponseReader::startBody() {
     if (head_.compare(0, 5, "HTTP/") != 0) return fail("malformed response");
-    const std::size_t space = head_.find(' ');
-    status_ = space == std::string::npos ? 0 : leadingInt(head_, space + 1);
+    // The status follows the first space of the status line; a number
+    // further down the head is no status.
+    const std::string_view statusLine = std::string_view(head_).substr(0, head_.find("\r\n"));
+    const std::size_t space = statusLine.find(' ');
+    status_ = space == std::string_view::npos ? 0 : leadingInt(statusLine, space + 1);
 
-    if (lowerAscii(head_).find("transfer-encoding: chunked") != std::string::npos) {
+    if (asciiLower(head_).find("transfer-encoding: chunked") != std::string::npos) {
         stage_ = Stage::chunkSize;
         return;
     }
@@ -185,9 +193,16 @@ std::string_view HttpResponseReader::takeChunkSize(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         line_ += bytes[i];
         if (line_.size() >= 2 && line_.compare(line_.size() - 2, 2, "\r\n") == 0) {
-            left_ = chunkSize(line_);
+            const std::optional<std::uint64_t> size = chunkSize(line_);
             line_.clear();
-            stage_ = left_ == 0 ? Stage::complete : Stage::chunkData;
+            if (!size) {
+                fail("malformed response");
+            } else if (!fitsLimit(*size)) {
+                fail("response too large");
+            } else {
+                left_ = *size;
+                stage_ = left_ == 0 ? Stage::complete : Stage::chunkData;
+            }
             return bytes.substr(i + 1);
         }
         if (line_.size() > maxBodyBytes_) {

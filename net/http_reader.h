@@ -12,10 +12,6 @@
 
 namespace zan {
 
-// The number at `from` read the way C's atoi reads it (optional white space
-// and sign, then decimal digits; 0 when there are none), kept within int.
-int leadingInt(std::string_view text, std::size_t from = 0);
-
 class HttpResponseReader {
 public:
     explicit HttpResponseReader(std::size_t maxBodyBytes);

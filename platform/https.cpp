@@ -34,15 +34,6 @@ bool isSafeToSend(const HttpsRequest& request) {
     return true;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 // State shared with libcurl's callbacks during one transfer.
 struct Transfer {
     CURL* curl = nullptr;
@@ -118,7 +109,8 @@ bool append(Slist& list, const std::string& line) {
 bool buildHeaders(const HttpsRequest& request, bool sendsBody, Slist& list) {
     bool hasContentType = false;
     for (const auto& [name, value] : request.headers) {
-        if (equalsIgnoringCase(name, "Content-Type")) hasContentType = true;
+        // libcurl folds ASCII letters only, the same in every locale.
+        if (curl_strequal(name.c_str(), "Content-Type")) hasContentType = true;
         if (!append(list, value.empty() ? name + ";" : name + ": " + value)) return false;
     }
     if (!append(list, "Expect:")) return false;

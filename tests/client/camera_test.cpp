@@ -58,7 +58,7 @@ TEST(Camera, FollowsTheLastTorsoOfTheFollowedNameAndKeepsItWhenGone) {
     CameraInputs inputs;
     inputs.distance = 20;
     inputs.ownName = "Ann";
-    inputs.watchedName = "Bob";
+    inputs.maze.watched = "Bob";
     placeCamera(state, pitch, inputs, parts);
     EXPECT_EQ(state.focus.x, 2);
     placeCamera(state, pitch, inputs, {});
@@ -81,8 +81,8 @@ TEST(Camera, LooksOverTheShoulderWhenLockedOrInAMaze) {
         inputs.yaw = 0.5;
         inputs.distance = 5;
         inputs.mouseLocked = c.locked;
-        inputs.mazeMode = c.mode;
-        inputs.watchedName = c.watched;
+        inputs.maze.mode = c.mode;
+        inputs.maze.watched = c.watched;
         const CameraView view = placeCamera(state, pitch, inputs, {});
         EXPECT_NEAR(view.target.x, c.shoulder ? 1.55 * std::cos(0.5) : 0, 1e-12);
         EXPECT_NEAR(view.target.z, c.shoulder ? -1.55 * std::sin(0.5) : 0, 1e-12);
@@ -107,7 +107,7 @@ TEST(Camera, PitchIsRaisedForTheNextFrameOutsideFirstPerson) {
 TEST(Camera, MazeWallsPullTheCameraIn) {
     CameraInputs inputs;
     inputs.distance = 9;
-    inputs.mazeMode = "maze";
+    inputs.maze.mode = "maze";
     inputs.firstPerson = true;  // keeps the target on the focus, for simple numbers
     CameraState state;
     state.focus = {0, -1.5, 0};  // target at the origin
@@ -131,7 +131,7 @@ TEST(Camera, MazeWallsPullTheCameraIn) {
     EXPECT_EQ(placeCamera(state, pitch, inputs, {}).distance, 15);
     EXPECT_NEAR(distanceWith(box({0, 0, 15.3}, {1, 1, 1})), 14.75 - 0.45, 1e-9);  // the 36th sample
 
-    inputs.mazeMode = "";  // outside a maze round nothing stops the camera
+    inputs.maze.mode = "";  // outside a maze round nothing stops the camera
     inputs.distance = 9;
     EXPECT_EQ(distanceWith(box({0, 0, 2}, {1, 1, 1})), 9);
 }
@@ -142,7 +142,7 @@ TEST(Camera, ZoomedFullyInTheCameraSitsOnItsTarget) {
     CameraInputs inputs;
     inputs.distance = 0.01;
     EXPECT_EQ(placeCamera(state, pitch, inputs, {}).distance, 0.02);
-    inputs.mazeMode = "lobby";
+    inputs.maze.mode = "lobby";
     inputs.distance = 0;
     const CameraView view = placeCamera(state, pitch, inputs, {});
     EXPECT_EQ(view.distance, 0);

@@ -127,11 +127,15 @@ TEST(Controls, ReleasingKeysStopsWalkingAndForgetsTheJump) {
 }
 
 TEST(Controls, FirstPersonNeedsTheWelcomeACloseZoomAndNoMazeRound) {
-    EXPECT_TRUE(isFirstPerson(true, 0.5, "", ""));
-    EXPECT_FALSE(isFirstPerson(false, 0.5, "", ""));
-    EXPECT_FALSE(isFirstPerson(true, 1, "", ""));
-    EXPECT_FALSE(isFirstPerson(true, 0, "lobby", ""));
-    EXPECT_FALSE(isFirstPerson(true, 0, "", "Ann"));
+    EXPECT_TRUE(isFirstPerson(true, 0.5, MazeRound{}));
+    EXPECT_FALSE(isFirstPerson(false, 0.5, MazeRound{}));
+    EXPECT_FALSE(isFirstPerson(true, 1, MazeRound{}));
+    MazeRound lobby;
+    lobby.mode = "lobby";
+    EXPECT_FALSE(isFirstPerson(true, 0, lobby));
+    MazeRound spectating;
+    spectating.watched = "Ann";
+    EXPECT_FALSE(isFirstPerson(true, 0, spectating));
 }
 
 }  // namespace

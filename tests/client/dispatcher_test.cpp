@@ -1,6 +1,7 @@
-// The message dispatcher against a real session: each message type's effect
-// on the session, members that are missing or malformed, the teleport's
-// checks, integers out of range, and the types the session ignores.
+// The message dispatcher on the session parts it changes: each message
+// type's effect, members that are missing or malformed, the teleport's
+// checks, integers out of range, and the types the session ignores. No
+// window and no socket are needed.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,19 +11,18 @@
 #include <vector>
 
 #include "client/dispatcher.h"
-#include "client/session.h"
-#include "tests/support/child_process.h"
-#include "tests/client/gl_window.h"
+#include "client/interpolation.h"
 
 namespace {
 
 using zan::Json;
 
-// What the dispatcher may change on a session, for before-and-after checks.
+// What the dispatcher may change, for before-and-after checks.
 struct Visible {
-    std::string status, error, playerName, host, job, ticket;
-    int port = 0, snapshotCount = 0;
-    bool welcomed = false, running = false, restart = false;
+    std::string status, error, playerName;
+    bool teleport = false;
+    int snapshotCount = 0;
+    bool welcomed = false, running = false;
     std::size_t tools = 0, parts = 0;
 
     bool operator==(const Visible&) const = default;
@@ -30,82 +30,98 @@ struct Visible {
 
 void PrintTo(const Visible& v, std::ostream* out) {
     *out << "status '" << v.status << "' error '" << v.error << "' welcomed " << v.welcomed << " running "
-         << v.running << " restart " << v.restart << " " << v.host << ":" << v.port << " job " << v.job
-         << " ticket " << v.ticket << " snapshots " << v.snapshotCount;
+         << v.running << " teleport " << v.teleport << " snapshots " << v.snapshotCount;
 }
 
-// A session that connects nowhere: nothing listens on its port.
-Options quietOptions() {
+Options currentOptions() {
     Options options;
-    options.port = freeUdpPort();
     options.job = "job-a";
     options.ticket = "ticket-a";
     return options;
 }
 
+// The session parts the dispatcher changes, as a fresh session has them.
+struct Targets {
+    Options options = currentOptions();
+    SessionStatus status;
+    std::vector<ToolSlot> tools;
+    MazeRound maze;
+    Controls controls;
+    SnapshotState snapshots;
+    zan::LightingParams lighting;
+    int snapshotCount = 0;
+    double now = 0;
+
+    void dispatch(const Json& message) {
+        dispatchMessage(message,
+                        {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount});
+    }
+    void receive(const std::string& text) { dispatch(Json::parse(text)); }
+};
+
 class Dispatcher : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(gl.ok()) << SDL_GetError(); }
-    void receive(const std::string& text) { dispatchMessage(session, Json::parse(text)); }
+    void receive(const std::string& text) { session.receive(text); }
     Visible visible() const {
-        return {session.status,        session.error,        session.playerName,  options.host,
-                options.job,           options.ticket,       options.port,        session.snapshotCount,
-                session.welcomed,      session.running,      restart,             session.tools.size(),
-                session.snapshots.partMap.parts().size()};
+        return {session.status.text,     session.status.error,   session.status.playerName,
+                session.status.teleport.has_value(), session.snapshotCount, session.status.welcomed,
+                session.status.running,  session.tools.size(),   session.snapshots.partMap.parts().size()};
     }
 
-    GlWindow gl{64, 64};
-    Options options = quietOptions();
-    bool restart = false;
-    Session session{options, gl.window(), 0, restart};
+    Targets session;
 };
 
 TEST_F(Dispatcher, WelcomeMarksTheSessionWelcomedWithThePlayersName) {
     receive(R"({"t":"welcome","name":"Ann","opts":{"shiftlock":false},"game":{"id":5}})");
-    EXPECT_TRUE(session.welcomed);
-    EXPECT_EQ(session.playerName, "Ann");
-    EXPECT_EQ(session.status, "playing as Ann");
+    EXPECT_TRUE(session.status.welcomed);
+    EXPECT_EQ(session.status.playerName, "Ann");
+    EXPECT_EQ(session.status.text, "playing as Ann");
     // A later welcome updates the name; one without a string name gives "".
     receive(R"({"t":"welcome","name":7})");
-    EXPECT_TRUE(session.welcomed);
-    EXPECT_EQ(session.playerName, "");
-    EXPECT_EQ(session.status, "playing as ");
-    EXPECT_TRUE(session.running);
-    EXPECT_EQ(session.error, "");
+    EXPECT_TRUE(session.status.welcomed);
+    EXPECT_EQ(session.status.playerName, "");
+    EXPECT_EQ(session.status.text, "playing as ");
+    EXPECT_TRUE(session.status.running);
+    EXPECT_EQ(session.status.error, "");
 }
 
 constexpr const char* acceptedTeleport =
     R"({"t":"teleport","host":"10.0.0.2","port":7401,"job_id":"job-b","ticket":"ticket-b"})";
 
-TEST_F(Dispatcher, AcceptedTeleportRewritesTheOptionsAndAsksForARestart) {
+TEST_F(Dispatcher, AcceptedTeleportNamesTheNextServerAndEndsTheSession) {
     receive(R"({"t":"welcome","name":"Ann"})");
     receive(acceptedTeleport);
-    EXPECT_EQ(options.host, "10.0.0.2");
-    EXPECT_EQ(options.port, 7401);
-    EXPECT_EQ(options.job, "job-b");
-    EXPECT_EQ(options.ticket, "ticket-b");
-    EXPECT_EQ(session.status, "teleporting");
-    EXPECT_TRUE(restart);
-    EXPECT_FALSE(session.running);
-    EXPECT_EQ(session.error, "");  // no message box
-    EXPECT_TRUE(session.welcomed);
+    ASSERT_TRUE(session.status.teleport);
+    EXPECT_EQ(session.status.teleport->host, "10.0.0.2");
+    EXPECT_EQ(session.status.teleport->port, 7401);
+    EXPECT_EQ(session.status.teleport->job, "job-b");
+    EXPECT_EQ(session.status.teleport->ticket, "ticket-b");
+    EXPECT_EQ(session.status.text, "teleporting");
+    EXPECT_FALSE(session.status.running);
+    EXPECT_EQ(session.status.error, "");  // no message box
+    EXPECT_TRUE(session.status.welcomed);
 
     // A second teleport in the same poll finds the session ended and is ignored.
     receive(R"({"t":"teleport","host":"10.0.0.3","port":7402,"job_id":"job-c","ticket":"ticket-c"})");
-    EXPECT_EQ(options.host, "10.0.0.2");
-    EXPECT_EQ(options.job, "job-b");
+    EXPECT_EQ(session.status.teleport->host, "10.0.0.2");
+    EXPECT_EQ(session.status.teleport->job, "job-b");
+
+    // The session follows it by rewriting its options.
+    session.status.teleport->applyTo(session.options);
+    EXPECT_EQ(session.options.host, "10.0.0.2");
+    EXPECT_EQ(session.options.port, 7401);
+    EXPECT_EQ(session.options.job, "job-b");
+    EXPECT_EQ(session.options.ticket, "ticket-b");
 }
 
 TEST_F(Dispatcher, PortsAtBothEndsOfTheRangeAreAccepted) {
     for (const int port : {1, 65535}) {
-        bool again = false;
-        Options other = options;
-        Session fresh(other, gl.window(), 0, again);
-        dispatchMessage(fresh, Json::parse(R"({"t":"welcome"})"));
-        dispatchMessage(fresh, Json::parse(R"({"t":"teleport","host":"h","job_id":"j2","ticket":"k","port":)" +
-                                           std::to_string(port) + "}"));
-        EXPECT_EQ(other.port, port);
-        EXPECT_TRUE(again);
+        Targets fresh;
+        fresh.receive(R"({"t":"welcome"})");
+        fresh.receive(R"({"t":"teleport","host":"h","job_id":"j2","ticket":"k","port":)" + std::to_string(port) +
+                      "}");
+        ASSERT_TRUE(fresh.status.teleport);
+        EXPECT_EQ(fresh.status.teleport->port, port);
     }
 }
 
@@ -130,13 +146,13 @@ TEST_F(Dispatcher, TeleportFailingACheckIsIgnoredWithoutReport) {
     };
     for (const std::string& members : cases) {
         SCOPED_TRACE(members);
-        dispatchMessage(session, teleportWith(members));
+        session.dispatch(teleportWith(members));
         EXPECT_EQ(visible(), before);
     }
     // A port that is no number at all, as the JSON value may hold in memory.
     Json nanPort = Json::parse(acceptedTeleport);
     std::get<Json::Object>(nanPort.value)["port"] = std::numeric_limits<double>::quiet_NaN();
-    dispatchMessage(session, nanPort);
+    session.dispatch(nanPort);
     EXPECT_EQ(visible(), before);
 }
 
@@ -163,16 +179,14 @@ TEST_F(Dispatcher, KickEndsTheSessionWithItsText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        bool again = false;
-        Options other = options;
-        Session fresh(other, gl.window(), 0, again);
+        Targets fresh;
         testing::internal::CaptureStderr();
-        dispatchMessage(fresh, Json::parse(c.message));
+        fresh.receive(c.message);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(c.status) + "\n");
-        EXPECT_EQ(fresh.status, c.status);
-        EXPECT_EQ(fresh.error, c.error);
-        EXPECT_FALSE(fresh.running);
-        EXPECT_FALSE(again);
+        EXPECT_EQ(fresh.status.text, c.status);
+        EXPECT_EQ(fresh.status.error, c.error);
+        EXPECT_FALSE(fresh.status.running);
+        EXPECT_FALSE(fresh.status.teleport);
     }
 }
 
@@ -193,6 +207,19 @@ TEST_F(Dispatcher, ToolsReplaceTheToolBar) {
         receive(emptying);
         EXPECT_TRUE(session.tools.empty());
     }
+}
+
+TEST_F(Dispatcher, ToolBarKeepsAtMost100SlotsAnd1000BytesOfAName) {
+    Json::Array list;
+    for (int i = 0; i < 150; ++i) list.push_back(Json::Object{{"n", "Tool " + std::to_string(i)}});
+    list[0] = Json::Object{{"n", std::string(200000, 'W')}, {"e", true}};
+    list[1] = Json::Object{{"n", std::string(1000, 'x')}};
+    session.dispatch(Json::Object{{"t", "tools"}, {"list", list}});
+    ASSERT_EQ(session.tools.size(), 100u);
+    EXPECT_EQ(session.tools[0].name, std::string(1000, 'W'));
+    EXPECT_TRUE(session.tools[0].equipped);
+    EXPECT_EQ(session.tools[1].name, std::string(1000, 'x'));
+    EXPECT_EQ(session.tools[99].name, "Tool 99");
 }
 
 TEST_F(Dispatcher, MazeRoundChangingTheModeTurnsTheCamera) {
@@ -251,7 +278,7 @@ TEST_F(Dispatcher, MazeRoundReadsItsMembers) {
 
     Json nanRound = Json::parse(R"({"t":"maze_round","mode":"maze","round":4})");
     std::get<Json::Object>(nanRound.value)["round"] = std::numeric_limits<double>::quiet_NaN();
-    dispatchMessage(session, nanRound);
+    session.dispatch(nanRound);
     EXPECT_EQ(session.maze.round, 0);
 }
 
@@ -274,11 +301,12 @@ TEST_F(Dispatcher, SnapshotsReachThePartMapLightingAndCount) {
 
     // The next frame shows the buffered parts: the render time is still at
     // the older snap.
-    ASSERT_TRUE(updateFrame(session));
-    ASSERT_EQ(session.frameParts.size(), 2u);
-    EXPECT_EQ(session.frameParts[0].name, "Base");
-    EXPECT_EQ(session.frameParts[0].position.y, 1);
-    EXPECT_EQ(session.frameParts[1].name, "Tower");
+    std::vector<DrawPart> frameParts;
+    interpolateFrame(session.snapshots, 0.016, 0.016, frameParts);
+    ASSERT_EQ(frameParts.size(), 2u);
+    EXPECT_EQ(frameParts[0].name, "Base");
+    EXPECT_EQ(frameParts[0].position.y, 1);
+    EXPECT_EQ(frameParts[1].name, "Tower");
 }
 
 TEST_F(Dispatcher, OtherMessagesChangeNothing) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "client/player_input.h"
-#include "tests/client/gl_window.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 
@@ -45,14 +45,11 @@ class PlayerInput : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gl.ok()) << SDL_GetError();
-        context.window = gl.window();
-        context.width = gl.width();
-        context.height = gl.height();
-        context.welcomed = true;
-        context.ownName = "Ann";
-        context.status = "playing as Ann";
-        context.send = [this](const Json& message, bool reliable) { sent.emplace_back(message.dump(), reliable); };
-        context.settingsChanged = [this] { ++settingsSaved; };
+        frame.width = gl.width();
+        frame.height = gl.height();
+        status.welcomed = true;
+        status.playerName = "Ann";
+        status.text = "playing as Ann";
     }
     bool route(const SDL_Event& event) { return routeEvent(event, controls, settings, context); }
     // The messages sent so far, as text; all of them must have gone reliably.
@@ -69,15 +66,21 @@ protected:
     GlWindow gl{1280, 720};
     Controls controls;
     PlayerSettings settings;
-    InputContext context;
+    FrameClock frame;
+    SessionStatus status;
+    MazeRound maze;
+    std::vector<ToolSlot> tools;
     std::vector<std::pair<std::string, bool>> sent;
     int settingsSaved = 0;
+    InputContext context{gl.window(), frame, status, maze, tools,
+                         [this](const Json& message, bool reliable) { sent.emplace_back(message.dump(), reliable); },
+                         [this] { ++settingsSaved; }};
 };
 
 using Texts = std::vector<std::string>;
 
 TEST_F(PlayerInput, NumberKeysPickToolsThatExist) {
-    context.toolCount = 3;
+    tools.resize(3);
     route(key(SDL_SCANCODE_1, true));
     route(key(SDL_SCANCODE_3, true));
     route(key(SDL_SCANCODE_4, true));  // only three tools
@@ -89,7 +92,7 @@ TEST_F(PlayerInput, NumberKeysPickToolsThatExist) {
 TEST_F(PlayerInput, BackspaceDropsAndELetsALobbySpectate) {
     route(key(SDL_SCANCODE_BACKSPACE, true));
     route(key(SDL_SCANCODE_E, true));  // outside the lobby E does nothing
-    context.mazeMode = "lobby";
+    maze.mode = "lobby";
     route(key(SDL_SCANCODE_E, true));
     EXPECT_EQ(reliableSent(), (Texts{R"({"t":"drop"})", R"({"action":"spectate","t":"maze_action"})"}));
 }
@@ -127,32 +130,32 @@ TEST_F(PlayerInput, LeftShiftSwitchesShiftLockWhenTheGameOffersIt) {
 TEST_F(PlayerInput, FiringInAMazeRoundAtMostEvery130Milliseconds) {
     controls.yaw = 0.5;
     route(key(SDL_SCANCODE_F, true));  // no maze round
-    context.mazeMode = "maze";
-    context.now = 10;
+    maze.mode = "maze";
+    frame.now = 10;
     route(key(SDL_SCANCODE_F, true));
     route(key(SDL_SCANCODE_F, true, true));  // held: repeats are ignored
-    context.now = 10.1;
+    frame.now = 10.1;
     route(key(SDL_SCANCODE_F, true));  // too soon
-    context.now = 10.13;
+    frame.now = 10.13;
     route(key(SDL_SCANCODE_F, true));
     EXPECT_EQ(reliableSent(), (Texts{R"({"action":"fire","t":"maze_action","yaw":0.5})",
                                      R"({"action":"fire","t":"maze_action","yaw":0.5})"}));
     EXPECT_DOUBLE_EQ(controls.nextFireTime, 10.26);
 
-    context.mazeEnding = true;
-    context.now = 20;
+    maze.ending = true;
+    frame.now = 20;
     route(key(SDL_SCANCODE_F, true));
     EXPECT_TRUE(reliableSent().empty());
 
     // A click in the world fires and activates.
-    context.mazeEnding = false;
+    maze.ending = false;
     route(button(SDL_BUTTON_LEFT, true, 640, 300));
     EXPECT_EQ(reliableSent(),
               (Texts{R"({"action":"fire","t":"maze_action","yaw":0.5})", R"({"down":true,"t":"activate"})"}));
 }
 
 TEST_F(PlayerInput, ClicksOnTheToolBarPickAToolElseActivate) {
-    context.toolCount = 3;  // slots from x = 538, 70 apart, y from 642 to 705
+    tools.resize(3);  // slots from x = 538, 70 apart, y from 642 to 705
     route(button(SDL_BUTTON_LEFT, true, 538, 642));
     route(button(SDL_BUTTON_LEFT, true, 601, 705));
     route(button(SDL_BUTTON_LEFT, true, 678, 680));
@@ -232,8 +235,8 @@ TEST_F(PlayerInput, DebugConsoleOnlyForItsAccount) {
     route(key(SDL_SCANCODE_F9, true));
     EXPECT_EQ(debugConsoleOpen(), wasOpen);
 
-    context.ownName = "Brantle";
-    context.status = "playing as Brantle";
+    status.playerName = "Brantle";
+    status.text = "playing as Brantle";
     testing::internal::CaptureStderr();
     route(key(SDL_SCANCODE_F9, true));
     const std::string opened = testing::internal::GetCapturedStderr();
@@ -244,7 +247,7 @@ TEST_F(PlayerInput, DebugConsoleOnlyForItsAccount) {
     route(key(SDL_SCANCODE_F9, true));
     EXPECT_EQ(debugConsoleOpen(), wasOpen);
 
-    context.welcomed = false;
+    status.welcomed = false;
     route(key(SDL_SCANCODE_F9, true));
     EXPECT_EQ(debugConsoleOpen(), wasOpen);
 }
@@ -266,8 +269,8 @@ TEST_F(PlayerInput, MouseLockDecision) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.welcomed << " " << c.distance << " " << c.mode << " " << c.shiftLock
                                         << " " << c.offered);
-        context.welcomed = c.welcomed;
-        context.mazeMode = c.mode;
+        status.welcomed = c.welcomed;
+        maze.mode = c.mode;
         context.shiftLockOffered = c.offered;
         controls.targetDistance = c.distance;
         settings.shiftLock = c.shiftLock;
@@ -279,12 +282,12 @@ TEST_F(PlayerInput, MouseLockDecision) {
 
 TEST_F(PlayerInput, InputGoesUnreliablyAtMostEvery33Milliseconds) {
     controls.lastInput = {};  // long ago
-    context.welcomed = false;
+    status.welcomed = false;
     route(key(SDL_SCANCODE_W, true));
     sendMovement(controls, false, context);
     EXPECT_TRUE(sent.empty());  // not before the welcome
 
-    context.welcomed = true;
+    status.welcomed = true;
     route(key(SDL_SCANCODE_SPACE, true));
     route(key(SDL_SCANCODE_SPACE, false));
     sendMovement(controls, false, context);
@@ -301,7 +304,7 @@ TEST_F(PlayerInput, InputGoesUnreliablyAtMostEvery33Milliseconds) {
 
     controls.lastInput -= std::chrono::milliseconds(40);
     controls.mouseLocked = true;
-    context.mazeMode = "maze";  // a maze round never reports the lock
+    maze.mode = "maze";  // a maze round never reports the lock
     sendMovement(controls, false, context);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].first, R"({"jump":true,"lock":false,"t":"input","x":0,"yaw":0,"z":-1})");
@@ -309,14 +312,14 @@ TEST_F(PlayerInput, InputGoesUnreliablyAtMostEvery33Milliseconds) {
 
 TEST_F(PlayerInput, DemoWalksOnlyOnceWelcomed) {
     controls.lastInput = {};
-    context.welcomed = false;
-    context.now = 5;
+    status.welcomed = false;
+    frame.now = 5;
     sendMovement(controls, true, context);
     EXPECT_EQ(controls.yaw, 0);
     EXPECT_EQ(controls.targetDistance, 20);
     EXPECT_TRUE(sent.empty());
 
-    context.welcomed = true;
+    status.welcomed = true;
     route(key(SDL_SCANCODE_S, true));  // the keys do not steer a demo
     sendMovement(controls, true, context);
     ASSERT_EQ(sent.size(), 1u);

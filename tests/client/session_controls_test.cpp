@@ -7,7 +7,7 @@
 
 #include "client/session.h"
 #include "tests/support/child_process.h"
-#include "tests/client/gl_window.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 

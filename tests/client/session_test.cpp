@@ -1,14 +1,18 @@
-// The session loop's own steps in a real window: clock, quit, restart, the
-// frame step, the sky, the tool bar and the timed stop with its screenshot.
+// The session loop's own steps in a real window: clock, quit, restart after
+// a teleport, the join watchdog's place in the frame, the frame step, the
+// sky, the tool bar, the timed stop with its screenshot and the error box at
+// the end.
 #include <gtest/gtest.h>
 
 #include <SDL_opengl.h>
 
+#include "client/dispatcher.h"
 #include "client/screenshot.h"
 #include "client/session.h"
 #include "client/sky.h"
 #include "tests/support/child_process.h"
-#include "tests/client/gl_window.h"
+#include "tests/support/shown_messages.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 
@@ -26,10 +30,10 @@ protected:
 TEST_F(SessionLoop, StartsConnectingWithRestartCleared) {
     Session session(options, gl.window(), 0, restart);
     EXPECT_FALSE(restart);
-    EXPECT_TRUE(session.connectStarted);
-    EXPECT_EQ(session.status, "connecting");
-    EXPECT_EQ(session.width, gl.width());
-    EXPECT_TRUE(session.running);
+    EXPECT_TRUE(session.join.connectStarted);
+    EXPECT_EQ(session.status.text, "connecting");
+    EXPECT_EQ(session.frame.width, gl.width());
+    EXPECT_TRUE(session.status.running);
 }
 
 TEST_F(SessionLoop, QuitEventEndsTheSessionAfterTheFrame) {
@@ -38,7 +42,7 @@ TEST_F(SessionLoop, QuitEventEndsTheSessionAfterTheFrame) {
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
     EXPECT_TRUE(updateFrame(session));
-    EXPECT_FALSE(session.running);
+    EXPECT_FALSE(session.status.running);
 }
 
 TEST_F(SessionLoop, RestartLeavesTheFrameAtOnce) {
@@ -47,18 +51,69 @@ TEST_F(SessionLoop, RestartLeavesTheFrameAtOnce) {
     EXPECT_FALSE(updateFrame(session));
 }
 
+TEST_F(SessionLoop, AcceptedTeleportRewritesTheOptionsAndLeavesTheFrameAtOnce) {
+    options.job = "job-a";
+    options.ticket = "ticket-a";
+    Session session(options, gl.window(), 0, restart);
+    dispatchMessage(zan::Json::parse(R"({"t":"welcome","name":"Ann"})"), messageTargets(session));
+    dispatchMessage(zan::Json::parse(R"({"t":"teleport","host":"10.0.0.2","port":7401,"job_id":"job-b",)"
+                                     R"("ticket":"ticket-b"})"),
+                    messageTargets(session));
+    EXPECT_FALSE(updateFrame(session));
+    EXPECT_EQ(options.host, "10.0.0.2");
+    EXPECT_EQ(options.port, 7401);
+    EXPECT_EQ(options.job, "job-b");
+    EXPECT_EQ(options.ticket, "ticket-b");
+    EXPECT_TRUE(restart);
+    EXPECT_EQ(session.status.text, "teleporting");
+    EXPECT_EQ(session.status.error, "");
+}
+
+TEST_F(SessionLoop, EndedSessionKeepsItsOwnText) {
+    options.port = freeUdpPort();
+    Session session(options, gl.window(), 0, restart);
+    session.join.connectStarted = false;  // the watchdog would fail at once
+    testing::internal::CaptureStderr();
+    dispatchMessage(zan::Json::parse(R"({"t":"kick","reason":"bye"})"), messageTargets(session));
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(updateFrame(session));
+    EXPECT_EQ(session.status.text, "kicked: bye");
+    EXPECT_EQ(session.status.error, "bye");
+}
+
+TEST_F(SessionLoop, ErrorTextIsShownInABoxOnlyWhenTheRunIsNotTimed) {
+    struct Case {
+        double seconds;
+        const char* error;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {{0, "bye", {"Zandrel Player: bye"}}, {5, "bye", {}}, {0, "", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " s, error '" << c.error << "'");
+        options.seconds = c.seconds;
+        ShownMessages messages;
+        Session session(options, gl.window(), 0, restart);
+        session.status.text = "kicked: bye";
+        session.status.error = c.error;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(finishSession(session), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "snapshots received: 0, status: kicked: bye\n");
+        EXPECT_EQ(messages.shown(), c.shown);
+    }
+}
+
 TEST_F(SessionLoop, FrameStepIsLimitedToATenthOfASecond) {
     Session session(options, gl.window(), 0, restart);
-    session.previousNow = -10;
+    session.frame.previous = -10;
     updateFrame(session);
-    EXPECT_EQ(session.dt, 0.1);
-    EXPECT_EQ(session.previousNow, session.now);
-    session.previousNow = 1e9;
+    EXPECT_EQ(session.frame.dt, 0.1);
+    EXPECT_EQ(session.frame.previous, session.frame.now);
+    session.frame.previous = 1e9;
     updateFrame(session);
-    EXPECT_EQ(session.dt, 0);
+    EXPECT_EQ(session.frame.dt, 0);
     updateFrame(session);
-    EXPECT_GE(session.dt, 0);
-    EXPECT_LE(session.dt, 0.1);
+    EXPECT_GE(session.frame.dt, 0);
+    EXPECT_LE(session.frame.dt, 0.1);
 }
 
 TEST_F(SessionLoop, TimedStopWritesTheFinishedFrame) {
@@ -71,7 +126,7 @@ TEST_F(SessionLoop, TimedStopWritesTheFinishedFrame) {
     ASSERT_TRUE(updateFrame(session));
     drawFrame(session);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(session.running);
+    EXPECT_FALSE(session.status.running);
 
     const int w = gl.width(), h = gl.height();
     EXPECT_EQ(out, "screenshot " + std::to_string(w) + "x" + std::to_string(h) + " saved to " + options.screenshot +
@@ -97,7 +152,7 @@ TEST_F(SessionLoop, NoStopBeforeTheTime) {
     updateFrame(session);
     drawFrame(session);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_TRUE(session.running);
+    EXPECT_TRUE(session.status.running);
 }
 
 TEST_F(SessionLoop, SkyClearsTheWholeDrawable) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "client/json_int.h"
+#include "core/json_int.h"
 #include "client/lighting.h"
 #include "client/snapshot.h"
 
@@ -228,27 +228,27 @@ TEST(LightingFromJson, ColoursNeedExactlyThreeElements) {
 
 TEST(TruncatedInteger, ConvertsOnlyWhatFitsTheType) {
     const double inf = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(truncatedInteger<std::int32_t>(2147483647.9), 2147483647);
-    EXPECT_EQ(truncatedInteger<std::int32_t>(2147483648.0), std::nullopt);
-    EXPECT_EQ(truncatedInteger<std::int32_t>(-2147483648.9), std::numeric_limits<std::int32_t>::min());
-    EXPECT_EQ(truncatedInteger<std::int32_t>(-2147483649.0), std::nullopt);
-    EXPECT_EQ(truncatedInteger<std::uint16_t>(65535.5), 65535);
-    EXPECT_EQ(truncatedInteger<std::uint16_t>(65536.0), std::nullopt);
-    EXPECT_EQ(truncatedInteger<std::uint32_t>(-0.9), 0u);
-    EXPECT_EQ(truncatedInteger<std::uint32_t>(-1.0), std::nullopt);
-    EXPECT_EQ(truncatedInteger<std::int64_t>(9223372036854775808.0), std::nullopt);  // 2^63
-    EXPECT_EQ(truncatedInteger<std::int64_t>(-9223372036854775808.0), std::numeric_limits<std::int64_t>::min());
-    EXPECT_EQ(truncatedInteger<int>(std::nan("")), std::nullopt);
-    EXPECT_EQ(truncatedInteger<int>(inf), std::nullopt);
-    EXPECT_EQ(truncatedInteger<int>(-inf), std::nullopt);
+    EXPECT_EQ(zan::truncatedInteger<std::int32_t>(2147483647.9), 2147483647);
+    EXPECT_EQ(zan::truncatedInteger<std::int32_t>(2147483648.0), std::nullopt);
+    EXPECT_EQ(zan::truncatedInteger<std::int32_t>(-2147483648.9), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(zan::truncatedInteger<std::int32_t>(-2147483649.0), std::nullopt);
+    EXPECT_EQ(zan::truncatedInteger<std::uint16_t>(65535.5), 65535);
+    EXPECT_EQ(zan::truncatedInteger<std::uint16_t>(65536.0), std::nullopt);
+    EXPECT_EQ(zan::truncatedInteger<std::uint32_t>(-0.9), 0u);
+    EXPECT_EQ(zan::truncatedInteger<std::uint32_t>(-1.0), std::nullopt);
+    EXPECT_EQ(zan::truncatedInteger<std::int64_t>(9223372036854775808.0), std::nullopt);  // 2^63
+    EXPECT_EQ(zan::truncatedInteger<std::int64_t>(-9223372036854775808.0), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(zan::truncatedInteger<int>(std::nan("")), std::nullopt);
+    EXPECT_EQ(zan::truncatedInteger<int>(inf), std::nullopt);
+    EXPECT_EQ(zan::truncatedInteger<int>(-inf), std::nullopt);
 }
 
 TEST(JsonInteger, FallsBackForNonNumbersAndValuesOutOfRange) {
-    EXPECT_EQ(jsonInteger<int>(Json(12.5), -7), 12);
-    EXPECT_EQ(jsonInteger<int>(Json(), -7), -7);
-    EXPECT_EQ(jsonInteger<int>(Json("12"), -7), -7);
-    EXPECT_EQ(jsonInteger<int>(Json(true), -7), -7);
-    EXPECT_EQ(jsonInteger<int>(Json(1e10), -7), -7);
+    EXPECT_EQ(zan::jsonInteger<int>(Json(12.5), -7), 12);
+    EXPECT_EQ(zan::jsonInteger<int>(Json(), -7), -7);
+    EXPECT_EQ(zan::jsonInteger<int>(Json("12"), -7), -7);
+    EXPECT_EQ(zan::jsonInteger<int>(Json(true), -7), -7);
+    EXPECT_EQ(zan::jsonInteger<int>(Json(1e10), -7), -7);
 }
 
 }  // namespace

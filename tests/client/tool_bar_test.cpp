@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "client/primitives.h"
+#include "client/draw/primitives.h"
 #include "client/tool_bar.h"
-#include "tests/client/gl_window.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 
@@ -22,6 +22,20 @@ TEST_F(ToolBar, SlotsAreCentred70PixelsApart) {
     EXPECT_EQ(toolBarLeft(4, 100), -87);
 }
 
+TEST_F(ToolBar, ClicksHitTheBoxesThatAreDrawn) {
+    // Three slots in 1280 x 720: boxes from x = 538, 608, 678, y = 642, 64 wide.
+    const ToolSlotBox first = toolSlotBox(0, 3, 1280, 720);
+    EXPECT_EQ(first.x, 538);
+    EXPECT_EQ(first.y, 642);
+    EXPECT_EQ(toolSlotBox(2, 3, 1280, 720).x, 678);
+    const struct {
+        int x, y, slot;
+    } cases[] = {{538, 642, 0}, {601, 705, 0}, {602, 670, -1}, {608, 670, 1}, {741, 700, 2},
+                 {742, 700, -1}, {538, 641, -1}, {538, 706, -1}, {537, 650, -1}};
+    for (const auto& c : cases) EXPECT_EQ(toolSlotAt(c.x, c.y, 3, 1280, 720), c.slot) << c.x << "," << c.y;
+    EXPECT_EQ(toolSlotAt(640, 700, 0, 1280, 720), -1);  // no tools, no bar
+}
+
 TEST_F(ToolBar, LongNamesAreCutByteByByteToFit56Pixels) {
     EXPECT_EQ(fitToolName("Sword"), "Sword");
     EXPECT_EQ(fitToolName("W"), "W");
@@ -32,6 +46,20 @@ TEST_F(ToolBar, LongNamesAreCutByteByByteToFit56Pixels) {
     EXPECT_EQ(name.rfind(fitted, 0), 0u);
     EXPECT_LE(mazeHud::textWidth(fitted, 12), 56);
     EXPECT_GT(mazeHud::textWidth(name.substr(0, fitted.size() + 1), 12), 56);
+}
+
+// The name as the bar cuts it, measured again after every byte dropped.
+std::string cutByteByByte(std::string name) {
+    while (name.size() > 1 && mazeHud::textWidth(name, 12) > 56) name.pop_back();
+    return name;
+}
+
+TEST_F(ToolBar, NamesAreCutWhereMeasuringEveryStartWouldCutThem) {
+    const std::vector<std::string> names = {
+        "Sword", "Super Mega Paint Bucket 3000", "\xC3\xA9p\xC3\xA9\xC3\xA9 de l'\xC3\xA9t\xC3\xA9 magique",
+        "WWWWWWW\xC3\xA9", "WWWWWW\xE2\x82\xAC\xE2\x82\xAC", std::string(1000, 'W'), "\xC3", "",
+        "iiiiiiiiiiiiiiiiiiiiiiiiiiiiii\xC3"};
+    for (const std::string& name : names) EXPECT_EQ(fitToolName(name), cutByteByByte(name)) << name;
 }
 
 TEST_F(ToolBar, DrawsNumberedSlotsAndFramesTheEquippedOne) {

@@ -1,0 +1,74 @@
+#pragma once
+// Font atlases baked from the two embedded faces, and the decoding of UTF-8
+// text into the code points an atlas holds (32 to 255).
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include <stb_truetype.h>
+
+namespace mazeHud::font {
+
+constexpr int kFirstCodePoint = 32;
+constexpr int kGlyphCount = 224;
+constexpr int kAtlasSide = 512;
+
+// One baked face at one pixel size: a 512 x 512 one-channel alpha texture and
+// the glyph records of code points 32 to 255 in order.
+struct Atlas {
+    std::uint32_t texture = 0;
+    float pixelSize = 0;
+    std::array<stbtt_bakedchar, kGlyphCount> glyphs{};
+};
+
+// The atlas of the face (Semibold when bold, else Regular) at pixelSize,
+// baked and uploaded on first use and kept for the life of the program.
+// Needs the OpenGL context current.
+const Atlas& atlas(bool bold, int pixelSize);
+
+// Hands each code point to draw for UTF-8 text to emit(codePoint, start,
+// length), with the bytes it came from: bytes 32..127 as they are, a lead
+// byte 0xC0..0xDF with the byte after it (whatever that is) as their code
+// point when that lies in 32..255, and '?' for everything else (one per byte).
+template <typename Emit>
+void decodeEach(std::string_view text, Emit&& emit) {
+    constexpr int kUnknown = '?';
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0xC0 && byte <= 0xDF && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            const int codePoint = ((byte & 0x1F) << 6) | (next & 0x3F);
+            emit(codePoint >= 32 && codePoint <= 255 ? codePoint : kUnknown, i, std::size_t{2});
+            ++i;
+        } else {
+            emit(byte >= 32 && byte <= 127 ? static_cast<int>(byte) : kUnknown, i, std::size_t{1});
+        }
+    }
+}
+
+// The code points of decodeEach in order.
+std::vector<int> decode(std::string_view text);
+
+// One glyph's quad in screen pixels with its texture coordinates.
+struct GlyphQuad {
+    float x0, y0, x1, y1;
+    float s0, t0, s1, t1;
+};
+
+// Lays the code points out along a baseline from the pen position, handing
+// each glyph's quad to emit; returns the pen position after the last glyph.
+template <typename Emit>
+float layoutGlyphs(const Atlas& atlas, float pen, float baseline, const std::vector<int>& codePoints,
+                   Emit&& emit) {
+    for (int codePoint : codePoints) {
+        stbtt_aligned_quad q;
+        stbtt_GetBakedQuad(atlas.glyphs.data(), kAtlasSide, kAtlasSide, codePoint - kFirstCodePoint, &pen,
+                           &baseline, &q, 1);
+        emit(GlyphQuad{q.x0, q.y0, q.x1, q.y1, q.s0, q.t0, q.s1, q.t1});
+    }
+    return pen;
+}
+
+}  // namespace mazeHud::font

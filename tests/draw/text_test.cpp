@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <SDL_opengl.h>
+
+#include "client/draw/font.h"
+#include "client/draw/primitives.h"
+#include "tests/support/gl_window.h"
+
+namespace {
+
+class TextDrawing : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gl.ok()) << SDL_GetError();
+        gl.begin2D();
+        mazeHud::alphaScale = 1;
+    }
+    void TearDown() override { mazeHud::alphaScale = 1; }
+
+    // Lowest and highest rows with a lit pixel in columns [x, x + width).
+    std::pair<int, int> litRows(int x, int width) const {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < gl.height(); ++y) {
+            if (gl.litPixels(x, y, width, 1) == 0) continue;
+            if (top < 0) top = y;
+            bottom = y;
+        }
+        return {top, bottom};
+    }
+
+    GlWindow gl;
+};
+
+TEST_F(TextDrawing, AtlasIsBakedOncePerFaceAndSize) {
+    const mazeHud::font::Atlas& regular = mazeHud::font::atlas(false, 12);
+    const mazeHud::font::Atlas& bold = mazeHud::font::atlas(true, 12);
+    EXPECT_EQ(&mazeHud::font::atlas(false, 12), &regular);
+    EXPECT_NE(&bold, &regular);
+    EXPECT_NE(&mazeHud::font::atlas(false, 13), &regular);
+    EXPECT_NE(regular.texture, 0u);
+    EXPECT_NE(bold.texture, regular.texture);
+    EXPECT_EQ(regular.pixelSize, 12.0f);
+    EXPECT_GT(regular.glyphs['A' - 32].xadvance, 0);
+    // The semibold face is wider than the regular one.
+    EXPECT_GT(bold.glyphs['m' - 32].xadvance, regular.glyphs['m' - 32].xadvance);
+}
+
+TEST_F(TextDrawing, WidthIsTheSumOfTheAdvancesOfTheDecodedText) {
+    EXPECT_EQ(mazeHud::textWidth("", 12), 0);
+    const auto& regular = mazeHud::font::atlas(false, 12);
+    EXPECT_DOUBLE_EQ(mazeHud::textWidth("Ab", 12),
+                     double(regular.glyphs['A' - 32].xadvance) + double(regular.glyphs['b' - 32].xadvance));
+    EXPECT_DOUBLE_EQ(mazeHud::textWidth("\xE2\x82\xAC", 12), 3 * mazeHud::textWidth("?", 12));
+    EXPECT_DOUBLE_EQ(mazeHud::textWidth("\xC3\xA9", 12), regular.glyphs[0xE9 - 32].xadvance);
+    // 16 and 24 px measure with the semibold face.
+    EXPECT_DOUBLE_EQ(mazeHud::textWidth("m", 16), mazeHud::font::atlas(true, 16).glyphs['m' - 32].xadvance);
+    EXPECT_DOUBLE_EQ(mazeHud::textWidth("m", 24), mazeHud::font::atlas(true, 24).glyphs['m' - 32].xadvance);
+}
+
+TEST_F(TextDrawing, PrefixWidthsAreTheWidthsOfEveryStart) {
+    // ASCII, two-byte characters (cut between their bytes too), a three-byte
+    // one, a lead byte followed by ASCII, a tab and a lone lead at the end.
+    const std::string text = "Az\xC3\xA9\xC3\x9F\xE2\x82\xAC\xC3" "A\t~\xC2";
+    for (const int size : {12, 16}) {
+        const std::vector<double> widths = mazeHud::prefixWidths(text, size);
+        ASSERT_EQ(widths.size(), text.size() + 1);
+        for (std::size_t n = 0; n <= text.size(); ++n)
+            EXPECT_EQ(widths[n], mazeHud::textWidth(text.substr(0, n), size)) << size << " px, " << n << " bytes";
+    }
+    EXPECT_EQ(mazeHud::prefixWidths("", 12), std::vector<double>{0});
+}
+
+TEST_F(TextDrawing, PenMatchesTheMeasuredWidth) {
+    const auto& atlas = mazeHud::font::atlas(true, 16);
+    const float end = mazeHud::font::layoutGlyphs(atlas, 10, 30, mazeHud::font::decode("Tool 7"),
+                                                  [](const mazeHud::font::GlyphQuad&) {});
+    EXPECT_NEAR(end - 10, mazeHud::textWidth("Tool 7", 16), 1e-3);
+}
+
+TEST_F(TextDrawing, TextSitsOnABaselineAt78PercentOfItsSize) {
+    mazeHud::text(10, 20, "HHH", 16);
+    const auto [top, bottom] = litRows(10, 40);
+    // Capital H stands on the baseline, 12.48 px below y; its box starts at the
+    // baked offset above it, rounded to a whole pixel.
+    const float baseline = 20 + 12.48f;
+    EXPECT_NEAR(bottom, baseline, 1.5);
+    const auto& glyph = mazeHud::font::atlas(true, 16).glyphs['H' - 32];
+    EXPECT_NEAR(top, std::floor(baseline + glyph.yoff + 0.5f), 1);
+}
+
+TEST_F(TextDrawing, TextIsDrawnInItsColourScaledByTheGlobalOpacity) {
+    mazeHud::text(10, 10, "\xC2\xA0IIIIIIII", 24);  // a no-break space, then thick strokes
+    EXPECT_GT(gl.litPixels(0, 0, gl.width(), gl.height()), 50);
+    const auto brightest = gl.brightest(10, 10, 70, 30);
+    EXPECT_NEAR(brightest[0], 237, 3);
+    EXPECT_NEAR(brightest[1], 245, 3);
+    EXPECT_NEAR(brightest[2], 255, 3);
+
+    gl.begin2D();
+    mazeHud::alphaScale = 0.5;
+    mazeHud::text(10, 10, "\xC2\xA0IIIIIIII", 24);
+    EXPECT_NEAR(gl.brightest(10, 10, 70, 30)[2], 128, 3);
+}
+
+TEST_F(TextDrawing, EmptyTextDrawsNothing) {
+    mazeHud::text(10, 10, "", 24);
+    EXPECT_EQ(gl.litPixels(0, 0, gl.width(), gl.height()), 0);
+}
+
+TEST_F(TextDrawing, TextRestoresTheStateItChanged) {
+    glColor4d(0.1, 0.2, 0.3, 0.4);
+    glDisable(GL_BLEND);
+    mazeHud::text(5, 5, "state", 12);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    GLdouble colour[4];
+    glGetDoublev(GL_CURRENT_COLOR, colour);
+    EXPECT_NEAR(colour[0], 0.1, 1e-3);
+    EXPECT_NEAR(colour[3], 0.4, 1e-3);
+}
+
+TEST_F(TextDrawing, RectangleAlphaIsScaledAndNothingElseChanges) {
+    mazeHud::alphaScale = 0.5;
+    mazeHud::rectangle(20, 20, 30, 10, 1, 1, 1, 0.8);
+    EXPECT_EQ(gl.pixel(35, 25), (std::array<int, 3>{102, 102, 102}));  // alpha 0.4 over black
+    EXPECT_EQ(gl.pixel(19, 25), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(gl.pixel(50, 25), (std::array<int, 3>{0, 0, 0}));  // right edge excluded
+    EXPECT_EQ(gl.litPixels(0, 0, gl.width(), gl.height()), 300);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+}
+
+}  // namespace
