@@ -1,16 +1,16 @@
-// Fuzzes the JSON bridge of the script host: HttpService:JSONDecode of the
-// input into Luau values, then HttpService:JSONEncode of them back, twice.
+// The JSON bridge of the script host: HttpService:JSONDecode of the input
+// into Luau values, then HttpService:JSONEncode of them back, twice.
 // Any Luau error is an accepted outcome (malformed text, "table too deep",
 // "table too sparse"); a crash, a sanitizer report or a second encoding that
 // differs from the first is a finding: once decoded and encoded, a value
 // must come back the same through another decode and encode.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "core/data_model.h"
+#include "fuzz/check.h"
 #include "script/host_record.h"
 #include "script/json_bridge.h"
 #include "script/scheduler.h"
@@ -43,10 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static zan::DataModel model;
     static zan::ScriptHost host(model, {});
     lua_State* main = host.impl().state;
-    const std::string input(reinterpret_cast<const char*>(data), size);
-
-    const std::optional<std::string> first = decodeThenEncode(main, input);
-    if (first && decodeThenEncode(main, *first) != first) std::abort();
+    const std::optional<std::string> first = decodeThenEncode(main, inputText(data, size));
+    if (first) check(decodeThenEncode(main, *first) == first, "a decoded and encoded value comes back the same");
     lua_gc(main, LUA_GCCOLLECT, 0);
     return 0;
 }
