@@ -1,9 +1,11 @@
 // The JSON bridge of the script host: HttpService:JSONDecode of the input
-// into Luau values, then HttpService:JSONEncode of them back, twice.
+// into Luau values, then HttpService:JSONEncode of them back, three times.
 // Any Luau error is an accepted outcome (malformed text, "table too deep",
-// "table too sparse"); a crash, a sanitizer report or a second encoding that
-// differs from the first is a finding: once decoded and encoded, a value
-// must come back the same through another decode and encode.
+// "table too sparse"). The first round may change a value: a number too
+// large for a double is written as null, which the next decode reads as a
+// hole, and a hole at the end of an array drops out of its length. From the
+// second round on nothing may change: a third encoding that differs from the
+// second is a finding, like a crash or a sanitizer report.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -44,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static zan::ScriptHost host(model, {});
     lua_State* main = host.impl().state;
     const std::optional<std::string> first = decodeThenEncode(main, inputText(data, size));
-    if (first) check(decodeThenEncode(main, *first) == first, "a decoded and encoded value comes back the same");
+    const std::optional<std::string> second = first ? decodeThenEncode(main, *first) : std::nullopt;
+    if (second) check(decodeThenEncode(main, *second) == second, "a value once round-tripped comes back the same");
     lua_gc(main, LUA_GCCOLLECT, 0);
     return 0;
 }

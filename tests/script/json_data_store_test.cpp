@@ -28,6 +28,7 @@ TEST(JsonEncode, TablesArraysObjectsAndOtherValues) {
         {"print(http:JSONEncode({1, 2, 3, x = 1}))", {"[1,2,3]"}},
         {"print(http:JSONEncode({[2] = true}), http:JSONEncode({}))", {"{}\t{}"}},
         {"print(http:JSONEncode({1, nil, 3}))", {"[1,null,3]"}},
+        {"print(http:JSONEncode({1, math.huge, 0 / 0}), http:JSONDecode('[1e999]')[1])", {"[1,null,null]\tinf"}},
         {"print(http:JSONEncode({b = 'x', a = {c = false}, [1.5] = 1, [true] = 2}))", {"{\"a\":{\"c\":false},\"b\":\"x\"}"}},
         {"print(http:JSONEncode(print), http:JSONEncode(workspace), http:JSONEncode(Vector3.new()), http:JSONEncode(nil))",
          {"null\tnull\tnull\tnull"}},
