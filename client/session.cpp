@@ -104,7 +104,8 @@ bool updateFrame(Session& session) {
 }
 
 void updateGui(guiclient::Gui& gui, const FrameClock& frame) {
-    if (!gui.playerGui) return;
+    if (!gui.scriptHost) return;
+    gui.scriptHost->tick(1.0 / 60);
     gui.items = zan::gui::layout(gui.playerGui, frame.width, frame.height, true, false);
     if (gui.focused && gui.focused->destroyed()) gui.focused.reset();
 }

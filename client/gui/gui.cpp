@@ -1,6 +1,8 @@
 #include "client/gui/gui.h"
 
 
+#include <cstdio>
+
 #include "core/json_int.h"
 #include "net/replicate.h"
 
@@ -48,6 +50,41 @@ void Gui::load(const zan::Json& message, const std::string& ownName) {
     player->set("Character", zan::InstRef(character));
     userInputService = zan::Instance::create("UserInputService", "");
     userInputService->setParent(dataModel->root);
+
+    scriptHost = std::make_unique<zan::ScriptHost>(*dataModel, scriptServices());
+    scriptHost->runScriptsIn(playerGui, "LocalScript");
+}
+
+zan::ScriptServices Gui::scriptServices() {
+    zan::ScriptServices services;
+    services.output = [](const std::string& line) {
+        std::printf("[client script] %s\n", line.c_str());
+        std::fflush(stdout);
+    };
+    services.remote = [this](const std::shared_ptr<zan::Instance>& event, const std::shared_ptr<zan::Instance>&,
+                             const std::vector<zan::Value>& args) {
+        const auto replicatedStorage = dataModel ? dataModel->service("ReplicatedStorage") : nullptr;
+        if (!send || !event || !replicatedStorage || !event->isDescendantOf(replicatedStorage)) return;
+        zan::Json::Array values;
+        for (const zan::Value& arg : args) values.push_back(zan::valueToJson(arg));
+        send(zan::Json(zan::Json::Object{{"t", "remote"},
+                                         {"name", zan::pathUnder(replicatedStorage, event)},
+                                         {"args", std::move(values)}}),
+             event->className() != "UnreliableRemoteEvent");
+    };
+    services.promptGamePass = [this](const std::shared_ptr<zan::Instance>& who, int passId) {
+        if (send && who && who == player)
+            send(zan::Json(zan::Json::Object{{"t", "pass_request"}, {"pass_id", passId}}), true);
+    };
+    services.promptProduct = [this](const std::shared_ptr<zan::Instance>& who, int productId) {
+        if (send && who && who == player)
+            send(zan::Json(zan::Json::Object{{"t", "pass_request"}, {"kind", "product"}, {"pass_id", productId}}),
+                 true);
+    };
+    services.ownsGamePass = [this](long long user, int passId) {
+        return user == userId && ownedPasses.count(passId) > 0;
+    };
+    return services;
 }
 
 void Gui::updateSurfaces(const zan::Json& message) {
@@ -68,6 +105,7 @@ void Gui::updateTree(const zan::Json& message) {
     const zan::Json& tree = message.at("tree");
     zan::applyTreeUpdate(playerGui, lastTree, tree);
     lastTree = tree;
+    if (scriptHost) scriptHost->runScriptsIn(playerGui, "LocalScript");
 }
 
 void Gui::remote(const zan::Json& message) {

@@ -17,6 +17,8 @@
 #include "core/instance.h"
 #include "core/json.h"
 #include "gui/item.h"
+#include "script/script_host.h"
+#include "script/script_services.h"
 
 namespace guiclient {
 
@@ -27,6 +29,7 @@ struct Gui {
     std::function<void(bool on)> enableTextInput;
 
     std::unique_ptr<zan::DataModel> dataModel;  // the local object tree, once loaded
+    std::unique_ptr<zan::ScriptHost> scriptHost;  // runs the PlayerGui's LocalScripts, once loaded
     std::int64_t userId = 0;
     std::set<int> ownedPasses;                  // game passes the local player owns
     std::shared_ptr<zan::Instance> player;
@@ -49,15 +52,25 @@ struct Gui {
     // one). The trees of the message together build at most
     // zan::maxTreeNodesPerMessage instances. A missing or unbuildable "tree"
     // gives an empty PlayerGui; members of the wrong type read as absent.
+    // Ends by starting a script host on the local tree with scriptServices()
+    // and running the LocalScripts of the PlayerGui.
     void load(const zan::Json& message, const std::string& ownName);
+
+    // What the local scripts may ask of the client: their output printed as
+    // "[client script] <line>", remote events under ReplicatedStorage sent
+    // as "remote" messages (unreliably for an UnreliableRemoteEvent),
+    // purchase prompts for the local player sent as "pass_request", and the
+    // local player's owned game passes. The hooks refer to this record, which
+    // must not move while a host holds them.
+    zan::ScriptServices scriptServices();
 
     // Applies the "surfaces" member of a "gui" or "surfaceupdate" message to
     // the world's SurfaceGui tree: builds it the first time, later updates it
     // against the last "surfaces". Anything but an object is ignored.
     void updateSurfaces(const zan::Json& message);
 
-    // Applies a "guiupdate" message's "tree" to the loaded PlayerGui; nothing
-    // before the GUI is loaded.
+    // Applies a "guiupdate" message's "tree" to the loaded PlayerGui and
+    // starts the LocalScripts it brought; nothing before the GUI is loaded.
     void updateTree(const zan::Json& message);
 
     // Handles a "remote" message: fires OnClientEvent of the remote event at

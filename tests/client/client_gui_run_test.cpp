@@ -1,6 +1,6 @@
 // The player's GUI as the player sees it: the built client against the test
-// game server, which sends a screen GUI and later an update of it; checked
-// on the client's screenshot.
+// game server, which sends a screen GUI with a local script and later an
+// update of it; checked on the client's screenshot and output.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -70,6 +70,10 @@ TEST(ClientGui, ScreenshotShowsTheGuiWhereTheLayoutPutsItAfterItsUpdate) {
     ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
     server.stop();
+    // The local script ran once, when the GUI loaded, and not again on the update.
+    const std::string line = "[client script] hello from the GUI\n";
+    EXPECT_NE(player.out().find(line), std::string::npos) << player.out();
+    EXPECT_EQ(player.out().find(line), player.out().rfind(line)) << player.out();
 
     const Ppm image = readPpm(shot);
     ASSERT_EQ(image.width, 1280);
