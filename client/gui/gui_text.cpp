@@ -7,6 +7,7 @@
 #include "client/draw/primitives.h"
 #include "client/gui/gui.h"
 #include "client/gui/pen.h"
+#include "client/gui/scaled_text.h"
 #include "client/gui/wrap_text.h"
 #include "gui/gui_numbers.h"
 
@@ -17,57 +18,12 @@ namespace {
 constexpr double kSmallestTextSize = 4;
 constexpr double kLargestTextSize = 200;
 constexpr double kTextBoxPadding = 4;
-constexpr double kLineHeight = 1.15;
 constexpr double kBaseline = 0.82;
-// TextScaled tries sizes from at most kLargestScaledStart down by
-// kScaledStep, for at most kScaledTries sizes and not below kSmallestScaled.
-constexpr double kLargestScaledStart = 100;
-constexpr double kScaledStep = 0.9;
-constexpr int kScaledTries = 24;
-constexpr double kSmallestScaled = 6;
 
 bool isSemibold(const zan::Instance& inst) {
     const std::string font = inst.string("Font", "SourceSans");
     if (font.find("Bold") != std::string::npos || font.find("Semibold") != std::string::npos) return true;
     return inst.boolean("TextBold", false);
-}
-
-struct Block {
-    double size = 0;
-    std::vector<std::string> lines;
-};
-
-// The most lines of the size that fit the height, or all there can be
-// when none would stop the wrapping early.
-std::size_t linesThatFit(double size, double height) {
-    const double fit = std::floor(height / (size * kLineHeight));
-    if (!(fit >= 0)) return 0;
-    if (fit > 1e9) return std::size_t(-2);
-    auto lines = static_cast<std::size_t>(fit);
-    while (lines > 0 && static_cast<double>(lines) * size * kLineHeight > height) --lines;
-    while (static_cast<double>(lines + 1) * size * kLineHeight <= height) ++lines;
-    return lines;
-}
-
-// The largest size that fits the text, wrapped at spaces, into width x
-// height; when none does, the last lines tried at the next smaller size.
-// A try that is not the last stops breaking lines once they cannot fit.
-Block scaledBlock(const std::string& text, bool bold, double width, double height) {
-    Block block;
-    double size = std::min(height, kLargestScaledStart);
-    for (int tries = 1;; ++tries) {
-        const Pen pen = penFor(bold, size);
-        const bool last = tries == kScaledTries || size * kScaledStep < kSmallestScaled;
-        block.lines = last ? wrapText(text, pen, width, true)
-                           : wrapText(text, pen, width, true, linesThatFit(size, height));
-        double widest = 0;
-        for (const std::string& line : block.lines) widest = std::max(widest, pen.width(line));
-        block.size = size;
-        if (widest <= width && static_cast<double>(block.lines.size()) * size * kLineHeight <= height) return block;
-        size *= kScaledStep;
-        block.size = size;
-        if (last) return block;
-    }
 }
 
 }  // namespace
@@ -88,9 +44,9 @@ void Gui::drawText(const zan::gui::Item& item) const {
     const double pad = kTextBoxPadding * item.scale;
     const double available = std::max(0.0, isTextBox ? item.w - 2 * pad : item.w);
 
-    Block block;
+    TextBlock block;
     if (inst.boolean("TextScaled", false)) {
-        block = scaledBlock(text, bold, available, item.h);
+        block = fitScaledText(text, bold, available, item.h);
     } else {
         block.size =
             std::clamp(zan::gui::readNumber(inst, "TextSize", 14), kSmallestTextSize, kLargestTextSize) * item.scale;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,8 @@
 #include "client/draw/primitives.h"
 #include "client/gui/gui.h"
 #include "client/gui/outline.h"
+#include "client/gui/pen.h"
+#include "client/gui/scaled_text.h"
 #include "tests/gui/gui_tree.h"
 #include "tests/support/gl_window.h"
 
@@ -253,6 +256,55 @@ TEST_F(GuiDrawing, TextBoxPlaceholderAndCaret) {
     gui.clock = 3.7;
     gui.drawItem(item, nullptr);
     EXPECT_EQ(gl.litPixels(0, 0, gl.width(), gl.height(), 100), 0);
+}
+
+TEST_F(GuiDrawing, TextScaledSearchesTheLargestSizeThatFits) {
+    using guiclient::fitScaledText;
+    EXPECT_EQ(fitScaledText("Hi", false, 1000, 300).size, 100);  // starts at 100 at most
+    // Else at the height, where a line (1.15 x the size) fits only at 20 x 0.9^2.
+    EXPECT_NEAR(fitScaledText("Hi", false, 1000, 20).size, 20 * 0.9 * 0.9, 1e-9);
+    // Wrapped at spaces although nothing asks for wrapping.
+    const auto wrapped = fitScaledText("wide words", false, 60, 200);
+    EXPECT_EQ(wrapped.lines, (std::vector<std::string>{"wide", "words"}));
+    EXPECT_LE(2 * guiclient::kLineHeight * wrapped.size, 200);
+
+    // A word that never fits 1 pixel: 24 tries from 100, or down to below 6
+    // from 30 (30 x 0.9^16 is the first size below 6), each ending 0.9 below
+    // the size its lines were cut at.
+    const auto fromHundred = fitScaledText("abc", false, 1, 100);
+    EXPECT_NEAR(fromHundred.size, 100 * std::pow(0.9, 24), 1e-9);
+    EXPECT_EQ(fromHundred.lines, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_NEAR(fitScaledText("abc", false, 1, 30).size, 30 * std::pow(0.9, 16), 1e-9);
+}
+
+// Sizes outside 4..200 are held there, then scaled from the nearest atlas
+// of 8..40 pixels.
+TEST_F(GuiDrawing, TextSizesAreHeldAndDrawnFromTheNearestAtlas) {
+    struct Case {
+        double size;
+        int atlas;
+        double scale;
+    };
+    const Case cases[] = {{60, 40, 1.5}, {6, 8, 0.75}, {20.5, 21, 20.5 / 21}, {4, 8, 0.5}, {1e300, 40, 1e300 / 40}};
+    for (const Case& c : cases) {
+        const guiclient::Pen pen = guiclient::penFor(false, c.size);
+        EXPECT_EQ(pen.atlas->pixelSize, c.atlas) << c.size;
+        EXPECT_DOUBLE_EQ(pen.scale, c.scale) << c.size;
+    }
+    // TextSize 2 draws at 4 and 500 at 200: compare with labels of those sizes.
+    const auto heightOf = [&](double textSize) {
+        gl.begin2D();
+        const auto label = node("TextLabel", "L", nullptr,
+                                {{"BackgroundTransparency", 1.0}, {"Text", std::string("I")},
+                                 {"TextColor3", zan::Color3{1, 1, 1}}, {"TextSize", textSize}});
+        gui.drawItem(itemOf(label, 0, 0, 256, 128), nullptr);
+        int rows = 0;
+        for (int y = 0; y < gl.height(); ++y) rows += gl.litPixels(0, y, gl.width(), 1, 100) > 0;
+        return rows;
+    };
+    EXPECT_EQ(heightOf(2), heightOf(4));
+    EXPECT_EQ(heightOf(500), heightOf(200));
+    EXPECT_GT(heightOf(60), heightOf(20));
 }
 
 }  // namespace
