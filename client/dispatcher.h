@@ -31,8 +31,7 @@ struct MessageTargets {
 // "teleport", "kick", "tools", "maze_round", "snapshot" and the GUI
 // runtime's messages ("gui" loads the player's GUI under the name the
 // "welcome" gave; "hp" reads "v" and "m" as 100 when they are no numbers);
-// a message of any
-// other type, or without a "t", is ignored. Members that are missing or of
-// the wrong type take their defaults; only a "teleport" is rejected whole
-// when its checks fail.
+// a message of any other type, or without a "t", is ignored. Members that
+// are missing or of the wrong type take their defaults; only a "teleport" is
+// rejected whole when its checks fail.
 void dispatchMessage(const zan::Json& message, const MessageTargets& targets);
