@@ -18,7 +18,7 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 std::optional<int> readLeadingInt(std::string_view& text) {
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    while (i < text.size() && isCSpace(text[i])) ++i;
     const bool negative = i < text.size() && text[i] == '-';
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
     const std::size_t digits = i;

@@ -13,6 +13,9 @@ constexpr char asciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// White space as the C library's number readers skip it.
+constexpr bool isCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // The text with 'A' to 'Z' turned into 'a' to 'z'; all other bytes unchanged.
 std::string asciiLower(std::string_view text);
 

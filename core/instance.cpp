@@ -43,11 +43,13 @@ Instance::~Instance() {
 }
 
 void Instance::appendChild(const std::shared_ptr<Instance>& child) {
+    ++childrenRevision_;
     children_.push_back(child);
     ++child->childEntries_;
 }
 
 void Instance::removeChild(Instance& child) {
+    ++childrenRevision_;
     for (std::size_t i = firstChild_; i < children_.size() && child.childEntries_ > 0;) {
         if (children_[i].get() != &child) {
             ++i;
@@ -71,8 +73,15 @@ void Instance::removeChild(Instance& child) {
     }
 }
 
+bool Instance::isAncestorOf(std::shared_ptr<Instance> node) const {
+    for (; node; node = node->parent_.lock())
+        if (node.get() == this) return true;
+    return false;
+}
+
 void Instance::setName(const std::string& name) {
     name_ = name;
+    if (const auto parent = parent_.lock()) ++parent->childrenRevision_;
     Changed.fire(textArgs("Name"));
 }
 
@@ -81,14 +90,21 @@ void Instance::setParent(const std::shared_ptr<Instance>& newParent) {
     // Own copies: listeners below may release what the arguments refer to.
     const std::shared_ptr<Instance> target = newParent;
     const std::shared_ptr<Instance> oldParent = parent_.lock();
-    if (oldParent == target) return;
-    for (auto ancestor = target; ancestor; ancestor = ancestor->parent_.lock())
-        if (ancestor.get() == this) return;
+    if (oldParent == target || isAncestorOf(target)) return;
 
     const std::shared_ptr<Instance> self = shared_from_this();
     if (oldParent) {
         oldParent->removeChild(*this);
         oldParent->ChildRemoved.fire({InstRef(self)});
+        // The listeners may have moved this instance themselves (then their
+        // move stands), or put the new parent under it: the move would then
+        // close a loop, so it stops with the instance detached.
+        if (parent_.lock() != oldParent || childEntries_ > 0) return;
+        if (isAncestorOf(target)) {
+            parent_.reset();
+            Changed.fire(textArgs("Parent"));
+            return;
+        }
     }
     parent_ = target;
     if (target) {

@@ -2,6 +2,7 @@
 // A node of an object tree: class, name, weak parent, owned children,
 // property and attribute maps, and its 28 event signals.
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <span>
@@ -70,6 +71,9 @@ public:
     std::span<const std::shared_ptr<Instance>> children() const {
         return std::span(children_).subspan(firstChild_);
     }
+    // Grows with every change to the children list and to a child's name, so
+    // that a caller who indexed the children can tell whether the index holds.
+    std::uint64_t childrenRevision() const { return childrenRevision_; }
     const std::map<std::string, Value>& properties() const { return properties_; }
     const std::map<std::string, Value>& attributes() const { return attributes_; }
     bool destroyed() const { return destroyed_; }
@@ -79,7 +83,9 @@ public:
     // Moves the instance under newParent (null detaches it), firing the old
     // parent's ChildRemoved, the new parent's ChildAdded and Changed("Parent").
     // Does nothing when destroyed, when the parent is unchanged, or when
-    // newParent is this instance or one of its descendants.
+    // newParent is this instance or one of its descendants. When the old
+    // parent's ChildRemoved listeners move the instance, their move stands;
+    // when they put newParent under it, the instance is left detached.
     void setParent(const std::shared_ptr<Instance>& newParent);
     // Fires Destroying, destroys the children, detaches the instance and
     // marks it destroyed, for good. A destroy already under way for this
@@ -124,6 +130,8 @@ private:
     static std::shared_ptr<Instance> makeBare(const std::string& className, const std::string& name);
     template <class T>
     T typed(const std::string& key, T fallback) const;
+    // Whether node is this instance or one of its descendants.
+    bool isAncestorOf(std::shared_ptr<Instance> node) const;
     void appendChild(const std::shared_ptr<Instance>& child);
     void removeChild(Instance& child);
 
@@ -139,6 +147,7 @@ private:
     // Entries naming this instance in children lists. Normally 1 while
     // parented, 0 otherwise; it lets a removal stop at the first match.
     int childEntries_ = 0;
+    std::uint64_t childrenRevision_ = 0;
     std::map<std::string, Value> properties_;
     std::map<std::string, Value> attributes_;
     bool destroyed_ = false;

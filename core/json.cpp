@@ -374,10 +374,6 @@ void dumpTo(const Json& v, Out& out) {
 
 // ---- reader ----
 
-// Arrays and objects nested deeper than this are refused, so that no text can
-// exhaust the stack of the recursive reader.
-constexpr unsigned maxDepth = 512;
-
 constexpr bool isSpace(char c) {
     return c <= ' ' && (c == ' ' || c == '\t' || c == '\n' || c == '\r');
 }
@@ -469,9 +465,14 @@ struct P {
 
     const std::string& text;
     std::size_t pos = 0;
-    unsigned depth = 0;
+    int depth = 0;
     // The elements read so far of the arrays being read, innermost last; an
-    // array is built from its own at its end, in one allocation.
+    // array is built from its own at its end, in one allocation. An array
+    // that grows past largeArray elements moves to storage of its own and
+    // grows there instead: built from the list, it would be held twice at
+    // its end, once in the list (whose capacity the doubling growth leaves
+    // up to twice its length) and once in the array.
+    static constexpr std::size_t largeArray = 1024;
     std::vector<Json> pending;
 
     [[noreturn]] void fail(const char* reason) const {
@@ -489,7 +490,7 @@ struct P {
     }
 
     void enter() {
-        if (++depth > maxDepth) fail("too deep");
+        if (++depth > Json::maxDepth) fail("too deep");
     }
 
     // Just inside an array or object: skips white space and steps over the
@@ -527,11 +528,25 @@ Json P::value() {
         enter();
         ++pos;
         const std::size_t first = pending.size();
+        Json::Array own;  // a large array's elements
         if (!closesAtOnce(']')) {
-            do pending.push_back(value());
-            while (another(']', "expected , or ]"));
+            do {
+                Json element = value();
+                if (own.empty() && pending.size() - first < largeArray) {
+                    pending.push_back(std::move(element));
+                    continue;
+                }
+                if (own.empty()) {
+                    own.reserve(2 * largeArray);
+                    const auto from = pending.begin() + static_cast<std::ptrdiff_t>(first);
+                    own.assign(std::make_move_iterator(from), std::make_move_iterator(pending.end()));
+                    pending.erase(from, pending.end());
+                }
+                own.push_back(std::move(element));
+            } while (another(']', "expected , or ]"));
         }
         --depth;
+        if (!own.empty()) return own;
         const auto from = pending.begin() + static_cast<std::ptrdiff_t>(first);
         Json::Array elements(std::make_move_iterator(from), std::make_move_iterator(pending.end()));
         pending.erase(from, pending.end());

@@ -61,9 +61,13 @@ public:
     // canonical form (non-finite numbers as null).
     std::string dump() const;
 
+    // Arrays and objects nested deeper than this are refused by `parse`, so
+    // that no text can exhaust the stack of the recursive reader.
+    static constexpr int maxDepth = 512;
+
     // Reads one value filling the whole text (white space around it allowed).
     // Throws std::runtime_error "json: <reason> at <byte offset>" on malformed
-    // text or nesting deeper than 512 arrays and objects.
+    // text or nesting deeper than maxDepth arrays and objects ("too deep").
     static Json parse(const std::string& text);
 
     Variant value;

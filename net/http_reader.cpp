@@ -16,17 +16,30 @@ int hexDigit(char c) {
     return -1;
 }
 
-// The hexadecimal size at the start of a chunk line; anything after the
-// digits (a chunk extension) is ignored, no digits read as 0, and sizes past
-// 32 bits stay at the 32-bit maximum.
-std::uint64_t chunkSize(std::string_view line) {
+// The size at the start of a chunk line, read as strtoul reads base 16:
+// leading white space, an optional sign and "0x", then hex digits up to the
+// first other byte (a chunk extension after ";" is so ignored). A minus
+// negates the size, as strtoul does, which leaves a non-zero one far past any
+// limit. Sizes past 32 bits stay at the 32-bit maximum. Empty when the line
+// holds no size at all.
+std::optional<std::uint64_t> chunkSize(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size() && isCSpace(line[i])) ++i;
+    bool negative = false;
+    if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+    // "0x" counts as a prefix only when a hex digit follows; otherwise the
+    // size is the "0" alone.
+    if (i + 2 < line.size() && line[i] == '0' && (line[i + 1] == 'x' || line[i + 1] == 'X') &&
+        hexDigit(line[i + 2]) >= 0)
+        i += 2;
     std::uint64_t size = 0;
-    for (char c : line) {
-        const int digit = hexDigit(c);
-        if (digit < 0) break;
-        size = std::min<std::uint64_t>(size * 16 + std::uint64_t(digit), UINT32_MAX);
+    bool digits = false;
+    for (; i < line.size() && hexDigit(line[i]) >= 0; ++i) {
+        digits = true;
+        size = std::min<std::uint64_t>(size * 16 + std::uint64_t(hexDigit(line[i])), UINT32_MAX);
     }
-    return size;
+    if (!digits) return std::nullopt;
+    return negative && size != 0 ? UINT32_MAX : size;
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -126,19 +139,26 @@ bool HttpResponseReader::feed(std::string_view bytes) {
 }
 
 std::string_view HttpResponseReader::takeHead(std::string_view bytes) {
+    // The head is the text before the blank line; the same limit as the
+    // body's bounds it. Up to three bytes at the end of what has come may be
+    // the start of the blank line, so the head is known to be too long once
+    // more than three bytes past the limit have come without it; the
+    // verdict so does not depend on where the pieces split.
     const std::size_t before = head_.size();
     head_.append(bytes);
     const std::size_t end = head_.find("\r\n\r\n", before >= 3 ? before - 3 : 0);
-    if (end == std::string::npos) {
-        if (head_.size() >= 5 && head_.compare(0, 5, "HTTP/") != 0)
-            fail("malformed response");
-        else if (head_.size() > maxBodyBytes_)
-            fail("response too large");
-        return {};
+    const std::size_t headAtLeast =
+        end != std::string::npos ? end : head_.size() - std::min<std::size_t>(head_.size(), 3);
+    if (head_.size() >= 5 && head_.compare(0, 5, "HTTP/") != 0) {
+        fail("malformed response");
+    } else if (headAtLeast > maxBodyBytes_) {
+        fail("response too large");
+    } else if (end != std::string::npos) {
+        head_.resize(end);
+        startBody();
+        return bytes.substr(end + 4 - before);
     }
-    head_.resize(end);
-    startBody();
-    return bytes.substr(end + 4 - before);
+    return {};
 }
 
 void HttpResponseReader::startBody() {
@@ -167,9 +187,16 @@ std::string_view HttpResponseReader::takeChunkSize(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         line_ += bytes[i];
         if (line_.size() >= 2 && line_.compare(line_.size() - 2, 2, "\r\n") == 0) {
-            left_ = chunkSize(line_);
+            const std::optional<std::uint64_t> size = chunkSize(line_);
             line_.clear();
-            stage_ = left_ == 0 ? Stage::complete : Stage::chunkData;
+            if (!size) {
+                fail("malformed response");
+            } else if (!fitsLimit(*size)) {
+                fail("response too large");
+            } else {
+                left_ = *size;
+                stage_ = left_ == 0 ? Stage::complete : Stage::chunkData;
+            }
             return bytes.substr(i + 1);
         }
         if (line_.size() > maxBodyBytes_) {

@@ -28,6 +28,14 @@ enet_uint16 portBits(int port) {
     return static_cast<enet_uint16>(static_cast<unsigned>(port) & 0xFFFFu);
 }
 
+// A new host with the given address (null for none) and peer limit, taking
+// packets up to kMaxMessageBytes; null when ENet cannot make it.
+ENetHost* createHost(const ENetAddress* address, std::size_t peers) {
+    ENetHost* host = enet_host_create(address, peers, kChannels, 0, 0);
+    if (host != nullptr) host->maximumPacketSize = kMaxMessageBytes;
+    return host;
+}
+
 // The one packet builder: the text goes out as it is, with no header and no
 // terminator. Unreliable packets fragment unreliably when they exceed one
 // datagram.
@@ -93,7 +101,7 @@ struct NetClient::Impl {
         if (host != nullptr) enet_host_destroy(host);
         connected = false;
         peer = nullptr;
-        host = enet_host_create(nullptr, 1, kChannels, 0, 0);
+        host = createHost(nullptr, 1);
         if (host == nullptr) return false;
         ENetAddress address{};
         if (enet_address_set_host(&address, hostName.c_str()) != 0) return false;
@@ -186,7 +194,7 @@ bool NetServer::listen(int port, int maxPeers) {
     ENetAddress address{};
     address.host = ENET_HOST_ANY;
     address.port = portBits(port);
-    impl->host = enet_host_create(&address, static_cast<std::size_t>(maxPeers), kChannels, 0, 0);
+    impl->host = createHost(&address, static_cast<std::size_t>(maxPeers));
     return impl->host != nullptr;
 }
 

@@ -11,6 +11,12 @@
 
 namespace zan {
 
+// The largest message, in bytes of its text, that either side sends or takes
+// in. ENet's own bound (32 MiB) would let one packet make the JSON and tree
+// readers build gigabytes; a full snapshot of 5,000 parts is under 1 MiB.
+// Larger messages are not sent, and larger packets are dropped on arrival.
+constexpr std::size_t kMaxMessageBytes = std::size_t{8} << 20;
+
 // Client side: one connection out to a game server. Used from one thread only.
 class NetClient {
 public:

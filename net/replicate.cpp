@@ -127,16 +127,19 @@ Json writeNode(const std::shared_ptr<Instance>& inst, const Extra& extra, int de
     return node;
 }
 
-std::shared_ptr<Instance> readNode(const Json& node, int depth) {
-    if (depth > maxTreeDepth) return nullptr;
+// Builds the node and its subtree, each instance built taking one from
+// nodesLeft; once none are left, every further node is dropped.
+std::shared_ptr<Instance> readNode(const Json& node, int depth, std::size_t& nodesLeft) {
+    if (depth > maxTreeDepth || nodesLeft == 0) return nullptr;
     auto inst = Instance::create(text(node, classMember), text(node, nameMember));
     if (!inst) return nullptr;
+    --nodesLeft;
     for (const auto& [name, json] : node.at(propertiesMember).object()) {
         Value value = jsonToValue(json);
         if (!std::holds_alternative<std::monostate>(value)) inst->set(name, std::move(value));
     }
     for (const Json& element : node.at(childrenMember).array())
-        if (auto child = readNode(element, depth + 1)) child->setParent(inst);
+        if (auto child = readNode(element, depth + 1, nodesLeft)) child->setParent(inst);
     return inst;
 }
 
@@ -185,11 +188,11 @@ private:
 // update claims each child at most once.
 //
 // Children are indexed by class and name once, not searched from the front
-// for every entry, so that wide parents cost linear time. Listeners may change
-// the children while the update runs; each candidate is checked again when it
-// is picked (still a child, same class and name), and the index is made anew
-// when the number of children or the last child differs from what the update
-// itself left, which is the trace of any child added or removed by a listener.
+// for every entry, so that wide parents cost linear time. Listeners may add,
+// remove or rename children while the update runs; the parent's children
+// revision shows any such change, and the index is then made anew before the
+// next search. The update's own additions and removals keep the index, which
+// they keep true themselves.
 class LiveChildren {
 public:
     explicit LiveChildren(std::shared_ptr<Instance> parent) : parent_(std::move(parent)) {}
@@ -200,81 +203,61 @@ public:
         if (it == byKey_.end()) return nullptr;
         Queue& queue = it->second;
         while (queue.next < queue.children.size() && claimed_.contains(queue.children[queue.next])) ++queue.next;
-        for (std::size_t i = queue.next; i < queue.children.size(); ++i) {
-            const std::shared_ptr<Instance>& child = queue.children[i];
-            if (claimed_.contains(child) || child->parent() != parent_ || child->className() != className ||
-                child->name() != name)
-                continue;
-            claimed_.insert(child);
-            return child;
-        }
-        return nullptr;
+        if (queue.next == queue.children.size()) return nullptr;
+        const std::shared_ptr<Instance>& child = queue.children[queue.next++];
+        claimed_.insert(child);
+        return child;
     }
 
-    // Appends a child the update has built.
+    // Appends a child the update has built; it is claimed, so the index
+    // need not list it.
     void adopt(const std::shared_ptr<Instance>& child) {
         const bool fresh = indexFresh();
         child->setParent(parent_);
         claimed_.insert(child);
-        if (fresh) keepIndexIf({seen_.count + 1, child.get()});
+        if (fresh) keepIndexIfOneChange();
     }
 
-    // Destroys a child that `take` handed out.
+    // Destroys a child that `take` handed out, which the index lists only
+    // among the claimed.
     void destroy(const std::shared_ptr<Instance>& child) {
         const bool fresh = indexFresh();
-        Trace expected = seen_;
-        if (fresh && child->parent() == parent_) {
-            const auto children = parent_->children();
-            --expected.count;
-            if (expected.last == child.get()) expected.last = children.size() > 1 ? children.end()[-2].get() : nullptr;
-        }
         child->destroy();
-        if (fresh) keepIndexIf(expected);
+        if (fresh) keepIndexIfOneChange();
     }
 
 private:
-    // The number of children and the last one. The last one is always held by
-    // the index or the claimed set, so its address cannot be reused meanwhile.
-    struct Trace {
-        std::size_t count = 0;
-        const Instance* last = nullptr;
-        bool operator==(const Trace&) const = default;
-    };
     struct Queue {
         std::vector<std::shared_ptr<Instance>> children;
         std::size_t next = 0;  // the ones before are claimed
     };
 
-    Trace current() const {
-        const auto children = parent_->children();
-        return {children.size(), children.empty() ? nullptr : children.back().get()};
-    }
-
     // Whether the index still describes the children.
-    bool indexFresh() const { return indexed_ && current() == seen_; }
+    bool indexFresh() const { return indexed_ && parent_->childrenRevision() == seen_; }
 
-    // After one of the update's own changes to children the index described:
-    // when they look as that change alone leaves them, the index still holds.
-    void keepIndexIf(const Trace& expected) {
-        if (current() == expected) seen_ = expected;
+    // After one of the update's own changes: when it is the only change the
+    // children saw, the index still holds.
+    void keepIndexIfOneChange() {
+        if (parent_->childrenRevision() == seen_ + 1) seen_ = parent_->childrenRevision();
     }
 
     void rebuild() {
         byKey_.clear();
         for (const auto& child : parent_->children())
             byKey_[matchKey(child->className(), child->name())].children.push_back(child);
-        seen_ = current();
+        seen_ = parent_->childrenRevision();
         indexed_ = true;
     }
 
     std::shared_ptr<Instance> parent_;
     std::unordered_map<std::string, Queue> byKey_;
     std::unordered_set<std::shared_ptr<Instance>> claimed_;
-    Trace seen_;
+    std::uint64_t seen_ = 0;
     bool indexed_ = false;
 };
 
-void updateNode(const std::shared_ptr<Instance>& target, const Json& previous, const Json& next, int depth) {
+void updateNode(const std::shared_ptr<Instance>& target, const Json& previous, const Json& next, int depth,
+                std::size_t& nodesLeft) {
     if (!target || depth > maxTreeDepth) return;
     const std::shared_ptr<Instance> inst = target;  // listeners may drop the caller's reference
 
@@ -298,8 +281,9 @@ void updateNode(const std::shared_ptr<Instance>& target, const Json& previous, c
         const std::string& className = text(entry, classMember);
         const std::string& entryName = text(entry, nameMember);
         if (const auto j = entries.take(className, entryName)) {
-            updateNode(live.take(className, liveName(entryName, className)), oldEntries[*j], entry, depth + 1);
-        } else if (auto child = readNode(entry, depth + 1)) {
+            updateNode(live.take(className, liveName(entryName, className)), oldEntries[*j], entry, depth + 1,
+                       nodesLeft);
+        } else if (auto child = readNode(entry, depth + 1, nodesLeft)) {
             live.adopt(child);
         }
     }
@@ -354,10 +338,18 @@ bool isReplicatedToClient(const std::shared_ptr<Instance>& inst) {
 
 Json treeToJson(const std::shared_ptr<Instance>& inst, const Extra& extra) { return writeNode(inst, extra, 1); }
 
-std::shared_ptr<Instance> treeFromJson(const Json& node) { return readNode(node, 1); }
+std::shared_ptr<Instance> treeFromJson(const Json& node) {
+    std::size_t nodesLeft = maxTreeNodesPerMessage;
+    return treeFromJson(node, nodesLeft);
+}
+
+std::shared_ptr<Instance> treeFromJson(const Json& node, std::size_t& nodesLeft) {
+    return readNode(node, 1, nodesLeft);
+}
 
 void applyTreeUpdate(const std::shared_ptr<Instance>& inst, const Json& previous, const Json& next) {
-    updateNode(inst, previous, next, 1);
+    std::size_t nodesLeft = maxTreeNodesPerMessage;
+    updateNode(inst, previous, next, 1, nodesLeft);
 }
 
 std::string pathUnder(const std::shared_ptr<Instance>& root, const std::shared_ptr<Instance>& inst) {

@@ -8,6 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "core/crypto.h"
 
 namespace {
@@ -95,6 +98,13 @@ TEST(Guid, HasVersionFourShape) {
     EXPECT_GT(variants.size(), 1u) << "the variant digit takes more than one of 8, 9, a, b";
 }
 
+// The first GUID of a new thread.
+std::string guidOfANewThread() {
+    std::string guid;
+    std::thread([&guid] { guid = zan::generateGuid(); }).join();
+    return guid;
+}
+
 TEST(Guid, ThreadsDrawFromIndependentlySeededEngines) {
     std::vector<std::string> first(4);
     std::vector<std::thread> threads;
@@ -104,6 +114,30 @@ TEST(Guid, ThreadsDrawFromIndependentlySeededEngines) {
     distinct.insert(zan::generateGuid());
     distinct.insert(zan::generateGuid());
     EXPECT_EQ(distinct.size(), 6u);
+
+    // A forked process starts with a copy of every engine made so far. A new
+    // thread on each side seeds its own, so the two draw different GUIDs; an
+    // engine shared by the threads would hand both the same one.
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string guid = guidOfANewThread();
+        const bool written = write(pipeEnds[1], guid.data(), guid.size()) == ssize_t(guid.size());
+        _exit(written ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    const std::string parentGuid = guidOfANewThread();
+    std::string childGuid(64, '\0');
+    const ssize_t got = read(pipeEnds[0], childGuid.data(), childGuid.size());
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(got, ssize_t(parentGuid.size()));
+    childGuid.resize(std::size_t(got));
+    EXPECT_NE(childGuid, parentGuid);
 }
 
 }  // namespace

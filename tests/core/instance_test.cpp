@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "core/data_model.h"
 #include "tests/core/tree_helpers.h"
@@ -113,6 +114,61 @@ TEST(InstanceTree, DestroyingListenerMayMoveTheInstanceWhichIsThenDetached) {
     EXPECT_TRUE(a->children().empty());
     EXPECT_TRUE(b->children().empty());
     EXPECT_TRUE(x->destroyed());
+}
+
+// The old parent's ChildRemoved listeners run between the check that a move
+// is allowed and the move itself.
+TEST(InstanceTree, MoveThatListenersTurnedIntoALoopLeavesTheInstanceDetached) {
+    auto p = make("Folder", "P");
+    auto x = make("Folder", "X", p);
+    auto y = make("Folder", "Y");
+    p->ChildRemoved.connect([&](auto&) { y->setParent(x); });
+    test::EventLog log;
+    log.watch(x);
+    x->setParent(y);  // Y is now under X: X under Y would close a loop
+
+    ASSERT_EQ(x->parent(), nullptr);
+    EXPECT_EQ(y->parent(), x);
+    EXPECT_EQ(namesOf(x->children()), Lines{"Y"});
+    EXPECT_TRUE(y->children().empty());
+    EXPECT_TRUE(p->children().empty());
+    EXPECT_EQ(log.take(), (Lines{"X.ChildAdded(Y)", "X.Changed(Parent)"}));
+    // The tree stays walkable and movable.
+    EXPECT_TRUE(y->isDescendantOf(x));
+    EXPECT_FALSE(x->isDescendantOf(y));
+    x->setParent(y);
+    EXPECT_EQ(x->parent(), nullptr);
+    EXPECT_EQ(x->clone()->descendants().size(), 1u);
+}
+
+TEST(InstanceTree, MoveMadeByTheOldParentsListenersStands) {
+    auto p = make("Folder", "P");
+    auto x = make("Folder", "X", p);
+    auto y = make("Folder", "Y");
+    auto z = make("Folder", "Z");
+    bool moved = false;
+    p->ChildRemoved.connect([&](auto&) {
+        if (!std::exchange(moved, true)) x->setParent(z);
+    });
+    x->setParent(y);
+    EXPECT_EQ(x->parent(), z);
+    EXPECT_EQ(namesOf(z->children()), Lines{"X"});
+    EXPECT_TRUE(y->children().empty());
+
+    // Moved away and straight back: X stays once under P.
+    auto q = make("Folder", "Q");
+    x->setParent(p);
+    bool movedBack = false;
+    p->ChildRemoved.connect([&](auto&) {
+        if (std::exchange(movedBack, true)) return;
+        x->setParent(q);
+        x->setParent(p);
+    });
+    x->setParent(y);
+    EXPECT_EQ(x->parent(), p);
+    EXPECT_EQ(namesOf(p->children()), Lines{"X"});
+    EXPECT_TRUE(y->children().empty());
+    EXPECT_TRUE(q->children().empty());
 }
 
 TEST(InstanceProperties, SetFiresChangedOnlyForARealChange) {

@@ -46,8 +46,13 @@ TEST(Tools, ActivateHonoursEnabledOnlyWhenItIsFalse) {
     log.take();
     activateTool(tool, true);
     EXPECT_EQ(log.take(), (Lines{"t.Activated()"}));
+    // Only tools are activated; a part's Activated and Deactivated stay quiet.
     activateTool(nullptr, true);
-    activateTool(make("Part", "p"), true);
+    auto part = make("Part", "p");
+    log.watch(part);
+    activateTool(part, true);
+    activateTool(part, false);
+    EXPECT_TRUE(log.take().empty());
 }
 
 TEST(Tools, EquipMovesTheHeldToolBackAndSetsUpTheParts) {

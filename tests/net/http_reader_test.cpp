@@ -46,6 +46,13 @@ TEST(HttpResponseReader, GivesTheSameResultWhereverThePiecesSplit) {
         {"chunked body without its last chunk", kChunkedHead + "4\r\nWiki\r\n5\r\npedia\r\n", 0, "",
          "incomplete response"},
         {"chunk cut short", kChunkedHead + "9\r\nWiki", 0, "", "incomplete response"},
+        {"chunk sizes read as strtoul reads them",
+         kChunkedHead + " 4\r\nWiki\r\n+5\r\npedia\r\n0x3;x\r\nabc\r\n\t0X2\r\nde\r\n0\r\n\r\n", 200,
+         "Wikipediaabcde", ""},
+        {"chunk line without a size", kChunkedHead + "4\r\nWiki\r\n;name=value\r\npedia\r\n0\r\n\r\n", 0, "",
+         "malformed response"},
+        {"empty chunk line", kChunkedHead + "\r\n\r\n", 0, "", "malformed response"},
+        {"chunk size after a bare 0x", kChunkedHead + "0xg\r\n\r\n", 200, "", ""},
         {"unreadable length", "HTTP/1.1 200 OK\r\nContent-Length: 5x\r\n\r\nhello", 0, "", "malformed response"},
         {"lengths that disagree", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello", 0, "",
          "malformed response"},
@@ -92,6 +99,12 @@ TEST(HttpResponseReader, NothingGrowsPastTheLimit) {
         {"chunks adding up", kChunkedHead + "20\r\n" + full.substr(32) + "\r\n21\r\n" + over.substr(32) + "\r\n0\r\n\r\n",
          0, "", "response too large"},
         {"huge chunk size", kChunkedHead + "ffffffffffff\r\n" + over, 0, "", "response too large"},
+        {"announced chunk past the limit", kChunkedHead + "41\r\nabc", 0, "", "response too large"},
+        {"negative chunk size", kChunkedHead + "-1\r\nabc", 0, "", "response too large"},
+        {"long head, blank line included", "HTTP/1.1 200 OK\r\nX: " + over + "\r\n\r\n", 0, "",
+         "response too large"},
+        {"head of exactly the limit", "HTTP/1.1 200 OK\r\nX: " + full.substr(20) + "\r\n\r\nbody", 200, "body",
+         ""},
         {"endless chunk-size line", kChunkedHead + std::string(70, '1'), 0, "", "response too large"},
         {"endless head", "HTTP/1.1 200 OK\r\nX: " + over, 0, "", "response too large"},
         {"exactly the limit", "HTTP/1.1 200 OK\r\nContent-Length: 64\r\n\r\n" + full, 200, full, ""},
@@ -99,11 +112,13 @@ TEST(HttpResponseReader, NothingGrowsPastTheLimit) {
         {"chunked, exactly the limit", kChunkedHead + "40\r\n" + full + "\r\n0\r\n\r\n", 200, full, ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const zan::HttpResponse response = read(c.bytes, 7, true, limit);
-        EXPECT_EQ(response.status, c.status);
-        EXPECT_EQ(response.body, c.body);
-        EXPECT_EQ(response.error, c.error);
+        for (std::size_t piece = 1; piece <= c.bytes.size(); ++piece) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            const zan::HttpResponse response = read(c.bytes, piece, true, limit);
+            EXPECT_EQ(response.status, c.status);
+            EXPECT_EQ(response.body, c.body);
+            EXPECT_EQ(response.error, c.error);
+        }
     }
 }
 

@@ -36,10 +36,13 @@ long long now() {
         .count();
 }
 
+// Signatures a web API server computes for these requests (HMAC-SHA256 of
+// "timestamp.method.path.body", in lower-case hex).
 TEST(SignRequest, SignsTimestampMethodPathAndBody) {
     EXPECT_EQ(zan::signRequest("key", 1700000000, "POST", "/api/v1/server/close", "{\"job_id\":\"j\"}"),
-              zan::hmacSha256Hex("key", "1700000000.POST./api/v1/server/close.{\"job_id\":\"j\"}"));
-    EXPECT_EQ(zan::signRequest("key", 5, "GET", "/p", ""), zan::hmacSha256Hex("key", "5.GET./p."));
+              "03f29394a2bab4229d48e8d9dbdb86131aa77bd51f5f72d19c59c9b3c7b54f18");
+    EXPECT_EQ(zan::signRequest("key", 5, "GET", "/p", ""),
+              "430ddc9f92c5e03d5f17c428309e8a73183bfaac9b9b1d70c95958a64cd97cdf");
 }
 
 TEST(ServerApi, SignedPostCarriesGameIdTimestampAndSignature) {
@@ -57,7 +60,7 @@ TEST(ServerApi, SignedPostCarriesGameIdTimestampAndSignature) {
     EXPECT_GE(timestamp, before);
     EXPECT_LE(timestamp, after);
     EXPECT_EQ(request.signature,
-              zan::hmacSha256Hex(kSecret, request.timestamp + ".POST./api/v1/server/datastore/set." + request.body));
+              zan::signRequest(kSecret, timestamp, "POST", "/api/v1/server/datastore/set", request.body));
     EXPECT_LT(raw.find("\r\nX-Game-Id:"), raw.find("\r\nX-Timestamp:"));
     EXPECT_LT(raw.find("\r\nX-Timestamp:"), raw.find("\r\nX-Signature:"));
     EXPECT_LT(raw.find("\r\nX-Signature:"), raw.find("\r\nContent-Type:"));
@@ -74,7 +77,7 @@ TEST(ServerApi, GetQueryIsPercentEncodedAndNotSigned) {
               "GET /api/v1/server/datastore/get?store=a%26b%3Dc&key=%3F%23%20%C3%A9~-._ HTTP/1.1");
     EXPECT_EQ(request.body, "");
     EXPECT_EQ(request.signature,
-              zan::hmacSha256Hex(kSecret, request.timestamp + ".GET./api/v1/server/datastore/get."));
+              zan::signRequest(kSecret, std::stoll(request.timestamp), "GET", "/api/v1/server/datastore/get", ""));
 }
 
 // Each call's method, path and body (members in key order, numbers as JSON numbers).
@@ -115,8 +118,7 @@ TEST(ServerApi, EveryCallUsesItsEndpoint) {
         const std::string method = c.line.substr(0, c.line.find(' '));
         std::string path = c.line.substr(method.size() + 1);
         path = path.substr(0, path.find('?'));
-        EXPECT_EQ(request.signature,
-                  zan::hmacSha256Hex(kSecret, request.timestamp + "." + method + "." + path + "." + request.body));
+        EXPECT_EQ(request.signature, zan::signRequest(kSecret, std::stoll(request.timestamp), method, path, request.body));
     }
 }
 

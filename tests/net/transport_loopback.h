@@ -16,10 +16,11 @@
 
 namespace nettest {
 
-// Runs step until done holds. Gives up after five seconds so that a broken
+// Runs step until done holds. Gives up after `limit` so that a broken
 // transport fails the test instead of hanging it.
-inline bool pumpUntil(const std::function<bool()>& done, const std::function<void()>& step) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+inline bool pumpUntil(const std::function<bool()>& done, const std::function<void()>& step,
+                      std::chrono::seconds limit = std::chrono::seconds(5)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         step();

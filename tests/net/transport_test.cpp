@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -171,6 +172,41 @@ TEST_F(NetLoopback, KickDeliversQueuedMessagesThenDisconnects) {
     EXPECT_EQ(clientLog.messages.size(), 1u);
 }
 
+// The text of a message of exactly `bytes` bytes: a JSON string.
+zan::Json messageOfSize(std::size_t bytes) { return zan::Json(std::string(bytes - 2, 'x')); }
+
+TEST_F(NetLoopback, MessagesUpToTheLargestSizeGoAndLargerOnesDoNot) {
+    zan::NetClient client;
+    ClientLog clientLog;
+    join(client, clientLog);
+    const zan::Json largest = messageOfSize(zan::kMaxMessageBytes);
+
+    // Megabytes take a while through the sanitizers on a busy machine.
+    const std::chrono::seconds limit(60);
+    client.send(messageOfSize(zan::kMaxMessageBytes + 1), true);
+    client.send(largest, true);
+    client.send(message("marker"), true);
+    ASSERT_TRUE(pumpUntil([&] { return serverLog.messages.size() >= 2; }, [&] {
+        clientLog.pump(client);
+        serverLog.pump(server);
+    }, limit));
+    ASSERT_EQ(serverLog.messages.size(), 2u);
+    EXPECT_EQ(serverLog.messages[0].second.size(), zan::kMaxMessageBytes);
+    EXPECT_EQ(serverLog.messages[1].second, R"({"t":"marker"})");
+
+    server.send(1, messageOfSize(zan::kMaxMessageBytes + 1), true);
+    server.broadcast(messageOfSize(zan::kMaxMessageBytes + 1), false);
+    server.send(1, largest, true);
+    server.send(1, message("marker"), true);
+    ASSERT_TRUE(pumpUntil([&] { return clientLog.messages.size() >= 2; }, [&] {
+        serverLog.pump(server);
+        clientLog.pump(client);
+    }, limit));
+    ASSERT_EQ(clientLog.messages.size(), 2u);
+    EXPECT_EQ(clientLog.messages[0].size(), zan::kMaxMessageBytes);
+    EXPECT_EQ(clientLog.messages[1], R"({"t":"marker"})");
+}
+
 TEST_F(NetLoopback, UnknownPeerIdsAndEmptyBroadcastDoNothing) {
     server.broadcast(message("nobody"), true);
     server.send(7, message("x"), true);
@@ -306,11 +342,14 @@ TEST(NetClient, ConnectToASilentPortFailsAfterTheTimeout) {
     client.poll(0, [](const zan::Json&) { FAIL() << "no message expected"; });
 }
 
-TEST(NetTransport, PollWithoutAHostCallsNothing) {
+// Without a host there is nothing to wait for: a long time-out is not waited.
+TEST(NetTransport, PollWithoutAHostReturnsAtOnceAndCallsNothing) {
     zan::NetClient client;
     zan::NetServer server;
-    client.poll(100, [](const zan::Json&) { FAIL(); });
-    server.poll(100, [](int, const zan::Json&, int) { FAIL(); }, [](int) { FAIL(); });
+    const auto start = std::chrono::steady_clock::now();
+    client.poll(5000, [](const zan::Json&) { FAIL(); });
+    server.poll(5000, [](int, const zan::Json&, int) { FAIL(); }, [](int) { FAIL(); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
     EXPECT_FALSE(client.connected());
     EXPECT_EQ(server.peerCount(), 0u);
 }

@@ -212,6 +212,78 @@ TEST(TreeJson, WriterStopsAtTheDepthBoundOnDeepLocalTrees) {
     EXPECT_EQ(nodeLevels(&parsed), maxTreeDepth);
 }
 
+// Every node carries tagged property values (a Frame's defaults hold UDim2
+// and Color3 values), the deepest JSON a node takes.
+TEST(TreeJson, EverythingTheWriterWritesReadsBackInsideAMessage) {
+    auto top = Instance::create("Frame", "0");
+    for (int i = 1; i < maxTreeDepth + 20; ++i) {
+        auto parent = Instance::create("Frame", std::to_string(i));
+        top->setParent(parent);
+        top = parent;
+    }
+    const Json tree = treeToJson(top, nullptr);
+    Json::Object message;
+    message.emplace("t", "gui");
+    message.emplace("tree", tree);
+    message.emplace("shared", Json::Array{tree});
+    message.emplace("surfaces", tree);
+    Json parsed;
+    ASSERT_NO_THROW(parsed = Json::parse(Json(std::move(message)).dump()));
+    for (const Json* node : {&parsed.at("tree"), &parsed.at("shared").array().at(0), &parsed.at("surfaces")}) {
+        const auto root = treeFromJson(*node);
+        ASSERT_TRUE(root);
+        EXPECT_EQ(instanceLevels(root), maxTreeDepth);
+        auto leaf = root;
+        while (!leaf->children().empty()) leaf = leaf->children().front();
+        EXPECT_EQ(leaf->udim2("Size", {}).x.offset, 100);
+    }
+}
+
+TEST(TreeJson, ReaderBuildsNoMoreNodesThanItIsGiven) {
+    const Json node = Json::parse(R"({"c":"Folder","n":"root","k":[
+        {"c":"Folder","n":"a","k":[{"c":"Frame","n":"a1"}]},
+        {"c":"Nope","n":"unknown"},
+        {"c":"Frame","n":"b"},
+        {"c":"Frame","n":"c"}]})");
+    struct Case {
+        std::size_t given, left;
+        std::vector<std::string> built;  // "" for no tree at all
+    };
+    const Case cases[] = {
+        {0, 0, {""}},
+        {1, 0, {"root"}},
+        {3, 0, {"root", "a", "a1"}},
+        {4, 0, {"root", "a", "a1", "b"}},
+        {9, 4, {"root", "a", "a1", "b", "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        std::size_t nodesLeft = c.given;
+        const auto root = treeFromJson(node, nodesLeft);
+        std::vector<std::string> built{root ? root->name() : ""};
+        if (root)
+            for (const auto& inst : root->descendants()) built.push_back(inst->name());
+        EXPECT_EQ(built, c.built);
+        EXPECT_EQ(nodesLeft, c.left);
+    }
+}
+
+// A message of the largest size the transport takes holds several times more
+// minimal nodes than one message may build. (The reader's own count is shown
+// above with small numbers; building the bound's worth of instances is slow
+// under the sanitizers, so it is done once, through an update.)
+TEST(TreeJson, OneMessagesUpdateBuildsAtMostTheBoundOfNodes) {
+    Json::Array children(maxTreeNodesPerMessage + 1, Json(Json::Object{{"c", "Folder"}}));
+    Json::Object tree;
+    tree.emplace("c", "Folder");
+    tree.emplace("k", std::move(children));
+    const Json node(std::move(tree));
+
+    const auto live = Instance::create("Folder", "");
+    applyTreeUpdate(live, Json(), node);  // the live root is not built by the update
+    EXPECT_EQ(live->children().size(), maxTreeNodesPerMessage);
+}
+
 TEST(TreeJson, ReaderStopsAtTheDepthBoundOnDeepValuesMadeInCode) {
     const Json node = test::folderChain(2000);
     const auto root = treeFromJson(node);

@@ -225,7 +225,11 @@ TEST(TreeUpdate, MalformedMembersChangeNothingOrRemoveChildren) {
     tree.update(R"({"c":"Frame","n":"root","k":[]})");
     EXPECT_TRUE(tree.root->children().empty());
 
-    applyTreeUpdate(nullptr, tree.previous, node(twoChildren));  // no live tree: nothing to do
+    // No live tree: nothing to do, and the tree the JSON came from is untouched.
+    tree.watchAll();
+    applyTreeUpdate(nullptr, tree.previous, node(twoChildren));
+    EXPECT_EQ(tree.log.take(), Lines{});
+    EXPECT_TRUE(tree.root->children().empty());
 }
 
 TEST(TreeUpdate, EmptyNamesStayMatchedToTheInstancesBuiltFromThem) {
@@ -263,6 +267,47 @@ TEST(TreeUpdate, ListenersThatReshapeTheChildrenMidUpdateAreFollowed) {
     EXPECT_EQ(childNames(tree.root), (Lines{"TextLabel a", "Frame b", "Folder new"}));
     EXPECT_EQ(tree.root->children()[1], newB);
     EXPECT_EQ(newB->number("ZIndex", 0), 6);
+}
+
+// Children are matched by the names they have when they are looked for, also
+// names a listener gave them during the update.
+TEST(TreeUpdate, ChildrenRenamedByAListenerAreMatchedUnderTheirNewNames) {
+    constexpr const char* first = R"({"c":"Frame","n":"root","k":[
+        {"c":"TextLabel","n":"a","p":{"Text":"A"}},
+        {"c":"Frame","n":"x"},
+        {"c":"Frame","n":"b","p":{"ZIndex":1}}]})";
+    struct Case {
+        const char* name;
+        const char* next;
+        int xZIndex;        // x's ZIndex afterwards
+        bool xDestroyed;
+    };
+    const Case cases[] = {
+        {"b updated", R"({"c":"Frame","n":"root","k":[
+            {"c":"TextLabel","n":"a","p":{"Text":"A2"}},
+            {"c":"Frame","n":"x"},
+            {"c":"Frame","n":"b","p":{"ZIndex":7}}]})", 7, false},
+        {"b dropped", R"({"c":"Frame","n":"root","k":[
+            {"c":"TextLabel","n":"a","p":{"Text":"A2"}},
+            {"c":"Frame","n":"x"}]})", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveTree tree(first);
+        const auto a = tree.root->children()[0];
+        const auto x = tree.root->children()[1];
+        const auto b = tree.root->children()[2];
+        // While a is updated, a script renames b to "zz" and x to "b".
+        a->Changed.connect([&](const std::vector<Value>&) {
+            b->setName("zz");
+            x->setName("b");
+        });
+        tree.update(c.next);
+        EXPECT_EQ(x->number("ZIndex", 0), c.xZIndex);
+        EXPECT_EQ(x->destroyed(), c.xDestroyed);
+        EXPECT_EQ(b->number("ZIndex", 0), 1);
+        EXPECT_FALSE(b->destroyed());
+    }
 }
 
 TEST(TreeUpdate, ListenerThatDropsTheTreeMidUpdateIsSafe) {
@@ -313,7 +358,20 @@ TEST(TreeUpdate, StopsAtTheDepthBoundOnDeepValuesMadeInCode) {
     auto root = Instance::create("Folder", "");
     applyTreeUpdate(root, Json(), chain);
     EXPECT_EQ(test::instanceLevels(root), maxTreeDepth);
-    applyTreeUpdate(root, chain, chain);  // and an update of what was built
+
+    // An update of what was built reaches the deepest level built, and no further.
+    Json next = chain;
+    Json* deepest = &next;
+    for (int level = 1; level < maxTreeDepth; ++level)
+        deepest = &std::get<Json::Array>(std::get<Json::Object>(deepest->value)["k"].value)[0];
+    std::get<Json::Object>(deepest->value)["n"] = "renamed";
+    std::get<Json::Object>(std::get<Json::Array>(std::get<Json::Object>(deepest->value)["k"].value)[0].value)["n"] =
+        "beyond";
+    applyTreeUpdate(root, chain, next);
+    auto leaf = root;
+    while (!leaf->children().empty()) leaf = leaf->children().front();
+    EXPECT_EQ(leaf->name(), "renamed");
+    EXPECT_EQ(test::instanceLevels(root), maxTreeDepth);
 }
 
 }  // namespace
