@@ -1,6 +1,7 @@
 // The client's per-frame CPU work: the session loop's own frame steps with an
-// empty world (no drawing, so no GL driver time), and measuring and drawing
-// 200 lines of text with cached atlases. Needs an X display (run it under
+// empty world (no drawing, so no GL driver time), measuring and drawing 200
+// lines of text with cached atlases, and cutting the longest tool name a
+// server may send to fit its slot. Needs an X display (run it under
 // xvfb-run); the drawing figures then include Mesa's software rasterizer.
 #include <benchmark/benchmark.h>
 
@@ -10,8 +11,9 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
-#include "draw/primitives.h"
 #include "client/session.h"
+#include "client/tool_bar.h"
+#include "client/draw/primitives.h"
 
 namespace {
 
@@ -91,6 +93,17 @@ void BM_TextSubmit200Lines(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TextSubmit200Lines)->Unit(benchmark::kMicrosecond);
+
+// A full bar of the longest names a "tools" message can leave, cut to fit
+// as every frame's tool bar does.
+void BM_FitFullToolBar(benchmark::State& state) {
+    if (!benchWindow()) return state.SkipWithError("no display");
+    const std::string name(kMaxToolNameBytes, 'W');
+    mazeHud::textWidth("warm", 12);
+    for (auto _ : state)
+        for (std::size_t slot = 0; slot < kMaxToolSlots; ++slot) benchmark::DoNotOptimize(fitToolName(name));
+}
+BENCHMARK(BM_FitFullToolBar)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

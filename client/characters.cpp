@@ -32,16 +32,17 @@ double shoulderDrop(const DrawPart& part) {
 
 }  // namespace
 
-double limbAngle(const DrawPart& part, WalkState& walk) {
+double limbAngle(const DrawPart& part, const WalkState& walk) {
     const int c = limbSign(part.name);
     if (c == 0) return 0;
-    const double air = walk.airBlend[part.model];
-    const double swing = std::sin(walk.walkPhase[part.model]) * 45 * walk.walkAmount[part.model] * (1 - air);
+    const double air = walkValue(walk.airBlend, part.model);
+    const double swing =
+        std::sin(walkValue(walk.walkPhase, part.model)) * 45 * walkValue(walk.walkAmount, part.model) * (1 - air);
     if (isArm(part.name)) return part.hasArm ? part.armAngle : c * swing + 150 * air;
     return c * swing - 25 * c * air;
 }
 
-void placeCharacterPart(const DrawPart& part, WalkState& walk) {
+void placeCharacterPart(const DrawPart& part, const WalkState& walk) {
     const zan::Vec3& o = part.origin;
     const zan::Vec3& p = part.position;
     glTranslated(o.x, o.y, o.z);

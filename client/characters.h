@@ -14,11 +14,11 @@
 // Walking swings the left arm with the right leg up to 45 degrees, in the
 // air the arms rise to 150 and the legs split by 25, and a held tool's arm
 // angle ("ar") replaces both for the arms.
-double limbAngle(const DrawPart& part, WalkState& walk);
+double limbAngle(const DrawPart& part, const WalkState& walk);
 
 // Multiplies the model-view matrix by the part's placement (turned by its
 // yaw about the character's origin) and its limb pose.
-void placeCharacterPart(const DrawPart& part, WalkState& walk);
+void placeCharacterPart(const DrawPart& part, const WalkState& walk);
 
 // Draws the built-in mesh of a body part ("Head", "Torso", "Left Arm",
 // "Right Arm", "Left Leg", "Right Leg") stretched to size, in an opaque

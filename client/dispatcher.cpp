@@ -47,10 +47,16 @@ void kick(SessionStatus& status, const Json& message) {
     status.running = false;
 }
 
+// The bar keeps at most kMaxToolSlots slots and kMaxToolNameBytes of each
+// name: the rest of a longer list or name is dropped.
 void tools(std::vector<ToolSlot>& slots, const Json& message) {
     slots.clear();
-    for (const Json& tool : message.at("list").array())
-        slots.push_back({tool.at("n").str(), tool.at("e").boolean(false)});
+    for (const Json& tool : message.at("list").array()) {
+        if (slots.size() == kMaxToolSlots) break;
+        std::string name = tool.at("n").str();
+        if (name.size() > kMaxToolNameBytes) name.resize(kMaxToolNameBytes);
+        slots.push_back({std::move(name), tool.at("e").boolean(false)});
+    }
 }
 
 void snapshot(const MessageTargets& targets, const Json& message) {

@@ -8,8 +8,8 @@
 //   than kMazeHideDistance hides the whole followed character, the maze's
 //   kMazeGlowingPart parts are drawn unlit, and there is no first person.
 // "maze": F and the left click fire (not while the round is ending), the
-//   camera looks over the shoulder, and the "input" message never reports a
-//   mouse lock.
+//   camera looks over the shoulder, the "input" message never reports a
+//   mouse lock, and the session draws no crosshair of its own.
 // "lobby": E asks to spectate.
 // A watched name: the camera follows that player, over the shoulder.
 // A change of mode turns the camera to the mode's start view.

@@ -4,24 +4,13 @@
 
 #include <SDL_opengl.h>
 
+#include "client/health_bars.h"
 #include "client/interpolation.h"
+#include "client/overlay_pass.h"
 #include "client/screenshot.h"
 #include "platform/message_box.h"
 
 namespace {
-
-// Pixel coordinates with y downwards, blending on, no texturing or culling.
-void begin2D(int width, int height) {
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, width, height, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
 
 // The world pass; light and fog are off again after it, for the flat drawing
 // that follows.
@@ -44,24 +33,15 @@ void drawWorldPass(Session& session) {
     glDisable(GL_FOG);
 }
 
-void drawOverlays(const std::vector<ToolSlot>& tools, const FrameClock& frame) {
-    begin2D(frame.width, frame.height);
-    if (!tools.empty()) {
-        glDisable(GL_DEPTH_TEST);
-        drawToolBar(tools, frame.width, frame.height);
-        glEnable(GL_DEPTH_TEST);
-    }
-}
-
 void stopWhenTimeIsUp(const Options& options, const FrameClock& frame, SessionStatus& status) {
     if (!isTimedRun(options) || frame.now < options.seconds) return;
     if (!options.screenshot.empty()) saveScreenshot(options.screenshot, frame.width, frame.height);
     status.running = false;
 }
 
-// Reports how the session went, deletes the textures of the downloads and
-// returns the result.
-int finish(Session& session) {
+}  // namespace
+
+int finishSession(Session& session) {
     std::printf("snapshots received: %d, status: %s\n", session.snapshotCount, session.status.text.c_str());
     std::fflush(stdout);
     if (!session.status.error.empty() && !isTimedRun(session.options))
@@ -71,8 +51,6 @@ int finish(Session& session) {
     session.clothing.releaseTextures();
     return session.status.welcomed ? 0 : 1;
 }
-
-}  // namespace
 
 Session::Session(Options& options, SDL_Window* window, unsigned int partTexture, bool& restart)
     : options(options),
@@ -127,7 +105,8 @@ bool updateFrame(Session& session) {
 
 void drawFrame(Session& session) {
     drawWorldPass(session);
-    drawOverlays(session.tools, session.frame);
+    drawHealthBars(session.frameParts, session.status.playerName, session.controls.yaw, session.controls.pitch);
+    drawOverlayPass(session.frame, session.controls.mouseLocked, session.maze, session.tools);
     stopWhenTimeIsUp(session.options, session.frame, session.status);
     SDL_GL_SwapWindow(session.window);
 }
@@ -138,5 +117,5 @@ int runSession(Options& options, SDL_Window* window, unsigned int partTexture, b
         if (!updateFrame(session)) break;
         drawFrame(session);
     }
-    return finish(session);
+    return finishSession(session);
 }

@@ -73,5 +73,12 @@ MessageTargets messageTargets(Session& session);
 // False when the session must end at once, without drawing this frame.
 bool updateFrame(Session& session);
 
-// The frame's drawing, the timed stop and the buffer swap.
+// The frame's drawing (world, health bars, overlays), the timed stop and the
+// buffer swap.
 void drawFrame(Session& session);
+
+// The end of a session: prints the final status line, shows the error text
+// in a message box unless it is empty or the run is timed, deletes the
+// textures of the downloaded meshes and clothing, and returns 0 when the
+// server welcomed the player, else 1.
+int finishSession(Session& session);

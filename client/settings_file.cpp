@@ -50,15 +50,19 @@ std::string settingsFilePath() {
 
 PlayerSettings loadSettings(const std::string& path) {
     if (path.empty()) return {};
-    std::string text(kReadLimit, '\0');
+    // One byte past the limit tells a file of exactly the limit from a longer one.
+    std::string text(kReadLimit + 1, '\0');
     try {
         std::ifstream file(diskcache::utf8Path(path), std::ios::binary);
         if (!file) return {};
-        file.read(text.data(), kReadLimit);
+        file.read(text.data(), kReadLimit + 1);
         text.resize(static_cast<std::size_t>(file.gcount()));
         // A longer file is cut after its last white space within the limit,
         // so that no number is read half.
-        if (file.gcount() == kReadLimit) text.resize(text.find_last_of(" \t\n\v\f\r") + 1);
+        if (file.gcount() > kReadLimit) {
+            text.resize(kReadLimit);
+            text.resize(text.find_last_of(" \t\n\v\f\r") + 1);
+        }
     } catch (const std::filesystem::filesystem_error&) {
         return {};  // a folder name that is no UTF-8 cannot hold the file
     }

@@ -42,7 +42,7 @@ const double* flatteningMatrix() {
     return matrix;
 }
 
-void drawShadows(const std::vector<DrawPart>& parts, WalkState& walk) {
+void drawShadows(const std::vector<DrawPart>& parts, const WalkState& walk) {
     glDisable(GL_LIGHTING);
     glDisable(GL_FOG);
     glEnable(GL_BLEND);

@@ -23,4 +23,4 @@ const double* flatteningMatrix();
 
 // Draws every caster's shadow; leaves lighting, fog and culling off, and
 // blending, the stencil test and the polygon offset off again.
-void drawShadows(const std::vector<DrawPart>& parts, WalkState& walk);
+void drawShadows(const std::vector<DrawPart>& parts, const WalkState& walk);

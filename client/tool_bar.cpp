@@ -1,6 +1,6 @@
 #include "client/tool_bar.h"
 
-#include "draw/primitives.h"
+#include "client/draw/primitives.h"
 
 namespace {
 
@@ -26,7 +26,11 @@ int toolSlotAt(int x, int y, int count, int width, int height) {
 }
 
 std::string fitToolName(std::string name) {
-    while (name.size() > 1 && mazeHud::textWidth(name, 12) > 56) name.pop_back();
+    if (name.size() <= 1) return name;
+    const std::vector<double> widths = mazeHud::prefixWidths(name, 12);
+    std::size_t length = name.size();
+    while (length > 1 && widths[length] > 56) --length;
+    name.resize(length);
     return name;
 }
 

@@ -2,6 +2,7 @@
 // The tool bar at the bottom of the screen: one numbered 64 x 64 slot per
 // tool of the player, 70 pixels apart, centred, the equipped ones framed.
 // Drawing and the click test both take the slots' boxes from toolSlotBox.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,11 @@ struct ToolSlot {
     std::string name;
     bool equipped = false;
 };
+
+// What one "tools" message may make the bar hold: the slots and the bytes of
+// a name kept, so that what is measured and drawn every frame stays small.
+constexpr std::size_t kMaxToolSlots = 100;
+constexpr std::size_t kMaxToolNameBytes = 1000;
 
 // The side of a slot's square box, in pixels.
 constexpr int kToolSlotSize = 64;
@@ -32,8 +38,8 @@ ToolSlotBox toolSlotBox(int index, int count, int width, int height);
 // The slot whose box holds the point (x, y), or -1 (the gaps between slots included).
 int toolSlotAt(int x, int y, int count, int width, int height);
 
-// The name cut byte by byte until it is at most 56 pixels wide at 12 px; a
-// name of one byte is never cut.
+// The longest start of the name (cut at any byte) that is at most 56 pixels
+// wide at 12 px; a name is never cut below one byte. Linear in its length.
 std::string fitToolName(std::string name);
 
 // Draws the bar in the current 2D projection; the caller sets the 2D state.

@@ -2,8 +2,31 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_set>
+
+namespace {
+
+void forgetAbsentCharacters(WalkState& walk, const std::vector<DrawPart>& parts) {
+    std::unordered_set<std::string_view> present;
+    for (const DrawPart& part : parts)
+        if (part.hasYaw) present.insert(part.model);
+    const auto absent = [&present](const auto& entry) { return !present.contains(entry.first); };
+    std::erase_if(walk.walkPhase, absent);
+    std::erase_if(walk.walkAmount, absent);
+    std::erase_if(walk.airBlend, absent);
+    std::erase_if(walk.lastTorsoOrigin, absent);
+}
+
+}  // namespace
+
+double walkValue(const std::map<std::string, double>& values, const std::string& model) {
+    const auto found = values.find(model);
+    return found == values.end() ? 0 : found->second;
+}
 
 void advanceWalk(WalkState& walk, const std::vector<DrawPart>& parts, double dt, int snapshots) {
+    forgetAbsentCharacters(walk, parts);
     for (const DrawPart& part : parts) {
         if (!part.hasYaw || part.name != "Torso") continue;
         const std::string& model = part.model;

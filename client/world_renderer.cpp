@@ -75,7 +75,7 @@ void drawClothing(const DrawPart& part, const clothing::Cache& cache) {
                            static_cast<int>(zan::noob::kBoxVertices), meshSize, partSize);
 }
 
-void drawPart(const DrawPart& part, WalkState& walk, bool inMaze, const WorldInputs& inputs) {
+void drawPart(const DrawPart& part, const WalkState& walk, bool inMaze, const WorldInputs& inputs) {
     glPushMatrix();
     if (part.hasYaw) {
         placeCharacterPart(part, walk);

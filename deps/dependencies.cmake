@@ -5,8 +5,6 @@ find_package(PkgConfig REQUIRED)
 find_package(SDL2 REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL)
 find_package(CURL REQUIRED)
-find_package(GTest REQUIRED)
-find_package(benchmark REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
 
@@ -16,3 +14,11 @@ target_include_directories(stb_truetype SYSTEM INTERFACE "${STB_INCLUDE_DIR}")
 
 include(${CMAKE_CURRENT_LIST_DIR}/luau.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/fonts.cmake)
+
+# The fuzz build needs no more.
+if(ZAN_FUZZ)
+  return()
+endif()
+
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)

@@ -2,12 +2,14 @@
 
 #include "core/ascii_text.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
 namespace {
 
 constexpr std::string_view kScheme = "zandrel-player://";
+constexpr std::string_view kPlayPrefix = "zandrel-player://play?";
 
 // '+' becomes a space; "%XY" becomes the byte that strtol reads from "XY" in
 // base 16 (so "%zz" gives a zero byte); a '%' with fewer than two characters
@@ -69,4 +71,43 @@ bool shellSafe(const std::string& text) {
         if (!alphanumeric && c != '-' && c != '_' && c != '.' && c != ':' && c != '/') return false;
     }
     return true;
+}
+
+std::string loggableLink(const std::string& link) {
+    const std::size_t query = link.find('?');
+    const std::size_t ticket = zan::asciiLower(link).find("ticket=");
+    return link.substr(0, std::min(query, ticket));
+}
+
+std::string launchLogLine(const std::string& link) {
+    return "launch: " + loggableLink(link);
+}
+
+PlayLink checkPlayLink(const std::string& link) {
+    PlayLink play;
+    if (!link.starts_with(kPlayPrefix)) {
+        play.fault = "url";
+        return play;
+    }
+    play.query = parseQuery(link);
+    for (const char* key : {"ticket", "host", "port", "job"}) {
+        const auto found = play.query.find(key);
+        if (found == play.query.end() || found->second.empty() || !shellSafe(found->second)) {
+            play.fault = key;
+            return play;
+        }
+    }
+    const auto api = play.query.find("api");
+    if (api != play.query.end() && !shellSafe(api->second)) play.fault = "api";
+    return play;
+}
+
+std::vector<std::string> clientArguments(const PlayLink& link) {
+    std::vector<std::string> args;
+    for (const char* key : {"ticket", "host", "port", "job", "api"}) {
+        args.push_back(std::string("--") + key);
+        const auto found = link.query.find(key);
+        if (found != link.query.end() && !found->second.empty()) args.push_back(found->second);
+    }
+    return args;
 }

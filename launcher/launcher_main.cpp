@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr const char* kPlayPrefix = "zandrel-player://play?";
 constexpr const char* kBadLinkMessage =
     "Zandrel could not read this launch link. Please press Play again from the website.";
 constexpr const char* kStartFailedMessage =
@@ -67,17 +66,11 @@ int reject(const std::string& logLine, bool dryRun) {
     return 1;
 }
 
-int startClient(const std::map<std::string, std::string>& values) {
+int startClient(const PlayLink& link) {
     const std::string directory = launcherDirectory();
     if (directory.empty()) return 1;
-    std::vector<std::string> args;
-    for (const char* key : {"ticket", "host", "port", "job", "api"}) {
-        args.push_back(std::string("--") + key);
-        // An empty api leaves "--api" without a value.
-        if (!values.at(key).empty()) args.push_back(values.at(key));
-    }
     const std::string client = directory + "zanplayer";
-    if (const int error = platform::spawnDetached(client, args, directory)) {
+    if (const int error = platform::spawnDetached(client, clientArguments(link), directory)) {
         launcherLog("could not start zanplayer, error " + std::to_string(error));
         platform::showErrorMessage("Zandrel", kStartFailedMessage);
         return 1;
@@ -88,26 +81,19 @@ int startClient(const std::map<std::string, std::string>& values) {
 
 int handleLink(const std::string& argument, bool dryRun) {
     const std::string link = normalizeLaunchUrl(argument);
-    // Cut before the query, so that the join ticket never reaches the log.
-    launcherLog("launch: " + link.substr(0, link.find('?')));
-    if (!link.starts_with(kPlayPrefix)) return reject("rejected: not a play URL", dryRun);
-
-    std::map<std::string, std::string> query = parseQuery(link);
-    for (const char* key : {"ticket", "host", "port", "job"}) {
-        const auto found = query.find(key);
-        if (found == query.end() || found->second.empty() || !shellSafe(found->second))
-            return reject(std::string("rejected: invalid or missing ") + key, dryRun);
-    }
-    const std::string& api = query["api"];
-    if (!shellSafe(api)) {
+    launcherLog(launchLogLine(link));
+    const PlayLink play = checkPlayLink(link);
+    if (play.fault == "url") return reject("rejected: not a play URL", dryRun);
+    if (play.fault == "api") {
         std::fprintf(stderr, "invalid api\n");
         return 1;
     }
+    if (!play.fault.empty()) return reject("rejected: invalid or missing " + play.fault, dryRun);
     if (dryRun) {
-        std::printf("Valid launch request for %s:%s\n", query["host"].c_str(), query["port"].c_str());
+        std::printf("Valid launch request for %s:%s\n", play.query.at("host").c_str(), play.query.at("port").c_str());
         return 0;
     }
-    return startClient(query);
+    return startClient(play);
 }
 
 }  // namespace

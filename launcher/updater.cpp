@@ -26,23 +26,6 @@ constexpr std::uint64_t kInstallerLimit = 419430400;  // 400 MiB
 constexpr long long kAttemptWindowSeconds = 21600;    // one attempt per version per six hours
 constexpr long kTimeoutMs = 8000;
 
-// Major, minor and patch as "%d.%d.%d" reads them: reading stops at the first
-// part that does not fit, and the parts not read stay 0 ("1" is 1.0.0,
-// "0.3.0-rc1" is 0.3.0, a text without a leading number is 0.0.0).
-std::array<int, 3> versionNumbers(std::string_view text) {
-    std::array<int, 3> numbers{};
-    for (std::size_t part = 0; part < numbers.size(); ++part) {
-        if (part > 0) {
-            if (text.empty() || text.front() != '.') break;
-            text.remove_prefix(1);
-        }
-        const std::optional<int> number = zan::readLeadingInt(text);
-        if (!number) break;
-        numbers[part] = *number;
-    }
-    return numbers;
-}
-
 // True when the same version was attempted less than six hours ago (a time in
 // the future does not count).
 bool attemptedRecently(const std::string& component, const std::string& version) {
@@ -93,10 +76,8 @@ bool runForLauncher(const std::string& launcherPath, const std::string& site, co
     if (!std::lexicographical_compare(own.begin(), own.end(), remote.begin(), remote.end())) return false;
     if (attemptedRecently(component, version)) return false;
 
-    const std::size_t object = document.find("\"" + lowerComponent + "\":{");
-    if (object == std::string::npos) return false;
-    const std::string digest = zan::asciiLower(field(document, "sha256", object));
-    if (digest.size() != 64) return false;
+    const std::string digest = publishedDigest(document, component);
+    if (digest.empty()) return false;
 
     // Recorded before the download: a failure from here on still blocks this
     // version for six hours.
@@ -134,6 +115,27 @@ std::string field(const std::string& text, const std::string& name, std::uint64_
     const std::size_t end = text.find('"', start);
     if (end == std::string::npos) return "";
     return text.substr(start, end - start);
+}
+
+std::array<int, 3> versionNumbers(std::string_view text) {
+    std::array<int, 3> numbers{};
+    for (std::size_t part = 0; part < numbers.size(); ++part) {
+        if (part > 0) {
+            if (text.empty() || text.front() != '.') break;
+            text.remove_prefix(1);
+        }
+        const std::optional<int> number = zan::readLeadingInt(text);
+        if (!number) break;
+        numbers[part] = *number;
+    }
+    return numbers;
+}
+
+std::string publishedDigest(const std::string& document, const std::string& component) {
+    const std::size_t object = document.find("\"" + zan::asciiLower(component) + "\":{");
+    if (object == std::string::npos) return "";
+    const std::string digest = zan::asciiLower(field(document, "sha256", object));
+    return digest.size() == 64 ? digest : "";
 }
 
 std::string attemptFile(const std::string& component) {

@@ -3,8 +3,10 @@
 // download verified by SHA-256 and the start of the installer, after which the
 // launcher is started again with the arguments it was given. Silent: every
 // failure only means that no update is started now.
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zanupdate {
@@ -31,6 +33,17 @@ std::string sha256(const std::vector<char>& bytes);
 // or after `offset`: the text up to the next double quote (escapes are not
 // read); empty when there is none.
 std::string field(const std::string& text, const std::string& name, std::uint64_t offset);
+
+// Major, minor and patch of a version text as "%d.%d.%d" reads them: reading
+// stops at the first part that does not fit and the parts not read stay 0
+// ("1" is 1.0.0, "0.3.0-rc1" is 0.3.0, a text without a leading number is
+// 0.0.0); a number beyond the int range is clamped.
+std::array<int, 3> versionNumbers(std::string_view text);
+
+// The installer digest a version document publishes for the component: the
+// "sha256" field at or after the component's object ("<component in lower
+// case>":{), lower-cased; empty when there is none or it is not 64 characters.
+std::string publishedDigest(const std::string& document, const std::string& component);
 
 // "<data folder>/update-<component in lower case>.txt"; empty without a data folder.
 std::string attemptFile(const std::string& component);

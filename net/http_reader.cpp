@@ -143,15 +143,18 @@ std::string_view HttpResponseReader::takeHead(std::string_view bytes) {
     // body's bounds it. Up to three bytes at the end of what has come may be
     // the start of the blank line, so the head is known to be too long once
     // more than three bytes past the limit have come without it; the
-    // verdict so does not depend on where the pieces split.
+    // verdict so does not depend on where the pieces split. For the same
+    // reason a start that cannot become "HTTP/" fails as soon as it has come,
+    // and the size is judged only once those five bytes have told.
     const std::size_t before = head_.size();
     head_.append(bytes);
     const std::size_t end = head_.find("\r\n\r\n", before >= 3 ? before - 3 : 0);
     const std::size_t headAtLeast =
         end != std::string::npos ? end : head_.size() - std::min<std::size_t>(head_.size(), 3);
-    if (head_.size() >= 5 && head_.compare(0, 5, "HTTP/") != 0) {
+    const std::size_t started = std::min<std::size_t>(head_.size(), 5);
+    if (head_.compare(0, started, "HTTP/", started) != 0) {
         fail("malformed response");
-    } else if (headAtLeast > maxBodyBytes_) {
+    } else if (started == 5 && headAtLeast > maxBodyBytes_) {
         fail("response too large");
     } else if (end != std::string::npos) {
         head_.resize(end);
@@ -163,8 +166,11 @@ std::string_view HttpResponseReader::takeHead(std::string_view bytes) {
 
 void HttpResponseReader::startBody() {
     if (head_.compare(0, 5, "HTTP/") != 0) return fail("malformed response");
-    const std::size_t space = head_.find(' ');
-    status_ = space == std::string::npos ? 0 : leadingInt(head_, space + 1);
+    // The status follows the first space of the status line; a number
+    // further down the head is no status.
+    const std::string_view statusLine = std::string_view(head_).substr(0, head_.find("\r\n"));
+    const std::size_t space = statusLine.find(' ');
+    status_ = space == std::string_view::npos ? 0 : leadingInt(statusLine, space + 1);
 
     if (asciiLower(head_).find("transfer-encoding: chunked") != std::string::npos) {
         stage_ = Stage::chunkSize;

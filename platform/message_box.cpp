@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace platform {
 
@@ -14,9 +15,19 @@ bool isSet(const char* name) {
     return value && *value;
 }
 
+ErrorPresenter& presenter() {
+    static ErrorPresenter current;
+    return current;
+}
+
 }  // namespace
 
+ErrorPresenter setErrorPresenter(ErrorPresenter replacement) {
+    return std::exchange(presenter(), std::move(replacement));
+}
+
 void showErrorMessage(const std::string& caption, const std::string& text) {
+    if (presenter()) return presenter()(caption, text);
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
     if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY"))

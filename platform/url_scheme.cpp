@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -40,18 +41,35 @@ std::string execArgument(const std::string& path) {
     return quoted + "\"";
 }
 
+// The permissions a replaced file keeps: those of the file there, else what a
+// newly created 0644 file gets under the process's umask.
+mode_t replacementMode(const std::string& target) {
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0) return existing.st_mode & 0777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0644 & ~mask;
+}
+
 // Replaces the file's content through a temporary file in the same folder, so
 // that a failed write never leaves a cut file behind. A symbolic link is
-// followed, so that the file it points to gets the new content.
+// followed, so that the file it points to gets the new content. The file
+// keeps its permissions (a new one is readable by all, as such files are).
 bool replaceFile(const std::string& path, const std::string& content) {
     std::string target = path;
     if (char* resolved = ::realpath(path.c_str(), nullptr)) {
         target = resolved;
         std::free(resolved);
     }
+    const mode_t mode = replacementMode(target);
     std::string temporary = target + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return false;
+    if (::fchmod(fd, mode) != 0) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return false;
+    }
     std::FILE* file = ::fdopen(fd, "w");
     if (!file) {
         ::close(fd);
@@ -81,30 +99,31 @@ bool isEntryOf(const std::string& line, const std::string& key) {
 }
 
 // Sets `key=value` in the [Default Applications] section of a mimeapps.list
-// text, replacing an earlier value of that key there and adding the section
-// when it is missing; every other line stays as it was.
+// text, replacing the first value of that key there and dropping any later
+// one (readers that take the last value would keep an old handler), and
+// adding the section when it is missing; every other line stays as it was.
 std::string withDefaultApplication(const std::string& text, const std::string& key, const std::string& value) {
     const std::string section = "[Default Applications]";
     const std::string entry = key + "=" + value;
     std::vector<std::string> lines;
     std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) lines.push_back(line);
-
     bool inSection = false;
-    bool done = false;
-    std::size_t sectionLine = lines.size();
-    for (std::size_t i = 0; i < lines.size() && !done; ++i) {
-        if (isSectionHeader(lines[i])) {
-            inSection = lines[i] == section;
-            if (inSection) sectionLine = i;
-        } else if (inSection && isEntryOf(lines[i], key)) {
-            lines[i] = entry;
-            done = true;
+    bool replaced = false;
+    std::size_t sectionLine = std::string::npos;
+    for (std::string line; std::getline(stream, line);) {
+        if (isSectionHeader(line)) {
+            inSection = line == section;
+            if (inSection) sectionLine = lines.size();
+        } else if (inSection && isEntryOf(line, key)) {
+            if (replaced) continue;
+            line = entry;
+            replaced = true;
         }
+        lines.push_back(line);
     }
-    if (!done && sectionLine < lines.size()) {
+    if (!replaced && sectionLine != std::string::npos) {
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(sectionLine) + 1, entry);
-    } else if (!done) {
+    } else if (!replaced) {
         lines.push_back(section);
         lines.push_back(entry);
     }

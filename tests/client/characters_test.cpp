@@ -214,6 +214,38 @@ TEST(WalkAnimation, RisingFastBlendsIntoTheAirPoseAndBack) {
     EXPECT_FALSE(early.lastTorsoOrigin.contains("Cy"));
 }
 
+TEST(WalkAnimation, CharactersThatLeaveTheFrameAreForgotten) {
+    WalkState walk;
+    const double dt = 0.05;
+    DrawPart bobsArm = limb("Left Arm");
+    bobsArm.model = "Bob";
+    advanceWalk(walk, {torso("Ann", {0, 3, 0}), torso("Bob", {5, 3, 0})}, dt, 5);
+    advanceWalk(walk, {torso("Ann", {1, 3, 0}), torso("Bob", {6, 4, 0})}, dt, 5);
+    ASSERT_GT(walk.walkAmount["Ann"], 0);
+    ASSERT_GT(walk.airBlend["Bob"], 0);
+
+    // Bob shows only an arm: still a character in view, so he is kept.
+    advanceWalk(walk, {torso("Ann", {2, 3, 0}), bobsArm}, dt, 5);
+    EXPECT_TRUE(walk.lastTorsoOrigin.contains("Bob"));
+    EXPECT_TRUE(walk.airBlend.contains("Bob"));
+
+    // A server that names new characters every frame leaves one entry each.
+    for (int frame = 0; frame < 50; ++frame)
+        advanceWalk(walk, {torso("Ann", {2, 3, 0}), torso("Guest" + std::to_string(frame), {0, 3, 0})}, dt, 5);
+    for (const auto* values : {&walk.walkPhase, &walk.walkAmount, &walk.airBlend}) {
+        EXPECT_EQ(values->size(), 2u);
+        EXPECT_TRUE(values->contains("Ann"));
+        EXPECT_TRUE(values->contains("Guest49"));
+    }
+    EXPECT_EQ(walk.lastTorsoOrigin.size(), 2u);
+
+    // Posing a limb reads the values without making entries.
+    DrawPart strangersArm = limb("Right Arm");
+    strangersArm.model = "Stranger";
+    EXPECT_EQ(limbAngle(strangersArm, walk), 0);
+    EXPECT_FALSE(walk.walkPhase.contains("Stranger"));
+}
+
 int alphaAt(const std::vector<unsigned char>& picture, int column, int row) {
     return picture[(static_cast<std::size_t>(row) * kFaceSide + column) * 4 + 3];
 }

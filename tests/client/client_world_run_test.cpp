@@ -31,21 +31,24 @@ constexpr const char* kLighting =
 // character at the origin facing away from the camera, and Builder six
 // units to its right, turned round to face the camera with a happy face.
 // (Fog is worked out per vertex, so each part lies whole at one distance.)
-std::string sceneScenario() {
+// The heads carry the given health when it is not negative.
+std::string sceneScenario(double playerHealth = -1, double builderHealth = -1) {
     const double pi = 3.141592653589793;
-    const auto character = [&](const std::string& name, double x, double yaw, int firstId) {
+    const auto character = [&](const std::string& name, double x, double yaw, int firstId, double health) {
         const std::string common = R"(, "m": ")" + name + R"(", "r": )" + std::to_string(yaw) + R"(, "o": [)" +
                                    std::to_string(x) + ", 3, 0]";
+        const std::string hp = health < 0 ? "" : R"(, "hp": )" + std::to_string(health);
         return R"({"id": )" + std::to_string(firstId) + R"(, "n": "Torso", "p": [)" + std::to_string(x) +
                R"(, 3, 0], "s": [2, 2, 1], "c": [0.2, 0.3, 0.8])" + common + "}, " + R"({"id": )" +
                std::to_string(firstId + 1) + R"(, "n": "Head", "f": "happy", "p": [)" + std::to_string(x) +
-               R"(, 4.5, 0], "s": [2, 1, 1], "c": [1, 1, 0])" + common + "}";
+               R"(, 4.5, 0], "s": [2, 1, 1], "c": [1, 1, 0])" + common + hp + "}";
     };
     const std::string parts = R"({"id": 1, "n": "Baseplate", "p": [0, -0.5, 0], "s": [60, 1, 60], "c": [0.3, 0.6, 0.3]},
         {"id": 2, "n": "Block", "p": [-8, 2, -4], "s": [4, 4, 4], "c": [0.8, 0.2, 0.2]},
         {"id": 3, "n": "Misty", "p": [-20, 2, -140], "s": [6, 6, 6], "c": [0.8, 0.2, 0.2]},
         {"id": 4, "n": "Wall", "p": [0, 0, -450], "s": [400, 30, 2], "c": [1, 1, 1]}, )" +
-                              character("Player", 0, 0, 10) + ", " + character("Builder", 6, pi, 20);
+                              character("Player", 0, 0, 10, playerHealth) + ", " +
+                              character("Builder", 6, pi, 20, builderHealth);
     return R"({"rules": [
         {"on": "join", "send": {"t": "welcome", "name": "Player"}},
         {"on": "join", "every": 0.05, "send": {"t": "snapshot", "time": "$now", "full": true,
@@ -55,10 +58,11 @@ std::string sceneScenario() {
 
 // Where a world point lands in a 1280 x 720 screenshot: the camera follows
 // the player's torso at (0, 3, 0) from 20 units at pitch 0.45, looking at
-// 1.5 above it with a 60 degree vertical field of view.
-std::array<int, 2> screenPoint(double x, double y, double z) {
+// 1.5 above it with a 60 degree vertical field of view; `shoulder` moves it
+// to the right, as a locked mouse does (1.55 units).
+std::array<int, 2> screenPoint(double x, double y, double z, double shoulder = 0) {
     const double pitch = 0.45, distance = 20, width = 1280, height = 720;
-    const double eye[3] = {0, 4.5 + distance * std::sin(pitch), distance * std::cos(pitch)};
+    const double eye[3] = {shoulder, 4.5 + distance * std::sin(pitch), distance * std::cos(pitch)};
     const double forward[3] = {0, -std::sin(pitch), -std::cos(pitch)};  // towards the target
     const double up[3] = {0, std::cos(pitch), -std::sin(pitch)};
     const double v[3] = {x - eye[0], y - eye[1], z - eye[2]};
@@ -76,7 +80,6 @@ void expectNear(const Rgb& actual, const Rgb& expected, int tolerance, const std
 
 class ClientWorld : public testing::Test {
 protected:
-    ChildProcess client(const std::vector<std::string>& args) { return startPlayer(folder, args); }
     static void finish(ChildProcess& process) {
         EXPECT_TRUE(process.wait(std::chrono::seconds(60))) << "the client did not stop";
         EXPECT_EQ(process.exitCode(), 0) << process.out() << process.err();
@@ -101,7 +104,12 @@ protected:
         EXPECT_TRUE(server.started());
         std::vector<std::string> args{"--port", std::to_string(server.port()), "--seconds", std::to_string(seconds)};
         args.insert(args.end(), extra.begin(), extra.end());
-        ChildProcess player = client(args);
+        // A locked mouse shows the crosshair, and blending it makes the
+        // software GL driver build caches that it keeps until its module is
+        // unloaded at exit, which the leak checker cannot tell from the
+        // program's own. The crosshair is leak-checked in process
+        // (client_drawing_test), so these runs skip the check.
+        ChildProcess player = startPlayer(folder, args, {{"ASAN_OPTIONS", "detect_leaks=0"}});
         finish(player);
         server.stop();
         return inputs(server);
@@ -156,6 +164,40 @@ TEST_F(ClientWorld, ScreenshotShowsSkyPartsFogAndCharacters) {
     };
     EXPECT_GT(darkOnHead(6), 30);
     EXPECT_EQ(darkOnHead(0), 0);
+}
+
+TEST_F(ClientWorld, ScreenshotShowsHealthBarsAndTheCrosshair) {
+    // Builder is hurt; the player is too, but wears no bar of its own. Shift
+    // lock from the settings file locks the mouse: crosshair and shoulder view.
+    GameServerProcess server(folder, sceneScenario(0.5, 0.25));
+    ASSERT_TRUE(server.started());
+    const std::string settingsFolder = folder / "data/Zandrel/Player";
+    std::filesystem::create_directories(settingsFolder);
+    writeFile(settingsFolder + "/settings.txt", "1 1 0.5\n");
+    const std::string shot = folder / "health.ppm";
+    ChildProcess player =
+        startPlayer(folder, {"--port", std::to_string(server.port()), "--seconds", "2.5", "--screenshot", shot},
+                    {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    finish(player);
+    const Ppm image = readPpm(shot);
+    ASSERT_EQ(image.width, 1280);
+    ASSERT_EQ(image.height, 720);
+    const auto at = [&](double x, double y, double z) {
+        const std::array<int, 2> p = screenPoint(x, y, z, 1.55);
+        return image.at(p[0], p[1]);
+    };
+    const auto sum = [](const Rgb& c) { return c[0] + c[1] + c[2]; };
+
+    // The bar 1.6 above Builder's head, a quarter filled from its left end.
+    expectNear(at(6 - 1.05, 6.1, 0), {230, 102, 38}, 2, "the bar's filled quarter");
+    EXPECT_LT(sum(at(6 + 0.7, 6.1, 0)), 200) << "the bar's empty part is dark";
+    EXPECT_GT(sum(at(0, 6.1, 0)), 250) << "no bar over the own head";
+
+    // The 4 x 4 crosshair in the middle, white at 0.85.
+    for (int y = 358; y < 362; ++y)
+        for (int x = 638; x < 642; ++x)
+            for (int channel : image.at(x, y)) EXPECT_GE(channel, 216) << x << "," << y;
+    EXPECT_LT(std::min({image.at(635, 360)[0], image.at(635, 360)[1], image.at(635, 360)[2]}), 200);
 }
 
 TEST_F(ClientWorld, DemoWalksAndJumpsThroughUnreliableInputMessages) {

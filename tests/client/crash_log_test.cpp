@@ -8,6 +8,7 @@
 #include "client/crash_log.h"
 #include "client/restart_loop.h"
 #include "tests/support/child_process.h"
+#include "tests/support/shown_messages.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ TEST_F(CrashLogTest, SessionsRunAgainWhileTheyAskForARestart) {
 
 TEST_F(CrashLogTest, ExceptionIsLoggedAndEndsTheProgramEvenWithARestartAsked) {
     int sessions = 0;
+    ShownMessages messages;
     testing::internal::CaptureStderr();
     const int code = runSessions(
         [&](bool& restart) -> int {
@@ -64,19 +66,28 @@ TEST_F(CrashLogTest, ExceptionIsLoggedAndEndsTheProgramEvenWithARestartAsked) {
             throw std::runtime_error("json: unexpected end at 12");
         },
         false);
-    const std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(sessions, 1);
     EXPECT_EQ(code, 1);
     EXPECT_EQ(log(), "exception: json: unexpected end at 12\n");
-    EXPECT_NE(err.find(kProblemBox), std::string::npos);
+    EXPECT_EQ(messages.shown(), std::vector<std::string>{std::string("Zandrel Player: ") + kProblemBox});
 }
 
 TEST_F(CrashLogTest, TimedRunShowsNoMessageBox) {
+    ShownMessages messages;
     testing::internal::CaptureStderr();
     const int code = runSessions([](bool&) -> int { throw std::out_of_range("slot"); }, true);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(messages.shown().empty());
     EXPECT_EQ(code, 1);
     EXPECT_EQ(log(), "exception: slot\n");
+}
+
+// Without a presenter the message goes to standard error, box or not.
+TEST_F(CrashLogTest, UntimedRunReportsOnStandardErrorWithoutADisplay) {
+    testing::internal::CaptureStderr();
+    runSessions([](bool&) -> int { throw std::out_of_range("slot"); }, false);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(kProblemBox) + "\n");
 }
 
 }  // namespace

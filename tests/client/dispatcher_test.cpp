@@ -223,6 +223,19 @@ TEST_F(Dispatcher, ToolsReplaceTheToolBar) {
     }
 }
 
+TEST_F(Dispatcher, ToolBarKeepsAtMost100SlotsAnd1000BytesOfAName) {
+    Json::Array list;
+    for (int i = 0; i < 150; ++i) list.push_back(Json::Object{{"n", "Tool " + std::to_string(i)}});
+    list[0] = Json::Object{{"n", std::string(200000, 'W')}, {"e", true}};
+    list[1] = Json::Object{{"n", std::string(1000, 'x')}};
+    session.dispatch(Json::Object{{"t", "tools"}, {"list", list}});
+    ASSERT_EQ(session.tools.size(), 100u);
+    EXPECT_EQ(session.tools[0].name, std::string(1000, 'W'));
+    EXPECT_TRUE(session.tools[0].equipped);
+    EXPECT_EQ(session.tools[1].name, std::string(1000, 'x'));
+    EXPECT_EQ(session.tools[99].name, "Tool 99");
+}
+
 TEST_F(Dispatcher, MazeRoundChangingTheModeTurnsTheCamera) {
     receive(R"({"t":"maze_round","mode":"maze"})");
     EXPECT_EQ(session.controls.yaw, std::numbers::pi);

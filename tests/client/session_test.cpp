@@ -1,6 +1,7 @@
 // The session loop's own steps in a real window: clock, quit, restart after
 // a teleport, the join watchdog's place in the frame, the frame step, the
-// sky, the tool bar and the timed stop with its screenshot.
+// sky, the tool bar, the timed stop with its screenshot and the error box at
+// the end.
 #include <gtest/gtest.h>
 
 #include <SDL_opengl.h>
@@ -10,6 +11,7 @@
 #include "client/session.h"
 #include "client/sky.h"
 #include "tests/support/child_process.h"
+#include "tests/support/shown_messages.h"
 #include "tests/support/gl_window.h"
 
 namespace {
@@ -77,6 +79,27 @@ TEST_F(SessionLoop, EndedSessionKeepsItsOwnText) {
     ASSERT_TRUE(updateFrame(session));
     EXPECT_EQ(session.status.text, "kicked: bye");
     EXPECT_EQ(session.status.error, "bye");
+}
+
+TEST_F(SessionLoop, ErrorTextIsShownInABoxOnlyWhenTheRunIsNotTimed) {
+    struct Case {
+        double seconds;
+        const char* error;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {{0, "bye", {"Zandrel Player: bye"}}, {5, "bye", {}}, {0, "", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " s, error '" << c.error << "'");
+        options.seconds = c.seconds;
+        ShownMessages messages;
+        Session session(options, gl.window(), 0, restart);
+        session.status.text = "kicked: bye";
+        session.status.error = c.error;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(finishSession(session), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "snapshots received: 0, status: kicked: bye\n");
+        EXPECT_EQ(messages.shown(), c.shown);
+    }
 }
 
 TEST_F(SessionLoop, FrameStepIsLimitedToATenthOfASecond) {

@@ -85,4 +85,9 @@ TEST_F(SettingsOnDisk, OnlyTheStartOfALongFileIsRead) {
     expectSettings(loadSettings(path), true, false, 0.5);
 }
 
+TEST_F(SettingsOnDisk, AFileOfExactlyTheReadLimitIsReadWhole) {
+    writeFile(path, std::string(248, ' ') + "0 1 0.75");  // 256 bytes, ending in a number
+    expectSettings(loadSettings(path), false, true, 0.75);
+}
+
 }  // namespace

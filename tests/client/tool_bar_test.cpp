@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "draw/primitives.h"
+#include "client/draw/primitives.h"
 #include "client/tool_bar.h"
 #include "tests/support/gl_window.h"
 
@@ -46,6 +46,20 @@ TEST_F(ToolBar, LongNamesAreCutByteByByteToFit56Pixels) {
     EXPECT_EQ(name.rfind(fitted, 0), 0u);
     EXPECT_LE(mazeHud::textWidth(fitted, 12), 56);
     EXPECT_GT(mazeHud::textWidth(name.substr(0, fitted.size() + 1), 12), 56);
+}
+
+// The name as the bar cuts it, measured again after every byte dropped.
+std::string cutByteByByte(std::string name) {
+    while (name.size() > 1 && mazeHud::textWidth(name, 12) > 56) name.pop_back();
+    return name;
+}
+
+TEST_F(ToolBar, NamesAreCutWhereMeasuringEveryStartWouldCutThem) {
+    const std::vector<std::string> names = {
+        "Sword", "Super Mega Paint Bucket 3000", "\xC3\xA9p\xC3\xA9\xC3\xA9 de l'\xC3\xA9t\xC3\xA9 magique",
+        "WWWWWWW\xC3\xA9", "WWWWWW\xE2\x82\xAC\xE2\x82\xAC", std::string(1000, 'W'), "\xC3", "",
+        "iiiiiiiiiiiiiiiiiiiiiiiiiiiiii\xC3"};
+    for (const std::string& name : names) EXPECT_EQ(fitToolName(name), cutByteByByte(name)) << name;
 }
 
 TEST_F(ToolBar, DrawsNumberedSlotsAndFramesTheEquippedOne) {

@@ -59,17 +59,7 @@ protected:
     }
     // The window pixel (y downwards) that a world point lands on, through the
     // matrices the world pass left in place.
-    SDL_Point project(zan::Vec3 p) const {
-        double m[16], pr[16];
-        glGetDoublev(GL_MODELVIEW_MATRIX, m);
-        glGetDoublev(GL_PROJECTION_MATRIX, pr);
-        const double eye[4] = {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
-                               m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14], 1};
-        double clip[4];
-        for (int r = 0; r < 4; ++r) clip[r] = pr[r] * eye[0] + pr[4 + r] * eye[1] + pr[8 + r] * eye[2] + pr[12 + r];
-        return {static_cast<int>((clip[0] / clip[3] + 1) / 2 * gl.width()),
-                static_cast<int>((1 - clip[1] / clip[3]) / 2 * gl.height())};
-    }
+    SDL_Point project(zan::Vec3 p) const { return gl.project(p.x, p.y, p.z); }
     Rgb at(zan::Vec3 p) const {
         const SDL_Point pixel = project(p);
         return gl.pixel(pixel.x, pixel.y);

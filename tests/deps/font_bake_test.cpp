@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "draw/font_data.h"
+#include "client/draw/font_data.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "draw/font.h"
+#include "client/draw/font.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <SDL_opengl.h>
 
-#include "draw/font.h"
-#include "draw/primitives.h"
+#include "client/draw/font.h"
+#include "client/draw/primitives.h"
 #include "tests/support/gl_window.h"
 
 namespace {
@@ -57,6 +57,19 @@ TEST_F(TextDrawing, WidthIsTheSumOfTheAdvancesOfTheDecodedText) {
     // 16 and 24 px measure with the semibold face.
     EXPECT_DOUBLE_EQ(mazeHud::textWidth("m", 16), mazeHud::font::atlas(true, 16).glyphs['m' - 32].xadvance);
     EXPECT_DOUBLE_EQ(mazeHud::textWidth("m", 24), mazeHud::font::atlas(true, 24).glyphs['m' - 32].xadvance);
+}
+
+TEST_F(TextDrawing, PrefixWidthsAreTheWidthsOfEveryStart) {
+    // ASCII, two-byte characters (cut between their bytes too), a three-byte
+    // one, a lead byte followed by ASCII, a tab and a lone lead at the end.
+    const std::string text = "Az\xC3\xA9\xC3\x9F\xE2\x82\xAC\xC3" "A\t~\xC2";
+    for (const int size : {12, 16}) {
+        const std::vector<double> widths = mazeHud::prefixWidths(text, size);
+        ASSERT_EQ(widths.size(), text.size() + 1);
+        for (std::size_t n = 0; n <= text.size(); ++n)
+            EXPECT_EQ(widths[n], mazeHud::textWidth(text.substr(0, n), size)) << size << " px, " << n << " bytes";
+    }
+    EXPECT_EQ(mazeHud::prefixWidths("", 12), std::vector<double>{0});
 }
 
 TEST_F(TextDrawing, PenMatchesTheMeasuredWidth) {

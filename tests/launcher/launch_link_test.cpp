@@ -87,4 +87,18 @@ TEST(ShellSafe, AcceptsOnlyTheSafeCharacters) {
         EXPECT_FALSE(shellSafe(unsafe)) << unsafe;
 }
 
+TEST(LoggableLink, NeverHoldsTheTicket) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"zandrel-player://play?ticket=S3cret&host=h", "zandrel-player://play"},
+        {"zandrel-player://play&ticket=S3cret&host=h", "zandrel-player://play&"},
+        {"zandrel-player://play&TICKET=S3cret?host=h", "zandrel-player://play&"},
+        {"zandrel-player://play/Ticket=S3cret", "zandrel-player://play/"},
+        {"zandrel-player://play?host=h&ticket=S3cret", "zandrel-player://play"},
+        {"zandrel-player://play", "zandrel-player://play"},
+        {"ticket=S3cret", ""},
+        {"", ""},
+    };
+    for (const auto& [link, logged] : cases) EXPECT_EQ(loggableLink(link), logged) << link;
+}
+
 }  // namespace

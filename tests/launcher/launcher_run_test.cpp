@@ -89,7 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"EncodedTicketKey", {"zandrel-player://play?%74icket=T0pS3cret&host=h&port=1&job=j", "--dry"}, 0,
                  "Valid launch request for h:1\n", "", {kLaunchLine}},
         LinkCase{"NoQuery", {"zandrel-player://play"}, 1, "", kBadLink,
-                 {kLaunchLine, "rejected: not a play URL"}}),
+                 {kLaunchLine, "rejected: not a play URL"}},
+        // A link whose ticket comes before any '?' is cut before the ticket.
+        LinkCase{"TicketBeforeTheQuery", {"zandrel-player://play&ticket=T0pS3cret&host=h&port=1&job=j", "--dry"},
+                 1, "", "", {"launch: zandrel-player://play&", "rejected: not a play URL"}},
+        LinkCase{"CapitalTicketBeforeTheQuery", {"zandrel-player://play&TICKET=T0pS3cret?host=h", "--dry"}, 1, "",
+                 "", {"launch: zandrel-player://play&", "rejected: not a play URL"}}),
     [](const testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
 
 TEST_F(LauncherRun, StartsTheClientWithTheLinkValues) {
@@ -189,6 +194,55 @@ TEST_F(LauncherRun, RegisterCreatesMissingFilesAndQuotesThePath) {
                 testing::HasSubstr("\nExec=\"" + sandbox.root() + "/apps/My \\\\\"Games\\\\\" \\\\$50%%/zanlauncher\" %u\n"));
     EXPECT_EQ(readFile(sandbox.root() + "/home/.config/mimeapps.list"),
               "[Default Applications]\nx-scheme-handler/zandrel-player=zandrel-player.desktop\n");
+}
+
+int permissionsOf(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return -1;
+    return static_cast<int>(info.st_mode & 0777);
+}
+
+TEST_F(LauncherRun, RegisterKeepsThePermissionsOfFilesThatWereThere) {
+    const std::string mimeApps = sandbox.root() + "/config/mimeapps.list";
+    const std::string desktop = sandbox.root() + "/data/applications/zandrel-player.desktop";
+    mkdir((sandbox.root() + "/data/applications").c_str(), 0700);
+    writeFile(mimeApps, "[Default Applications]\ntext/html=browser.desktop\n");
+    writeFile(desktop, "[Desktop Entry]\n");
+    chmod(mimeApps.c_str(), 0640);
+    chmod(desktop.c_str(), 0604);
+    ASSERT_EQ(launch({"--register"}).exitCode, 0);
+    EXPECT_EQ(permissionsOf(mimeApps), 0640);
+    EXPECT_EQ(permissionsOf(desktop), 0604);
+}
+
+TEST_F(LauncherRun, RegisterCreatesFilesThatAllMayRead) {
+    const mode_t previousMask = umask(022);
+    const ProgramResult result = launch({"--register"});
+    umask(previousMask);
+    ASSERT_EQ(result.exitCode, 0);
+    EXPECT_EQ(permissionsOf(sandbox.root() + "/config/mimeapps.list"), 0644);
+    EXPECT_EQ(permissionsOf(sandbox.root() + "/data/applications/zandrel-player.desktop"), 0644);
+}
+
+TEST_F(LauncherRun, RegisterLeavesOneHandlerWhereTheKeyWasTwice) {
+    const std::string mimeApps = sandbox.root() + "/config/mimeapps.list";
+    writeFile(mimeApps,
+              "[Default Applications]\n"
+              "x-scheme-handler/zandrel-player=old.desktop\n"
+              "text/html=browser.desktop\n"
+              "x-scheme-handler/zandrel-player=older.desktop\n"
+              "[Added Associations]\n"
+              "x-scheme-handler/zandrel-player=other.desktop;\n"
+              "[Default Applications]\n"
+              "x-scheme-handler/zandrel-player = oldest.desktop\n");
+    ASSERT_EQ(launch({"--register"}).exitCode, 0);
+    EXPECT_EQ(readFile(mimeApps),
+              "[Default Applications]\n"
+              "x-scheme-handler/zandrel-player=zandrel-player.desktop\n"
+              "text/html=browser.desktop\n"
+              "[Added Associations]\n"
+              "x-scheme-handler/zandrel-player=other.desktop;\n"
+              "[Default Applications]\n");
 }
 
 TEST_F(LauncherRun, RegisterWithoutAHomeFolderReportsFailure) {

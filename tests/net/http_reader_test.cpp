@@ -39,6 +39,9 @@ TEST(HttpResponseReader, GivesTheSameResultWhereverThePiecesSplit) {
          kChunkedHead + "A\r\n0123456789\r\n0\r\nTrailer: 1\r\n\r\n", 200, "0123456789", ""},
         {"CR or LF alone inside a chunk", kChunkedHead + "3\r\na\rb\r\n2\r\n\nc\r\n0\r\n\r\n", 200, "a\rb\nc", ""},
         {"status without text", "HTTP/1.1 302\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n", 302, "", ""},
+        {"no status in a status line without a space", "HTTP/1.1\r\nRetry: 200\r\nContent-Length: 0\r\n\r\n", 0,
+         "", ""},
+        {"no status on a line after the status line", "HTTP/1.1 \r\n200 x\r\nContent-Length: 0\r\n\r\n", 0, "", ""},
         {"head cut before its blank line", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", 0, "", "malformed response"},
         {"not an HTTP response", "SSH-2.0-server\r\n\r\n", 0, "", "malformed response"},
         {"announced length not reached", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", 0, "",
@@ -118,6 +121,17 @@ TEST(HttpResponseReader, NothingGrowsPastTheLimit) {
             EXPECT_EQ(response.status, c.status);
             EXPECT_EQ(response.body, c.body);
             EXPECT_EQ(response.error, c.error);
+        }
+    }
+}
+
+TEST(HttpResponseReader, AStartThatIsNoResponseIsMalformedWhateverTheLimit) {
+    // With a tiny limit, the first bytes already pass it: that they can never
+    // start a response is still the verdict, in pieces of any size.
+    for (const std::string bytes : {"SSH-2.0-server\r\n\r\n", "HTTP2.0 200 OK\r\n\r\n"}) {
+        for (std::size_t piece = 1; piece <= bytes.size(); ++piece) {
+            SCOPED_TRACE(bytes + " in pieces of " + std::to_string(piece));
+            EXPECT_EQ(read(bytes, piece, true, 0).error, "malformed response");
         }
     }
 }

@@ -72,3 +72,15 @@ std::array<int, 3> GlWindow::brightest(int x, int y, int width, int height) cons
         if (c[0] + c[1] + c[2] > best[0] + best[1] + best[2]) best = c;
     return best;
 }
+
+SDL_Point GlWindow::project(double x, double y, double z) const {
+    double m[16], pr[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    glGetDoublev(GL_PROJECTION_MATRIX, pr);
+    const double eye[4] = {m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13],
+                           m[2] * x + m[6] * y + m[10] * z + m[14], 1};
+    double clip[4];
+    for (int r = 0; r < 4; ++r) clip[r] = pr[r] * eye[0] + pr[4 + r] * eye[1] + pr[8 + r] * eye[2] + pr[12 + r];
+    return {static_cast<int>((clip[0] / clip[3] + 1) / 2 * width_),
+            static_cast<int>((1 - clip[1] / clip[3]) / 2 * height_)};
+}

@@ -28,6 +28,9 @@ public:
     int litPixels(int x, int y, int width, int height, int minimumSum = 1) const;
     // The pixel of the rectangle with the largest channel sum.
     std::array<int, 3> brightest(int x, int y, int width, int height) const;
+    // The window pixel (y downwards) that the point lands on through the
+    // current model-view and projection matrices.
+    SDL_Point project(double x, double y, double z) const;
 
 private:
     SDL_Window* window_ = nullptr;

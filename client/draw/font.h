@@ -2,6 +2,7 @@
 // Font atlases baked from the two embedded faces, and the decoding of UTF-8
 // text into the code points an atlas holds (32 to 255).
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -27,9 +28,27 @@ struct Atlas {
 // Needs the OpenGL context current.
 const Atlas& atlas(bool bold, int pixelSize);
 
-// The code points to draw for UTF-8 text: bytes 32..127 as they are, a
-// two-byte sequence as its code point when that lies in 32..255, and '?' for
-// everything else (one per byte).
+// Hands each code point to draw for UTF-8 text to emit(codePoint, start,
+// length), with the bytes it came from: bytes 32..127 as they are, a lead
+// byte 0xC0..0xDF with the byte after it (whatever that is) as their code
+// point when that lies in 32..255, and '?' for everything else (one per byte).
+template <typename Emit>
+void decodeEach(std::string_view text, Emit&& emit) {
+    constexpr int kUnknown = '?';
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0xC0 && byte <= 0xDF && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            const int codePoint = ((byte & 0x1F) << 6) | (next & 0x3F);
+            emit(codePoint >= 32 && codePoint <= 255 ? codePoint : kUnknown, i, std::size_t{2});
+            ++i;
+        } else {
+            emit(byte >= 32 && byte <= 127 ? static_cast<int>(byte) : kUnknown, i, std::size_t{1});
+        }
+    }
+}
+
+// The code points of decodeEach in order.
 std::vector<int> decode(std::string_view text);
 
 // One glyph's quad in screen pixels with its texture coordinates.

@@ -1,8 +1,8 @@
-#include "draw/primitives.h"
+#include "client/draw/primitives.h"
 
 #include <SDL_opengl.h>
 
-#include "draw/font.h"
+#include "client/draw/font.h"
 
 namespace mazeHud {
 
@@ -12,6 +12,10 @@ namespace {
 
 const font::Atlas& atlasForSize(int pixelSize) {
     return font::atlas(pixelSize >= 16, pixelSize);
+}
+
+double advance(const font::Atlas& atlas, int codePoint) {
+    return atlas.glyphs[codePoint - font::kFirstCodePoint].xadvance;
 }
 
 }  // namespace
@@ -45,8 +49,25 @@ void text(double x, double y, std::string_view text, int pixelSize) {
 double textWidth(std::string_view text, int pixelSize) {
     const font::Atlas& atlas = atlasForSize(pixelSize);
     double width = 0;
-    for (int codePoint : font::decode(text)) width += atlas.glyphs[codePoint - font::kFirstCodePoint].xadvance;
+    for (int codePoint : font::decode(text)) width += advance(atlas, codePoint);
     return width;
+}
+
+std::vector<double> prefixWidths(std::string_view text, int pixelSize) {
+    const font::Atlas& atlas = atlasForSize(pixelSize);
+    std::vector<double> widths(text.size() + 1, 0.0);
+    double width = 0;
+    font::decodeEach(text, [&](int codePoint, std::size_t start, std::size_t length) {
+        // A start that ends inside this character decodes its first bytes on their own.
+        for (std::size_t cut = 1; cut < length; ++cut) {
+            double partial = width;
+            for (int alone : font::decode(text.substr(start, cut))) partial += advance(atlas, alone);
+            widths[start + cut] = partial;
+        }
+        width += advance(atlas, codePoint);
+        widths[start + length] = width;
+    });
+    return widths;
 }
 
 void rectangle(double x, double y, double width, double height, double r, double g, double b, double a) {

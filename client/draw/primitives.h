@@ -4,6 +4,7 @@
 // All of it draws in the current 2D projection (pixels, y downwards) and needs
 // the OpenGL context current.
 #include <string_view>
+#include <vector>
 
 namespace mazeHud {
 
@@ -17,6 +18,11 @@ void text(double x, double y, std::string_view text, int pixelSize);
 
 // The distance the pen of `text` travels for the same text and size.
 double textWidth(std::string_view text, int pixelSize);
+
+// The widths of every start of the text: element n is textWidth of its
+// first n bytes (cut wherever that falls), for n from 0 to the text's
+// length. One pass over the text.
+std::vector<double> prefixWidths(std::string_view text, int pixelSize);
 
 // Fills (x, y)-(x + width, y + height) with the colour; no other state changes.
 void rectangle(double x, double y, double width, double height, double r, double g, double b, double a);

@@ -1,11 +1,11 @@
 #define STB_TRUETYPE_IMPLEMENTATION
-#include "draw/font.h"
+#include "client/draw/font.h"
 
 #include <map>
 
 #include <SDL_opengl.h>
 
-#include "draw/font_data.h"
+#include "client/draw/font_data.h"
 
 namespace mazeHud::font {
 

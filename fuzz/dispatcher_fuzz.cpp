@@ -1,0 +1,65 @@
+// The session's message dispatcher fed whole messages: the input is a JSON
+// array of messages (or one message) received in that order, one per frame.
+// Whatever they hold, a welcomed session stays welcomed, an ended one is
+// never resumed, and the server to connect to next changes only by a
+// teleport to a valid, different server, which ends the session for a
+// restart.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "client/dispatcher.h"
+#include "core/json.h"
+#include "fuzz/check.h"
+
+namespace {
+
+using zan::Json;
+
+// The session parts the dispatcher changes, as a fresh session has them.
+struct Targets {
+    Options options;
+    SessionStatus status;
+    std::vector<ToolSlot> tools;
+    MazeRound maze;
+    Controls controls;
+    SnapshotState snapshots;
+    zan::LightingParams lighting;
+    int snapshotCount = 0;
+    double now = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Json input;
+    try {
+        input = Json::parse(inputText(data, size));
+    } catch (const std::runtime_error&) {
+        return 0;
+    }
+    const Json::Array messages = input.index() == 4 ? input.array() : Json::Array{input};
+
+    Targets session;
+    session.options.job = "job-a";
+    session.options.ticket = "ticket-a";
+    for (const Json& message : messages) {
+        const bool welcomed = session.status.welcomed, running = session.status.running;
+        const bool teleporting = session.status.teleport.has_value();
+        session.now += 1.0 / 60;
+
+        dispatchMessage(message, {session.status, session.options, session.now, session.tools, session.maze,
+                                  session.controls, session.snapshots, session.lighting, session.snapshotCount});
+
+        check(session.status.welcomed || !welcomed, "a welcomed session stays welcomed");
+        check(running || !session.status.running, "an ended session is never resumed");
+        if (teleporting || !session.status.teleport) continue;
+        const Teleport& next = *session.status.teleport;
+        check(!session.status.running && welcomed && running, "only a teleport of a playing session restarts it");
+        check(!next.host.empty() && next.port >= 1 && next.port <= 65535 && !next.job.empty() &&
+                  next.job != session.options.job && !next.ticket.empty(),
+              "a teleport goes to a valid, different server");
+    }
+    return 0;
+}

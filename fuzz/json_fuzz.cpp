@@ -1,0 +1,110 @@
+// The JSON reader on any text: it either gives a value or fails with one of
+// its own errors. A value read, written and read again is the same value
+// (non-finite numbers come back as null, which is how they are written), and
+// writing that value gives the same text again.
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "core/json.h"
+#include "fuzz/check.h"
+
+namespace {
+
+using zan::Json;
+
+// "json: <reason> at <offset>" with one of the reader's reasons and an offset
+// at most three bytes past the text (a code-point escape cut short).
+bool isReaderError(std::string_view message, std::size_t textSize) {
+    constexpr std::string_view reasons[] = {"unexpected end",  "bad value",           "expected , or ]",
+                                            "expected key",    "expected :",          "expected , or }",
+                                            "unterminated string", "bad escape",      "trailing data",
+                                            "too deep"};
+    constexpr std::string_view prefix = "json: ";
+    if (!message.starts_with(prefix)) return false;
+    message.remove_prefix(prefix.size());
+    for (std::string_view reason : reasons) {
+        if (!message.starts_with(reason)) continue;
+        std::string_view rest = message.substr(reason.size());
+        if (!rest.starts_with(" at ")) continue;
+        rest.remove_prefix(4);
+        if (rest.empty() || rest.size() > 20) return false;
+        std::size_t offset = 0;
+        for (char c : rest) {
+            if (c < '0' || c > '9') return false;
+            offset = offset * 10 + std::size_t(c - '0');
+        }
+        return offset <= textSize + 3;
+    }
+    return false;
+}
+
+// The value as the writer keeps it.
+Json asWritten(const Json& value) {
+    switch (value.index()) {
+    case 2: return std::isfinite(value.num()) ? value : Json();
+    case 4: {
+        Json::Array elements;
+        for (const Json& element : value.array()) elements.push_back(asWritten(element));
+        return elements;
+    }
+    case 5: {
+        Json::Object members;
+        for (const auto& [name, member] : value.object()) members.emplace(name, asWritten(member));
+        return members;
+    }
+    default: return value;
+    }
+}
+
+// Same kind and content; numbers compare as doubles, so -0 equals 0.
+bool same(const Json& a, const Json& b) {
+    if (a.index() != b.index()) return false;
+    switch (a.index()) {
+    case 0: return true;
+    case 1: return a.boolean() == b.boolean();
+    case 2: return a.num() == b.num();
+    case 3: return a.str() == b.str();
+    case 4: {
+        const Json::Array& x = a.array();
+        const Json::Array& y = b.array();
+        if (x.size() != y.size()) return false;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            if (!same(x[i], y[i])) return false;
+        return true;
+    }
+    default: {
+        const Json::Object& x = a.object();
+        const Json::Object& y = b.object();
+        if (x.size() != y.size()) return false;
+        for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j)
+            if (i->first != j->first || !same(i->second, j->second)) return false;
+        return true;
+    }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text = inputText(data, size);
+    Json value;
+    try {
+        value = Json::parse(text);
+    } catch (const std::runtime_error& error) {
+        check(isReaderError(error.what(), text.size()), "a malformed text fails with one of the reader's errors");
+        return 0;
+    }
+    const std::string written = value.dump();
+    Json again;
+    try {
+        again = Json::parse(written);
+    } catch (const std::runtime_error&) {
+        check(false, "the writer's text reads back");
+    }
+    check(same(again, asWritten(value)), "a value written and read back is the same value");
+    check(again.dump() == written, "writing the value read back gives the same text");
+    return 0;
+}
