@@ -1,19 +1,27 @@
 // The world pass per frame under the software OpenGL of the test machines:
 // a world of 2,000 parts and 20 characters against the same frame with only
-// the sky. Each iteration is one whole frame, finished by the rasterizer
-// (glFinish), so frames per second include the drawing. Needs an X display
-// (run it under xvfb-run with LIBGL_ALWAYS_SOFTWARE=1).
+// the sky, and a world of 500 catalog-mesh parts and 50 clothed characters
+// with and without shadows. Each iteration is one whole frame, finished by
+// the rasterizer (glFinish), so frames per second include the drawing. Needs
+// an X display (run it under xvfb-run with LIBGL_ALWAYS_SOFTWARE=1). Also
+// the parsing of a catalog mesh of 100,000 vertices.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include "client/catalog_mesh.h"
+#include "client/clothing.h"
 #include "client/part_texture.h"
 #include "client/world_renderer.h"
+#include "tests/support/child_process.h"
+#include "tests/support/loopback_server.h"
 
 namespace {
 
@@ -76,11 +84,54 @@ std::vector<DrawPart> busyWorld() {
     return parts;
 }
 
-void drawFrames(benchmark::State& state, const std::vector<DrawPart>& parts) {
+// A grid mesh of columns x rows positions with texture coordinates, as the
+// web API serves it: two triangles per cell.
+std::string gridMesh(int columns, int rows) {
+    std::string text;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            text += "v " + std::to_string(c * 0.1) + " " + std::to_string(std::sin(c * 0.2) * std::cos(r * 0.2)) +
+                    " " + std::to_string(r * 0.1) + "\n";
+            text += "vt " + std::to_string(double(c) / columns) + " " + std::to_string(double(r) / rows) + "\n";
+        }
+    for (int r = 0; r + 1 < rows; ++r)
+        for (int c = 0; c + 1 < columns; ++c) {
+            const int a = r * columns + c + 1, b = a + 1, d = a + columns, e = d + 1;
+            text += "f " + std::to_string(a) + "/" + std::to_string(a) + " " + std::to_string(b) + "/" +
+                    std::to_string(b) + " " + std::to_string(e) + "/" + std::to_string(e) + " " + std::to_string(d) +
+                    "/" + std::to_string(d) + "\n";
+        }
+    return text;
+}
+
+void BM_ParseCatalogMesh100000Vertices(benchmark::State& state) {
+    const std::string text = gridMesh(130, 131);  // 129 x 130 cells: 100,620 vertices
+    std::size_t vertices = 0;
+    for (auto _ : state) {
+        const CatalogMesh mesh = parseCatalogObj(text);
+        vertices = mesh.vertices.size();
+        benchmark::DoNotOptimize(mesh.vertices.data());
+    }
+    state.counters["vertices"] = static_cast<double>(vertices);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseCatalogMesh100000Vertices)->Unit(benchmark::kMillisecond);
+
+// What the frame draws besides its parts.
+struct Extras {
+    CatalogMeshes* meshes = nullptr;
+    const clothing::Cache* clothing = nullptr;
+    bool shadows = false;
+};
+
+void drawFrames(benchmark::State& state, const std::vector<DrawPart>& parts, const Extras& extras = {}) {
     if (!benchWindow()) return state.SkipWithError("no display");
     WorldState world;
     Controls controls;
     WorldInputs inputs;
+    inputs.meshes = extras.meshes;
+    inputs.clothing = extras.clothing;
+    inputs.shadows = extras.shadows;
     inputs.parts = &parts;
     inputs.ownName = "Player0";
     inputs.width = kWidth;
@@ -107,6 +158,87 @@ void BM_WorldFrame2000Parts20Characters(benchmark::State& state) {
     drawFrames(state, busyWorld());
 }
 BENCHMARK(BM_WorldFrame2000Parts20Characters)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A floor, 500 parts showing one of five catalog meshes of 200 triangles
+// on a 25 x 20 grid, and 50 characters in shirts and pants.
+std::vector<DrawPart> meshWorld() {
+    std::vector<DrawPart> parts;
+    DrawPart floor;
+    floor.name = "Baseplate";
+    floor.position = {0, -0.5, -30};
+    floor.size = {200, 1, 200};
+    parts.push_back(floor);
+    for (int i = 0; i < 500; ++i) {
+        DrawPart part;
+        part.name = "Statue";
+        part.position = {(i % 25 - 12) * 4.0, 2, -(i / 25) * 4.0 - 4};
+        part.size = {2, 3, 2};
+        part.mesh = 1 + i % 5;
+        part.tex = true;
+        parts.push_back(part);
+    }
+    std::vector<DrawPart> characters = busyWorld();
+    characters.erase(characters.begin(), characters.begin() + 2000);  // the 20 characters
+    for (int copy = 0; copy < 50; ++copy)
+        for (int piece = 0; piece < 6; ++piece) {
+            DrawPart part = characters[static_cast<std::size_t>(copy % 20 * 6 + piece)];
+            part.model = "Player" + std::to_string(copy);
+            const double shift = copy / 20 * 2.5;
+            part.origin.x += shift;
+            part.position.x += shift;
+            part.shirt = 1;
+            part.pants = 2;
+            parts.push_back(part);
+        }
+    return parts;
+}
+
+// Five meshes and two clothing pictures, the latter fetched through the
+// client's own cache from a loopback web API, as a session would.
+struct MeshScene {
+    CatalogMeshes meshes;
+    clothing::Cache clothes;
+    TempFolder home;
+
+    MeshScene() {
+        for (unsigned id = 1; id <= 5; ++id) meshes.emplace(id, parseCatalogObj(gridMesh(11, 11 + int(id))));
+        for (auto& [id, mesh] : meshes) {
+            mesh.pixelWidth = mesh.pixelHeight = 64;
+            mesh.pixels.assign(64 * 64 * 4, static_cast<char>(40 * id));
+        }
+        setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+        std::string picture{char(0), char(64), char(0), char(64)};
+        picture.append(64 * 64 * 4, '\x90');
+        zantest::LoopbackServer api({zantest::answer(zantest::httpText(200, picture))});
+        for (int frame = 0; frame < 1000 && !(clothes.get(1).id && clothes.get(2).id); ++frame) {
+            clothes.want(api.url(""), 1);
+            clothes.want(api.url(""), 2);
+            clothes.pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    ~MeshScene() {
+        for (auto& [id, mesh] : meshes) glDeleteTextures(1, &mesh.textureId);
+        clothes.releaseTextures();
+    }
+};
+
+void meshFrames(benchmark::State& state, bool shadows) {
+    if (!benchWindow()) return state.SkipWithError("no display");
+    MeshScene scene;
+    if (!scene.clothes.get(1).id) return state.SkipWithError("clothing did not arrive");
+    drawFrames(state, meshWorld(), {&scene.meshes, &scene.clothes, shadows});
+}
+
+void BM_WorldFrame500Meshes50ClothedShadowsOn(benchmark::State& state) {
+    meshFrames(state, true);
+}
+BENCHMARK(BM_WorldFrame500Meshes50ClothedShadowsOn)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WorldFrame500Meshes50ClothedShadowsOff(benchmark::State& state) {
+    meshFrames(state, false);
+}
+BENCHMARK(BM_WorldFrame500Meshes50ClothedShadowsOff)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -12,6 +12,7 @@ using zan::Json;
 void welcome(SessionStatus& status, const Json& message) {
     status.welcomed = true;
     status.playerName = message.at("name").str();
+    status.shadowsOffered = message.at("opts").at("shadows").boolean(true);
     status.text = "playing as " + status.playerName;
 }
 

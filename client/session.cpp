@@ -26,6 +26,9 @@ void drawWorldPass(Session& session) {
     inputs.dt = session.frame.dt;
     inputs.snapshots = session.snapshotCount;
     inputs.partTexture = session.partTexture;
+    inputs.meshes = &session.meshes.meshes;
+    inputs.clothing = &session.clothing;
+    inputs.shadows = session.settings.shadows || !session.status.shadowsOffered;
     drawWorld(session.world, session.controls, inputs);
     glDisable(GL_LIGHTING);
     glDisable(GL_FOG);
@@ -39,12 +42,14 @@ void stopWhenTimeIsUp(const Options& options, const FrameClock& frame, SessionSt
 
 }  // namespace
 
-int finishSession(const Session& session) {
+int finishSession(Session& session) {
     std::printf("snapshots received: %d, status: %s\n", session.snapshotCount, session.status.text.c_str());
     std::fflush(stdout);
     if (!session.status.error.empty() && !isTimedRun(session.options))
         platform::showErrorMessage("Zandrel Player", session.status.error);
     SDL_SetRelativeMouseMode(SDL_FALSE);
+    session.meshes.releaseTextures();
+    session.clothing.releaseTextures();
     return session.status.welcomed ? 0 : 1;
 }
 
@@ -100,6 +105,7 @@ bool updateFrame(Session& session) {
     frame.step();
     easeDistance(session.controls, frame.dt);
     interpolateFrame(session.snapshots, frame.now, frame.dt, session.frameParts);
+    pumpAssets(session.meshes, session.clothing, session.frameParts, session.options.api);
     return true;
 }
 

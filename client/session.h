@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include "client/asset_pump.h"
+#include "client/clothing.h"
 #include "client/controls.h"
 #include "client/dispatcher.h"
 #include "client/frame_clock.h"
@@ -39,6 +41,8 @@ struct Session {
     bool& restart;
 
     FrameClock frame;          // drawable size, then each frame's clock
+    MeshAssets meshes;         // catalog meshes and their downloads
+    clothing::Cache clothing;  // clothing pictures and their downloads
     WorldState world;          // walk animation and camera of the world pass
     SnapshotState snapshots;   // part map, snapshot buffer, clock offset, render time
     zan::NetClient net;
@@ -66,7 +70,8 @@ int runSession(Options& options, SDL_Window* window, unsigned int partTexture, b
 MessageTargets messageTargets(Session& session);
 
 // The frame's work up to the drawing: clock, events, network and join
-// watchdog, movement message, frame step, snapshot interpolation.
+// watchdog, movement message, frame step, snapshot interpolation, asset
+// downloads.
 // False when the session must end at once, without drawing this frame.
 bool updateFrame(Session& session);
 
@@ -80,6 +85,7 @@ void updateGui(guiclient::Gui& gui, const FrameClock& frame);
 void drawFrame(Session& session);
 
 // The end of a session: prints the final status line, shows the error text
-// in a message box unless it is empty or the run is timed, and returns 0 when
-// the server welcomed the player, else 1.
-int finishSession(const Session& session);
+// in a message box unless it is empty or the run is timed, deletes the
+// textures of the downloaded meshes and clothing, and returns 0 when the
+// server welcomed the player, else 1.
+int finishSession(Session& session);

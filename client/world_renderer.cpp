@@ -6,8 +6,10 @@
 
 #include <SDL_opengl.h>
 
+#include "client/character_meshes.h"
 #include "client/characters.h"
 #include "client/faces.h"
+#include "client/shadows.h"
 #include "client/sky.h"
 
 namespace {
@@ -52,7 +54,28 @@ bool startsWithAny(std::string_view name, std::initializer_list<std::string_view
     return false;
 }
 
-void drawPart(const DrawPart& part, const WalkState& walk, bool inMaze, unsigned int partTexture) {
+bool isLimb(const std::string& name) {
+    return name == "Left Arm" || name == "Right Arm" || name == "Left Leg" || name == "Right Leg";
+}
+
+// The layers a character's torso or limb wears: pants, then a shirt over
+// them, then a t-shirt over both.
+void drawClothing(const DrawPart& part, const clothing::Cache& cache) {
+    const bool torso = part.name == "Torso";
+    if (!torso && !isLimb(part.name)) return;
+    const float* data = torso ? zan::noob::torsoData.data() : zan::noob::limbData.data();
+    const float* meshSize = torso ? zan::noob::torsoSize.data() : zan::noob::limbSize.data();
+    const double partSize[3] = {part.size.x, part.size.y, part.size.z};
+    const std::pair<std::int32_t, clothing::Kind> layers[] = {{part.pants, clothing::Kind::Pants},
+                                                               {part.shirt, clothing::Kind::Shirt},
+                                                               {part.tshirt, clothing::Kind::TShirt}};
+    for (const auto& [id, kind] : layers)
+        if (id != 0)
+            clothing::draw(part.name, kind, cache.get(static_cast<unsigned>(id)), data,
+                           static_cast<int>(zan::noob::kBoxVertices), meshSize, partSize);
+}
+
+void drawPart(const DrawPart& part, const WalkState& walk, bool inMaze, const WorldInputs& inputs) {
     glPushMatrix();
     if (part.hasYaw) {
         placeCharacterPart(part, walk);
@@ -62,14 +85,18 @@ void drawPart(const DrawPart& part, const WalkState& walk, bool inMaze, unsigned
         glRotated(part.rotation.x, 1, 0, 0);
         glRotated(part.rotation.z, 0, 0, 1);
     }
-    glBindTexture(GL_TEXTURE_2D, partTexture);
+    glBindTexture(GL_TEXTURE_2D, inputs.partTexture);
     // A catalog mesh replaces the shape; until it is loaded the part is not drawn.
-    if (part.mesh == 0 && !(part.hasYaw && drawCharMesh(part.name, part.size, part.colour))) {
+    if (part.mesh != 0) {
+        if (CatalogMesh* mesh = loadedMesh(inputs.meshes, part.mesh)) drawCatalogMesh(*mesh, part);
+    } else if (!(part.hasYaw && drawCharMesh(part.name, part.size, part.colour))) {
         const bool unlit = inMaze && part.name == kMazeGlowingPart;
         if (unlit) glDisable(GL_LIGHTING);
         drawBox(part.size, part.colour);
         if (unlit) glEnable(GL_LIGHTING);
     }
+    if (part.hasYaw && inputs.clothing && (part.shirt != 0 || part.pants != 0 || part.tshirt != 0))
+        drawClothing(part, *inputs.clothing);
     if (part.hasYaw && part.name == "Head" && part.face != "none") drawFace(part.size, part.face);
     glPopMatrix();
 }
@@ -129,6 +156,7 @@ CameraView drawWorld(WorldState& world, Controls& controls, const WorldInputs& i
 
     applyFog(inputs.lighting, inMaze);
     applyLight(inputs.lighting);
+    updateDebris(world.debris, parts, inputs.dt);
 
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
@@ -137,6 +165,8 @@ CameraView drawWorld(WorldState& world, Controls& controls, const WorldInputs& i
     const std::string_view followed = inputs.maze.followed(inputs.ownName);
     for (const DrawPart& part : parts)
         if (!hiddenFromCamera(part, followed, inMaze, view.distance, controls.distance))
-            drawPart(part, world.walk, inMaze, inputs.partTexture);
+            drawPart(part, world.walk, inMaze, inputs);
+    drawDebris(world.debris.pieces, inputs.meshes, inputs.partTexture);
+    if (inputs.shadows) drawShadows(parts, world.walk);
     return view;
 }

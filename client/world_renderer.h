@@ -1,12 +1,17 @@
 #pragma once
 // The 3D world of one frame: walk animation, sky, camera, fog and light from
-// the time of day, then every visible part as a box or a character's body
-// mesh with its face.
+// the time of day, deaths and debris, then every visible part as a box, a
+// character's body mesh with its clothing and face, or a catalog mesh, the
+// flying debris and the planar shadows.
+#include <map>
 #include <string_view>
 #include <vector>
 
 #include "client/camera.h"
+#include "client/catalog_mesh.h"
+#include "client/clothing.h"
 #include "client/controls.h"
+#include "client/debris.h"
 #include "client/lighting.h"
 #include "client/maze_round.h"
 #include "client/snapshot.h"
@@ -16,6 +21,7 @@
 struct WorldState {
     WalkState walk;
     CameraState camera;
+    DebrisState debris;
 };
 
 // What the world pass draws and from where.
@@ -28,6 +34,9 @@ struct WorldInputs {
     double dt = 0;                 // frame step, 0 to 0.1 s
     int snapshots = 0;             // snapshots received so far
     unsigned int partTexture = 0;
+    CatalogMeshes* meshes = nullptr;  // the session's catalog meshes; none when null
+    const clothing::Cache* clothing = nullptr;          // the session's clothing; none when null
+    bool shadows = false;          // draw the planar shadows
 };
 
 // The direction towards the sun at the time of day (hours), a unit vector

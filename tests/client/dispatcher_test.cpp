@@ -88,6 +88,20 @@ TEST_F(Dispatcher, WelcomeMarksTheSessionWelcomedWithThePlayersName) {
     EXPECT_EQ(session.status.error, "");
 }
 
+TEST_F(Dispatcher, WelcomeSaysWhetherTheGameOffersTheShadowsSetting) {
+    const std::vector<std::pair<const char*, bool>> cases{
+        {R"({"t":"welcome","opts":{"shadows":false}})", false},
+        {R"({"t":"welcome","opts":{"shadows":true}})", true},
+        {R"({"t":"welcome","opts":{"shadows":0}})", true},
+        {R"({"t":"welcome","opts":{}})", true},
+        {R"({"t":"welcome"})", true}};
+    for (const auto& [message, offered] : cases) {
+        session.status.shadowsOffered = !offered;
+        receive(message);
+        EXPECT_EQ(session.status.shadowsOffered, offered) << message;
+    }
+}
+
 constexpr const char* acceptedTeleport =
     R"({"t":"teleport","host":"10.0.0.2","port":7401,"job_id":"job-b","ticket":"ticket-b"})";
 

@@ -96,6 +96,23 @@ TEST_F(WorldDrawing, PartsShowTheirColourWhereTheCameraLooks) {
     expectNear(gl.pixel(2, 2), {135, 189, 235}, 0);
 }
 
+TEST_F(WorldDrawing, OverlappingShadowsDarkenOnce) {
+    // Two boxes hovering over a grey floor; their shadows fall towards -x
+    // and -z and overlap around (-2.5, -2.5).
+    const std::vector<DrawPart> parts{box({0, -0.5, 0}, {40, 1, 40}, {0.5, 0.5, 0.5}),
+                                      box({0, 5, 0}, {2, 2, 2}, {1, 1, 1}), box({0, 5, -1.5}, {2, 2, 2}, {1, 1, 1})};
+    inputs.shadows = true;
+    draw(parts);
+    const int shaded = static_cast<int>(128 * 0.65);
+    expectNear(at({-2.5, 0, -1}), {shaded, shaded, shaded}, 2);    // the first box's alone
+    expectNear(at({-2.5, 0, -2.5}), {shaded, shaded, shaded}, 2);  // both
+    expectNear(at({2, 0, 2}), {128, 128, 128});                    // none
+
+    inputs.shadows = false;
+    draw(parts);
+    expectNear(at({-2.5, 0, -2.5}), {128, 128, 128});
+}
+
 TEST_F(WorldDrawing, SunlightFollowsTheFaceAngle) {
     inputs.lighting.ambient = {0, 0, 0};
     inputs.lighting.sun = {1, 1, 1};

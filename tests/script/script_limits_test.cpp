@@ -18,7 +18,8 @@ TEST(TimeBudget, ARunawayLoopIsStopped) {
     ScriptRun run;
     EXPECT_FALSE(run.run("print('start')\nwhile true do end"));
     EXPECT_TRUE(run.run("print('alive')"));
-    EXPECT_EQ(run.take(), (Lines{"start", std::string("Script error: test:2: ") + kTimeout, "alive"}));
+    EXPECT_EQ(run.take(), (Lines{"start", "Script error: test:2: Script timeout: exhausted allowed execution time",
+                                 "alive"}));
 }
 
 TEST(TimeBudget, CatchingTheTimeoutDoesNotKeepTheLoopGoing) {

@@ -108,6 +108,14 @@ std::string headerValue(const std::string& raw, const std::string& name) {
     return raw.substr(start, raw.find("\r\n", start) - start);
 }
 
+std::string requestTarget(const std::string& raw) {
+    const std::size_t start = raw.find(' ');
+    if (start == std::string::npos) return "";
+    const std::size_t end = raw.find(' ', start + 1);
+    if (end == std::string::npos) return "";
+    return raw.substr(start + 1, end - start - 1);
+}
+
 int closedLoopbackPort() {
     int port = 0;
     close(listenOnLoopback(port));
@@ -131,6 +139,14 @@ LoopbackServer::LoopbackServer(std::vector<Reply> replies, const TlsIdentity* tl
         BIO_free(keyBio);
         if (!ok) throw std::runtime_error("loopback server: TLS set-up");
     }
+    start();
+}
+
+LoopbackServer::LoopbackServer(Router router) : router_(std::move(router)) {
+    start();
+}
+
+void LoopbackServer::start() {
     listener_ = listenOnLoopback(port_);
     thread_ = std::thread([this] { run(); });
 }
@@ -165,13 +181,13 @@ void LoopbackServer::run() {
         const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
         ++connections_;
-        serve(fd, replies_[std::min(served++, replies_.size() - 1)]);
+        serve(fd, router_ ? nullptr : &replies_[std::min(served++, replies_.size() - 1)]);
         close(fd);
     }
 }
 
-void LoopbackServer::serve(int fd, const Reply& reply) {
-    if (!reply.readRequest) return;
+void LoopbackServer::serve(int fd, const Reply* fixed) {
+    if (fixed && !fixed->readRequest) return;
     timeval limit{5, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
@@ -187,11 +203,12 @@ void LoopbackServer::serve(int fd, const Reply& reply) {
         }
         link.ssl = ssl.get();
     }
+    const std::string request = readRequest(link);
     {
-        std::string request = readRequest(link);
         std::lock_guard<std::mutex> lock(mutex_);
-        requests_.push_back(std::move(request));
+        requests_.push_back(request);
     }
+    const Reply reply = fixed ? *fixed : router_(request);
 
     auto pause = [this](int ms) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

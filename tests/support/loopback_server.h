@@ -2,9 +2,11 @@
 // A scripted HTTP or HTTPS server on 127.0.0.1 for tests. It serves one
 // connection at a time on its own thread: it reads the request (head and
 // Content-Length body), keeps it, and plays the next scripted reply byte for
-// byte. Replies are used in order, the last one again for later connections.
+// byte. Replies are used in order, the last one again for later connections;
+// or a router picks each reply from the request.
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,6 +42,12 @@ std::string httpText(int status, const std::string& body, const std::string& ext
 // response, or "(none)".
 std::string headerValue(const std::string& raw, const std::string& name);
 
+// The target of a raw request's first line ("/items/1/mesh"), or "".
+std::string requestTarget(const std::string& raw);
+
+// Picks the reply to a raw request.
+using Router = std::function<Reply(const std::string& request)>;
+
 // A loopback port with nothing listening on it.
 int closedLoopbackPort();
 
@@ -47,6 +55,8 @@ class LoopbackServer {
 public:
     // A plain HTTP server, or an HTTPS one presenting `tls` when given.
     explicit LoopbackServer(std::vector<Reply> replies, const TlsIdentity* tls = nullptr);
+    // A plain HTTP server that answers every request as the router says.
+    explicit LoopbackServer(Router router);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -62,9 +72,12 @@ public:
 private:
     struct Tls;
     void run();
-    void serve(int fd, const Reply& reply);
+    void start();
+    // Plays `fixed`, or the router's reply when it is null.
+    void serve(int fd, const Reply* fixed);
 
     std::vector<Reply> replies_;
+    Router router_;
     std::unique_ptr<Tls> tls_;
     int listener_ = -1;
     int port_ = 0;

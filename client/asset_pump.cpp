@@ -1,0 +1,66 @@
+#include "client/asset_pump.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include <SDL_opengl.h>
+
+namespace {
+
+std::future<CatalogMesh> startMeshDownload(const std::string& api, unsigned id, bool wantTexture) {
+    return std::async(std::launch::async, fetchCatalogMesh, api, id, wantTexture);
+}
+
+bool finished(const MeshJob& job, const CatalogMesh& mesh) {
+    const bool complete = !mesh.vertices.empty() && (!job.wantTexture || !mesh.hasUV || !mesh.pixels.empty());
+    return complete || job.attempts >= kMaxMeshAttempts;
+}
+
+void wantMesh(MeshAssets& assets, const DrawPart& part, const std::string& api) {
+    const unsigned id = static_cast<unsigned>(part.mesh);
+    assets.wanted.insert(id);
+    if (assets.jobs.size() >= kMaxMeshJobs || assets.meshes.contains(id)) return;
+    if (std::any_of(assets.jobs.begin(), assets.jobs.end(), [id](const MeshJob& job) { return job.id == id; }))
+        return;
+    assets.jobs.push_back({id, part.tex, 1, startMeshDownload(api, id, part.tex)});
+}
+
+}  // namespace
+
+void MeshAssets::releaseTextures() {
+    for (auto& [id, mesh] : meshes) {
+        if (mesh.textureId != 0) glDeleteTextures(1, &mesh.textureId);
+        mesh.textureId = 0;
+    }
+}
+
+void collectMeshJobs(MeshAssets& assets, const std::string& api) {
+    for (auto it = assets.jobs.begin(); it != assets.jobs.end();) {
+        if (it->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            ++it;
+            continue;
+        }
+        CatalogMesh mesh = it->result.get();
+        if (!finished(*it, mesh)) {
+            ++it->attempts;
+            it->result = startMeshDownload(api, it->id, it->wantTexture);
+            ++it;
+            continue;
+        }
+        assets.meshes.try_emplace(it->id, std::move(mesh));
+        it = assets.jobs.erase(it);
+    }
+}
+
+void pumpAssets(MeshAssets& assets, clothing::Cache& clothing, const std::vector<DrawPart>& parts,
+                const std::string& api) {
+    collectMeshJobs(assets, api);
+    clothing.pump();
+    if (api.empty()) return;
+    for (const DrawPart& part : parts) {
+        clothing.want(api, static_cast<unsigned>(part.shirt));
+        clothing.want(api, static_cast<unsigned>(part.pants));
+        clothing.want(api, static_cast<unsigned>(part.tshirt));
+        if (part.mesh != 0) wantMesh(assets, part, api);
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The session's downloads of what the world shows: catalog meshes and
+// clothing pictures, started for the parts in view and collected once per
+// frame without waiting.
+#include <future>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "client/catalog_mesh.h"
+#include "client/clothing.h"
+#include "client/snapshot.h"
+
+// One catalog-mesh download in flight.
+struct MeshJob {
+    unsigned id = 0;
+    bool wantTexture = false;  // the "tex" flag of the part that asked first
+    int attempts = 1;          // downloads started for this job
+    std::future<CatalogMesh> result;
+};
+
+// Most mesh downloads in flight at once.
+constexpr std::size_t kMaxMeshJobs = 6;
+// Downloads of one item per session before it is stored as it came.
+constexpr int kMaxMeshAttempts = 4;
+
+// The session's catalog meshes. Destroying it waits for running downloads.
+struct MeshAssets {
+    CatalogMeshes meshes;  // finished downloads, never replaced during a session
+    std::vector<MeshJob> jobs;               // downloads in flight, oldest first
+    std::set<unsigned> wanted;               // every mesh id met in a frame's parts
+
+    // Deletes the meshes' textures; for the end of the session.
+    void releaseTextures();
+};
+
+// Collects finished mesh downloads, restarting those that came without a
+// mesh (or without their wanted picture) until their fourth download.
+void collectMeshJobs(MeshAssets& assets, const std::string& api);
+
+// The frame's asset step: mesh downloads collected, clothing taken in, then
+// (with a web API base) the clothing and meshes of the frame's parts asked for.
+void pumpAssets(MeshAssets& assets, clothing::Cache& clothing, const std::vector<DrawPart>& parts,
+                const std::string& api);

@@ -1,0 +1,92 @@
+#pragma once
+// Clothing: shirts, pants and t-shirts that characters wear, each one picture
+// in a fixed 585 x 559 template, downloaded as a ".rgba" picture through the
+// disk cache and laid over the built-in torso and limb meshes, every face of
+// a mesh taking its own rectangle of the template.
+#include <array>
+#include <cstdint>
+#include <future>
+#include <map>
+#include <string>
+
+namespace clothing {
+
+// The kind of an item, with the snapshot key that names it.
+enum class Kind { Shirt = 0, Pants = 1, TShirt = 2 };  // "sh", "pa", "ts"
+
+// Largest side of a clothing picture, in pixels.
+constexpr unsigned kMaxPictureSide = 1024;
+
+// One uploaded picture.
+struct Texture {
+    unsigned int id = 0;  // OpenGL texture; 0 = none
+    std::uint32_t width = 0, height = 0;
+};
+
+// A rectangle of the template, in template pixels.
+struct Cell {
+    int x, y, width, height;
+};
+
+// The six rectangles of a body part, by face: +Y, -Y, -Z, +Z, +X, -X. The
+// torso's for "Torso", the right limbs' for "Right Arm" and "Right Leg", the
+// left limbs' for every other name.
+const std::array<Cell, 6>& cells(const std::string& name);
+
+// The face of a mesh triangle, by the normal of its first vertex: 0 +Y,
+// 1 -Y, 2 -Z, 3 +Z, 4 +X, 5 -X (the dominant axis; y wins ties, then z).
+int faceOf(float nx, float ny, float nz);
+
+// The texture coordinate of a corner of a face whose position within the
+// mesh's bounds is (xn, yn, zn), each 0..1: on the face's cell of the
+// template for a shirt or pants, across the whole picture for a t-shirt
+// (whose faces other than -Z are not drawn). Coordinate 0 in the second
+// direction is the picture's first stored row.
+std::array<double, 2> textureCoordinate(Kind kind, const Cell& cell, int face, float xn, float yn, float zn);
+
+// The session's clothing pictures by item id. Main thread only; its download
+// tasks share nothing with it but their futures and the disk cache.
+class Cache {
+public:
+    Cache() = default;
+    Cache(const Cache&) = delete;
+    Cache& operator=(const Cache&) = delete;
+    // Waits for downloads still running. The textures must have been
+    // released (releaseTextures) while the context was current.
+    ~Cache() = default;
+
+    // Asks for the item's picture: starts its download unless it is id 0,
+    // the API base is empty, the item is here or downloading, or it has
+    // failed four times. Cheap for known items; called every frame.
+    void want(const std::string& api, unsigned id);
+    // Takes in the finished downloads: a valid picture becomes a texture, anything
+    // else counts as a failure. Needs the OpenGL context current.
+    void pump();
+    // The item's texture, or one with id 0 when there is none (yet).
+    const Texture& get(unsigned id) const;
+    // Deletes every texture; for the end of the session.
+    void releaseTextures();
+
+    // Failed downloads of the item so far.
+    int failures(unsigned id) const;
+
+private:
+    std::map<unsigned, Texture> textures_;
+    std::map<unsigned, std::future<std::string>> pending_;
+    std::map<unsigned, int> attempts_;
+};
+
+// The item's picture ("/items/<id>/clothing" under the API base), fetched
+// through the disk cache: the whole ".rgba" data, or "" when nothing usable
+// came. Blocking, for a download task; never throws.
+std::string fetchPicture(const std::string& api, unsigned id);
+
+// Draws one clothing layer over one body part: the built-in mesh `data` of
+// vertexCount vertices (x, y, z, nx, ny, nz), modelled at meshSize and
+// stretched to partSize, in the current transform. Nothing when the texture
+// is none or the kind is not worn on that body part ("Torso", the arms for a
+// shirt, the legs for pants, only the torso's front for a t-shirt).
+void draw(const std::string& name, Kind kind, const Texture& texture, const float* data, int vertexCount,
+          const float* meshSize, const double* partSize);
+
+}  // namespace clothing
