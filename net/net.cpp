@@ -28,6 +28,12 @@ enet_uint16 portBits(int port) {
     return static_cast<enet_uint16>(static_cast<unsigned>(port) & 0xFFFFu);
 }
 
+// The client's socket receive buffer: room for several full snapshots, whose
+// unreliable fragments all arrive between two frames' reads of the socket.
+// (ENet's own 256 KiB holds less than half of one, and the datagrams that
+// overflow it are lost with the whole message.) The system may grant less.
+constexpr int kClientReceiveBuffer = 8 << 20;
+
 // A new host with the given address (null for none) and peer limit, taking
 // packets up to kMaxMessageBytes; null when ENet cannot make it.
 ENetHost* createHost(const ENetAddress* address, std::size_t peers) {
@@ -103,6 +109,7 @@ struct NetClient::Impl {
         peer = nullptr;
         host = createHost(nullptr, 1);
         if (host == nullptr) return false;
+        enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kClientReceiveBuffer);
         ENetAddress address{};
         if (enet_address_set_host(&address, hostName.c_str()) != 0) return false;
         address.port = portBits(port);
