@@ -103,6 +103,7 @@ void drawFrame(Session& session) {
     drawOverlayPass(session.frame, session.controls.mouseLocked, session.maze, session.tools);
     stopWhenTimeIsUp(session.options, session.frame, session.status);
     SDL_GL_SwapWindow(session.window);
+    session.pacer.afterSwap();
 }
 
 int runSession(Options& options, SDL_Window* window, unsigned int partTexture, bool& restart) {
