@@ -115,6 +115,25 @@ void SnapshotThroughDispatcher(benchmark::State& bench) {
 }
 BENCHMARK(SnapshotThroughDispatcher)->Unit(benchmark::kMicrosecond);
 
+// A snapshot of 250 changed parts out of 5,000 (every twentieth part moved),
+// read from its text and applied to a session holding the full world.
+void SnapshotDispatchChanged250(benchmark::State& bench) {
+    SnapshotState state;
+    zan::LightingParams lighting;
+    double now = 0;
+    applySnapshot(Json::parse(snapshotText(std::nullopt, 0)), now, state, lighting);
+    Json::Array changed;
+    const Json full = Json::parse(snapshotText(std::nullopt, 2));
+    for (std::size_t i = 0; i < full.at("parts").array().size(); i += 20) changed.push_back(full.at("parts").array()[i]);
+    const std::string text = Json(Json::Object{{"t", "snapshot"}, {"parts", std::move(changed)}}).dump();
+    for (auto _ : bench) {
+        now += 0.05;
+        benchmark::DoNotOptimize(applySnapshot(Json::parse(text), now, state, lighting));
+    }
+    bench.SetBytesProcessed(bench.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(SnapshotDispatchChanged250)->Unit(benchmark::kMicrosecond);
+
 // One frame between two buffered snaps of 5,000 parts, every part moved.
 void SnapshotInterpolateFrame(benchmark::State& bench) {
     SnapshotState state;

@@ -33,34 +33,87 @@ zan::Vec3 partVec3(const Json& member, zan::Vec3 fallback) {
     return {t[0], t[1], t[2]};
 }
 
+// The part member that a record key names; members the part does not know
+// are skipped.
+enum class Member { None, Name, Model, Face, Position, Size, Colour, Transparency, Yaw, Origin, Rotation, Id,
+                    Mesh, Tex, Shirt, Pants, TShirt, Arm, Hp };
+
+Member memberOf(const std::string& key) {
+    switch (key.size()) {
+    case 1:
+        switch (key[0]) {
+        case 'n': return Member::Name;
+        case 'm': return Member::Model;
+        case 'f': return Member::Face;
+        case 'p': return Member::Position;
+        case 's': return Member::Size;
+        case 'c': return Member::Colour;
+        case 't': return Member::Transparency;
+        case 'r': return Member::Yaw;
+        case 'o': return Member::Origin;
+        case 'q': return Member::Rotation;
+        default: return Member::None;
+        }
+    case 2:
+        if (key == "id") return Member::Id;
+        if (key == "sh") return Member::Shirt;
+        if (key == "pa") return Member::Pants;
+        if (key == "ts") return Member::TShirt;
+        if (key == "ar") return Member::Arm;
+        if (key == "hp") return Member::Hp;
+        return Member::None;
+    case 3: return key == "tex" ? Member::Tex : Member::None;
+    case 4: return key == "mesh" ? Member::Mesh : Member::None;
+    default: return Member::None;
+    }
+}
+
+// One pass over the record's members; a member that is missing keeps the
+// part's default.
 DrawPart parsePart(const Json& record) {
     DrawPart part;
-    const Json::Object& members = record.object();
-    part.name = record.at("n").str(part.name);
-    part.model = record.at("m").str(part.model);
-    part.face = record.at("f").str(part.face);
-    part.position = partVec3(record.at("p"), part.position);
-    part.size = partVec3(record.at("s"), part.size);
-    const Triple colour = partTriple(record.at("c"), {part.colour.r, part.colour.g, part.colour.b});
-    part.colour = {colour[0], colour[1], colour[2]};
-    part.transparency = record.at("t").num(0);
-    part.yaw = record.at("r").num(0);
-    part.origin = partVec3(record.at("o"), part.origin);
-    part.rotation = partVec3(record.at("q"), part.rotation);
-    part.hasYaw = members.contains("r");
-    part.id = readPartId(record.at("id"));
-    part.mesh = itemId(record.at("mesh"));
-    part.tex = record.at("tex").boolean(false);
-    part.shirt = itemId(record.at("sh"));
-    part.pants = itemId(record.at("pa"));
-    part.tshirt = itemId(record.at("ts"));
-    part.hasArm = members.contains("ar");
-    part.armAngle = record.at("ar").num(0);
-    if (members.contains("hp")) part.hp = record.at("hp").num(0);
+    for (const auto& [key, value] : record.object()) {
+        switch (memberOf(key)) {
+        case Member::None: break;
+        case Member::Name: part.name = value.str(part.name); break;
+        case Member::Model: part.model = value.str(part.model); break;
+        case Member::Face: part.face = value.str(part.face); break;
+        case Member::Position: part.position = partVec3(value, part.position); break;
+        case Member::Size: part.size = partVec3(value, part.size); break;
+        case Member::Colour: {
+            const Triple colour = partTriple(value, {part.colour.r, part.colour.g, part.colour.b});
+            part.colour = {colour[0], colour[1], colour[2]};
+            break;
+        }
+        case Member::Transparency: part.transparency = value.num(0); break;
+        case Member::Yaw:
+            part.yaw = value.num(0);
+            part.hasYaw = true;
+            break;
+        case Member::Origin: part.origin = partVec3(value, part.origin); break;
+        case Member::Rotation: part.rotation = partVec3(value, part.rotation); break;
+        case Member::Id: part.id = readPartId(value); break;
+        case Member::Mesh: part.mesh = itemId(value); break;
+        case Member::Tex: part.tex = value.boolean(false); break;
+        case Member::Shirt: part.shirt = itemId(value); break;
+        case Member::Pants: part.pants = itemId(value); break;
+        case Member::TShirt: part.tshirt = itemId(value); break;
+        case Member::Arm:
+            part.armAngle = value.num(0);
+            part.hasArm = true;
+            break;
+        case Member::Hp: part.hp = value.num(0); break;
+        }
+    }
     return part;
 }
 
 }  // namespace
+
+SnapParts::SnapParts(std::vector<DrawPart> parts) {
+    parts_.reserve(parts.size());
+    for (DrawPart& part : parts) parts_.push_back(std::make_shared<const DrawPart>(std::move(part)));
+}
 
 std::size_t partFootprint(const DrawPart& part) {
     return sizeof(DrawPart) + part.name.size() + part.model.size() + part.face.size();

@@ -43,31 +43,34 @@ bool advanceClock(SnapshotState& state, double time, double now) {
     return true;
 }
 
+// The snap shares the map's parts: a part changes by being replaced.
 Snap snapOf(const PartMap& partMap, double time) {
-    Snap snap{time, {}};
-    snap.parts.reserve(partMap.parts().size());
-    for (const auto& [id, part] : partMap.parts()) snap.parts.push_back(part);
-    return snap;
+    std::vector<SharedPart> parts;
+    parts.reserve(partMap.parts().size());
+    for (const auto& [id, part] : partMap.parts()) parts.push_back(part);
+    return Snap{time, SnapParts(std::move(parts))};
 }
 
 }  // namespace
 
 void PartMap::upsert(DrawPart part) {
     const auto found = parts_.find(part.id);
-    const std::size_t replaced = found == parts_.end() ? 0 : partFootprint(found->second);
+    const std::size_t replaced = found == parts_.end() ? 0 : partFootprint(*found->second);
     const std::size_t added = partFootprint(part);
     if (bytes_ - replaced + added > partBudgetBytes) return;
     bytes_ = bytes_ - replaced + added;
+    const std::uint32_t id = part.id;
+    SharedPart shared = std::make_shared<const DrawPart>(std::move(part));
     if (found == parts_.end())
-        parts_.emplace(part.id, std::move(part));
+        parts_.emplace(id, std::move(shared));
     else
-        found->second = std::move(part);
+        found->second = std::move(shared);
 }
 
 void PartMap::erase(std::uint32_t id) {
     const auto found = parts_.find(id);
     if (found == parts_.end()) return;
-    bytes_ -= partFootprint(found->second);
+    bytes_ -= partFootprint(*found->second);
     parts_.erase(found);
 }
 

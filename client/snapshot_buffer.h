@@ -23,12 +23,12 @@ public:
     void erase(std::uint32_t id);
     void clear();
 
-    const std::map<std::uint32_t, DrawPart>& parts() const { return parts_; }
+    const std::map<std::uint32_t, SharedPart>& parts() const { return parts_; }
     // The partFootprint of all parts held.
     std::size_t bytes() const { return bytes_; }
 
 private:
-    std::map<std::uint32_t, DrawPart> parts_;
+    std::map<std::uint32_t, SharedPart> parts_;
     std::size_t bytes_ = 0;
 };
 
