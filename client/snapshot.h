@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/json_reader.h"
 #include "core/value.h"
 
 // One renderable part, a plain copyable value. A part whose record carried a
@@ -106,3 +107,9 @@ std::uint32_t readPartId(const zan::Json& value);
 // The parts of the message's "parts" array in order. An element that is no
 // object gives a part with every default. Parts past the budget are dropped.
 std::vector<DrawPart> parseSnapshot(const zan::Json& message);
+
+// The same parts read straight from the text of a message's "parts" member,
+// the reader standing at its value: what parseSnapshot gives for a message
+// whose "parts" is that value, without building it as JSON first. Fails
+// (throws) where Json::parse would.
+std::vector<DrawPart> readSnapshotParts(zan::JsonReader& reader);

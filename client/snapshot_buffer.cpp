@@ -80,10 +80,15 @@ void PartMap::clear() {
 }
 
 bool applySnapshot(const Json& message, double now, SnapshotState& state, zan::LightingParams& lighting) {
+    return applySnapshot(message, parseSnapshot(message), now, state, lighting);
+}
+
+bool applySnapshot(const Json& message, std::vector<DrawPart> parts, double now, SnapshotState& state,
+                   zan::LightingParams& lighting) {
     const double time = snapshotTime(message, now);
     if (message.object().contains("lighting")) lighting = zan::LightingParams::fromJson(message.at("lighting"));
     if (message.at("full").boolean(false)) state.partMap.clear();
-    for (DrawPart& part : parseSnapshot(message)) state.partMap.upsert(std::move(part));
+    for (DrawPart& part : parts) state.partMap.upsert(std::move(part));
     for (const Json& id : message.at("gone").array()) state.partMap.erase(readPartId(id));
 
     if (!advanceClock(state, time, now)) return false;
