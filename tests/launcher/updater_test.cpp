@@ -364,7 +364,6 @@ TEST_F(LauncherSelfUpdate, UpdatesThenHandlesTheLinkInTheRestartedLauncher) {
     setSite(server);
     const ProgramResult result = runProgram(sandbox.launcherPath(), {kLink});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(sandbox.logLines().empty()) << "the first run ends before it reads the link";
 
     const auto client = awaitRecordOf(sandbox.installFolder() + "zanplayer");
     ASSERT_TRUE(client) << "the restarted launcher did not start the client";
@@ -372,6 +371,9 @@ TEST_F(LauncherSelfUpdate, UpdatesThenHandlesTheLinkInTheRestartedLauncher) {
                 ElementsAre("--ticket", "t", "--host", "h", "--port", "1", "--job", "j", "--api"));
     ASSERT_EQ(installerFiles().size(), 1u);
     EXPECT_TRUE(recordOf(installerFiles()[0])) << "the installer did not run";
+    // The restarted launcher may log before the first run's exit is seen, so
+    // the log is judged once both have run: the two lines are the restarted
+    // launcher's alone, the first run ended before it read the link.
     EXPECT_TRUE(eventually([&] { return sandbox.logLines().size() == 2; }));
     EXPECT_THAT(sandbox.logLines(), ElementsAre("launch: zandrel-player://play", "started zanplayer"));
     // The restarted launcher checked again and found the version already tried.
