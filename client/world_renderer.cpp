@@ -8,6 +8,7 @@
 
 #include "client/characters.h"
 #include "client/faces.h"
+#include "client/part_batch.h"
 #include "client/sky.h"
 
 namespace {
@@ -52,7 +53,8 @@ bool startsWithAny(std::string_view name, std::initializer_list<std::string_view
     return false;
 }
 
-void drawPart(const DrawPart& part, const WalkState& walk, bool inMaze, unsigned int partTexture) {
+void drawPart(const DrawPart& part, const WalkState& walk, bool inMaze, unsigned int partTexture,
+              PartBatch& batch, std::vector<PendingFace>& faces) {
     glPushMatrix();
     if (part.hasYaw) {
         placeCharacterPart(part, walk);
@@ -65,13 +67,31 @@ void drawPart(const DrawPart& part, const WalkState& walk, bool inMaze, unsigned
     glBindTexture(GL_TEXTURE_2D, partTexture);
     // A catalog mesh replaces the shape; until it is loaded the part is not drawn.
     if (part.mesh == 0 && !(part.hasYaw && drawCharMesh(part.name, part.size, part.colour))) {
-        const bool unlit = inMaze && part.name == kMazeGlowingPart;
-        if (unlit) glDisable(GL_LIGHTING);
-        drawBox(part.size, part.colour);
-        if (unlit) glEnable(GL_LIGHTING);
+        if (inMaze && part.name == kMazeGlowingPart) {
+            batch.flush();
+            glDisable(GL_LIGHTING);
+            drawBox(part.size, part.colour);
+            batch.flush();
+            glEnable(GL_LIGHTING);
+        } else {
+            drawBox(part.size, part.colour);
+        }
     }
-    if (part.hasYaw && part.name == "Head" && part.face != "none") drawFace(part.size, part.face);
+    if (part.hasYaw && part.name == "Head" && part.face != "none") {
+        PendingFace face{{}, &part};
+        glGetDoublev(GL_MODELVIEW_MATRIX, face.matrix.data());
+        faces.push_back(face);
+    }
     glPopMatrix();
+}
+
+void drawFaces(const std::vector<PendingFace>& faces) {
+    for (const PendingFace& face : faces) {
+        glPushMatrix();
+        glLoadMatrixd(face.matrix.data());
+        drawFace(face.head->size, face.head->face);
+        glPopMatrix();
+    }
 }
 
 }  // namespace
@@ -94,19 +114,23 @@ bool hiddenFromCamera(const DrawPart& part, std::string_view followed, bool inMa
 
 void drawBox(const zan::Vec3& size, const zan::Color3& colour) {
     const double x = size.x / 2, y = size.y / 2, z = size.z / 2;
-    glColor3d(colour.r, colour.g, colour.b);
-    const auto face = [](double nx, double ny, double nz, std::initializer_list<std::array<double, 3>> corners) {
-        glBegin(GL_QUADS);
-        glNormal3d(nx, ny, nz);
-        for (const auto& c : corners) glVertex3d(c[0], c[1], c[2]);
-        glEnd();
-    };
-    face(0, 1, 0, {{-x, y, -z}, {-x, y, z}, {x, y, z}, {x, y, -z}});       // top
-    face(0, -1, 0, {{-x, -y, z}, {-x, -y, -z}, {x, -y, -z}, {x, -y, z}});  // bottom
-    face(0, 0, 1, {{-x, -y, z}, {x, -y, z}, {x, y, z}, {-x, y, z}});       // front
-    face(0, 0, -1, {{x, -y, -z}, {-x, -y, -z}, {-x, y, -z}, {x, y, -z}});  // back
-    face(1, 0, 0, {{x, -y, z}, {x, -y, -z}, {x, y, -z}, {x, y, z}});       // right
-    face(-1, 0, 0, {{-x, -y, -z}, {-x, -y, z}, {-x, y, z}, {-x, y, -z}});  // left
+    drawShape(colour, [&](PartBatch& batch) {
+        // Each face is a quad of two triangles, corners counter-clockwise
+        // seen from outside.
+        std::uint32_t next = 0;
+        const auto face = [&](double nx, double ny, double nz, std::initializer_list<std::array<double, 3>> quad) {
+            for (const auto& c : quad) batch.vertex(c[0], c[1], c[2], nx, ny, nz);
+            batch.triangle(next, next + 1, next + 2);
+            batch.triangle(next, next + 2, next + 3);
+            next += 4;
+        };
+        face(0, 1, 0, {{-x, y, -z}, {-x, y, z}, {x, y, z}, {x, y, -z}});       // top
+        face(0, -1, 0, {{-x, -y, z}, {-x, -y, -z}, {x, -y, -z}, {x, -y, z}});  // bottom
+        face(0, 0, 1, {{-x, -y, z}, {x, -y, z}, {x, y, z}, {-x, y, z}});       // front
+        face(0, 0, -1, {{x, -y, -z}, {-x, -y, -z}, {-x, y, -z}, {x, y, -z}});  // back
+        face(1, 0, 0, {{x, -y, z}, {x, -y, -z}, {x, y, -z}, {x, y, z}});       // right
+        face(-1, 0, 0, {{-x, -y, -z}, {-x, -y, z}, {-x, y, z}, {-x, y, -z}});  // left
+    });
 }
 
 CameraView drawWorld(WorldState& world, Controls& controls, const WorldInputs& inputs) {
@@ -135,8 +159,13 @@ CameraView drawWorld(WorldState& world, Controls& controls, const WorldInputs& i
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     const std::string_view followed = inputs.maze.followed(inputs.ownName);
+    world.batch.open();
+    std::vector<PendingFace>& faces = world.pendingFaces;
+    faces.clear();
     for (const DrawPart& part : parts)
         if (!hiddenFromCamera(part, followed, inMaze, view.distance, controls.distance))
-            drawPart(part, world.walk, inMaze, inputs.partTexture);
+            drawPart(part, world.walk, inMaze, inputs.partTexture, world.batch, faces);
+    world.batch.close();
+    drawFaces(faces);
     return view;
 }

@@ -2,6 +2,7 @@
 // The 3D world of one frame: walk animation, sky, camera, fog and light from
 // the time of day, then every visible part as a box or a character's body
 // mesh with its face.
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -9,13 +10,23 @@
 #include "client/controls.h"
 #include "client/lighting.h"
 #include "client/maze_round.h"
+#include "client/part_batch.h"
 #include "client/snapshot.h"
 #include "client/walk_animation.h"
+
+// A face waits for the end of the part pass: it blends over its head, which
+// must be drawn by then.
+struct PendingFace {
+    std::array<double, 16> matrix;  // the head's model-view matrix, column-major
+    const DrawPart* head;
+};
 
 // The world pass's own state over a session.
 struct WorldState {
     WalkState walk;
     CameraState camera;
+    PartBatch batch;                       // the part pass's shapes, drawn together
+    std::vector<PendingFace> pendingFaces;  // this frame's faces, drawn after the parts
 };
 
 // What the world pass draws and from where.
@@ -40,8 +51,8 @@ zan::Vec3 sunDirection(double clock);
 bool hiddenFromCamera(const DrawPart& part, std::string_view followed, bool inMaze, double cameraDistance,
                       double easedDistance);
 
-// Draws a box of the size centred at the origin, one quad per face with its
-// normal, in an opaque colour.
+// Draws a box of the size centred at the origin, each face two triangles
+// with its normal, in an opaque colour (into the open part batch, if any).
 void drawBox(const zan::Vec3& size, const zan::Color3& colour);
 
 // The world pass: leaves the projection and the camera's model-view matrix
