@@ -1,4 +1,4 @@
-// Preloaded into the client by idle_client.sh: counts buffer swaps and, at
+// Preloaded into the client by client_frames.sh: counts buffer swaps and, at
 // exit, prints the frame rate over the swaps after the first `SWAP_COUNTER_SKIP`
 // seconds (default 2) of the process, leaving start-up out.
 #define _GNU_SOURCE
