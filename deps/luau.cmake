@@ -19,14 +19,21 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/luau/build.rs)
 
 file(STRINGS "${ZAN_LUAU_OUT}/luau-libs.txt" luau_manifest)
-list(POP_FRONT luau_manifest LUAU_INCLUDE_DIR LUAU_LIB_DIR)
+list(POP_FRONT luau_manifest LUAU_VM_INCLUDE_DIR LUAU_COMPILER_INCLUDE_DIR LUAU_LIB_DIR LUAU_MAX_CSTACK)
 
-add_library(luau INTERFACE)
-target_include_directories(luau SYSTEM INTERFACE "${LUAU_INCLUDE_DIR}")
-# The libraries were compiled with these; our code must declare the API alike.
-target_compile_definitions(luau INTERFACE "LUA_API=extern \"C\"" "LUACODE_API=extern \"C\"" LUA_VECTOR_SIZE=3 LUAI_MAXCSTACK=100000)
+set(luau_imported)
 foreach(lib IN LISTS luau_manifest)
   add_library(luau_${lib} STATIC IMPORTED)
   set_target_properties(luau_${lib} PROPERTIES IMPORTED_LOCATION "${LUAU_LIB_DIR}/lib${lib}.a")
-  target_link_libraries(luau INTERFACE luau_${lib})
+  list(APPEND luau_imported luau_${lib})
 endforeach()
+
+add_library(luau INTERFACE)
+target_include_directories(luau SYSTEM INTERFACE "${LUAU_VM_INCLUDE_DIR}" "${LUAU_COMPILER_INCLUDE_DIR}")
+# The libraries were compiled with these; our code must declare the API alike.
+target_compile_definitions(luau INTERFACE "LUA_API=extern \"C\"" "LUACODE_API=extern \"C\"" LUA_VECTOR_SIZE=3
+                           LUAI_MAXCSTACK=${LUAU_MAX_CSTACK})
+# The libraries refer to each other in both directions (the compiler needs the
+# bytecode library, which comes later in the list), so they are searched as one group.
+string(JOIN "," luau_group ${luau_imported})
+target_link_libraries(luau INTERFACE "$<LINK_GROUP:RESCAN,${luau_group}>")

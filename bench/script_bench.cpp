@@ -1,0 +1,70 @@
+// The script host's hot paths: a tick over 10,000 sleeping threads of which
+// 100 are due, 1,000,000 Vector3 operations in Luau, and HttpService's
+// JSONEncode and JSONDecode of the 2,000-node GUI tree message.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/game_messages.h"
+#include "core/data_model.h"
+#include "script/script_host.h"
+
+namespace {
+
+// Runs a script, ending the benchmark program when it fails.
+void mustRun(zan::ScriptHost& host, const std::string& source) {
+    std::string error;
+    if (!host.run("bench", source, &error, nullptr)) {
+        std::fprintf(stderr, "script failed: %s\n", error.c_str());
+        std::exit(1);
+    }
+}
+
+void tickWithSleepers(benchmark::State& state) {
+    zan::DataModel model;
+    zan::ScriptHost host(model, {});
+    // 9,900 threads sleep for good; 100 are due at every tick and wait again.
+    mustRun(host,
+            "for i = 1, 9900 do task.spawn(function() task.wait(1e9) end) end\n"
+            "for i = 1, 100 do task.spawn(function() while true do task.wait(0) end end) end");
+    for (auto _ : state) host.tick(1.0 / 60);
+    state.counters["pending"] = host.pendingThreads();
+}
+BENCHMARK(tickWithSleepers)->Unit(benchmark::kMicrosecond);
+
+void vector3Operations(benchmark::State& state) {
+    zan::DataModel model;
+    zan::ScriptHost host(model, {});
+    const std::string source =
+        "local v = Vector3.new(1, 2, 3) local sum = Vector3.new()\n"
+        "for i = 1, 1000000 do sum = sum + v end";
+    for (auto _ : state) mustRun(host, source);
+    state.SetItemsProcessed(state.iterations() * 1000000);
+}
+BENCHMARK(vector3Operations)->Unit(benchmark::kMillisecond);
+
+// One script thread does the JSON call once per tick, on the GUI message's
+// text embedded in its source (and the table decoded from it, for encoding).
+void jsonCallPerTick(benchmark::State& state, const char* call) {
+    zan::DataModel model;
+    zan::ScriptHost host(model, {});
+    const std::string text = zanbench::guiMessage().dump();
+    mustRun(host, "local http = game:GetService('HttpService')\n"
+                  "local text = [==[" + text + "]==]\n"
+                  "local decoded = http:JSONDecode(text)\n"
+                  "while true do task.wait() " + call + " end");
+    for (auto _ : state) host.tick(1.0 / 60);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+void jsonDecodeGui(benchmark::State& state) { jsonCallPerTick(state, "http:JSONDecode(text)"); }
+BENCHMARK(jsonDecodeGui)->Unit(benchmark::kMillisecond);
+
+void jsonEncodeGui(benchmark::State& state) { jsonCallPerTick(state, "http:JSONEncode(decoded)"); }
+BENCHMARK(jsonEncodeGui)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,42 @@
+#pragma once
+// How an instance, an event and a connection reach a script: tagged userdata
+// ("boxes") holding shared references, released by the box's destructor
+// when the script state collects it. Every push makes a new box.
+#include <memory>
+#include <string>
+
+#include "core/instance.h"
+#include "core/signal.h"
+#include "script/luau_api.h"
+
+namespace zan {
+
+struct InstBox {
+    std::shared_ptr<Instance> instance;
+};
+
+struct SigBox {
+    Signal* signal = nullptr;         // a member of owner, or one of the host's own signals
+    std::shared_ptr<Instance> owner;  // keeps the signal alive; empty for the host's signals
+    std::string filter;               // a property name; empty for none
+};
+
+struct ConnBox {
+    Signal* signal = nullptr;  // null once disconnected
+    int id = 0;
+    std::shared_ptr<Instance> owner;
+};
+
+// Registers the metatables "Instance", "Signal" and "Connection", in this
+// order, and the destructors of the three boxes.
+void registerBoxes(lua_State* L);
+
+// Pushes a new box of the instance, or nil for an empty pointer.
+void pushInstance(lua_State* L, const std::shared_ptr<Instance>& instance);
+// Pushes a new signal box with no filter.
+void newUd(lua_State* L, Signal* signal, const std::shared_ptr<Instance>& owner);
+
+// The box at index, or null when the value there is not an Instance box.
+const InstBox* instanceBox(lua_State* L, int index);
+
+}  // namespace zan

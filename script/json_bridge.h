@@ -1,0 +1,26 @@
+#pragma once
+// Script values to JSON and back, for HttpService and the data stores.
+#include "core/json.h"
+#include "script/luau_api.h"
+
+namespace zan {
+
+// The JSON of the script value at index: booleans, numbers and text (up to
+// its first zero byte) as themselves; a table with a length above 0 as the
+// array of its elements 1 to length (a hole as null); any other table as the
+// object of its string-keyed members; anything else as null.
+// Raises "table too deep" for a value inside 33 nested tables, "table too
+// sparse" for a table whose length is more than twice its number of
+// entries, and "table too large" once one conversion has made more than
+// 4,000,000 values: the result lives outside the scripts' memory budget.
+Json toJson(lua_State* L, int index);
+
+// Pushes the script value of a JSON value: null as nil, arrays and objects as
+// new tables (a null element leaves its index empty).
+void pushJson(lua_State* L, const Json& value);
+
+// HttpService:JSONEncode(value) and HttpService:JSONDecode(text).
+int httpEncode(lua_State* L);
+int httpDecode(lua_State* L);
+
+}  // namespace zan

@@ -1,0 +1,43 @@
+#pragma once
+// Script threads and the cooperative scheduler: starting a function on a new
+// thread, the task library, and waking the threads that wait for the clock.
+#include "script/host_record.h"
+
+namespace zan {
+
+struct AnchoredThread {
+    lua_State* thread;
+    int ref;  // the registry reference that keeps it alive
+};
+
+// A new thread of the main state with its own global table, which reads
+// through to the shared read-only globals.
+AnchoredThread newAnchoredThread(lua_State* main);
+
+// Releases the reference of a thread after its resume ended with status (a
+// thread that waits is anchored by its own sleeper). After an out-of-memory
+// failure it collects garbage at once: what the failed thread held must be
+// free before the next script runs.
+void releaseThread(ScriptHost::Impl& host, int ref, int status);
+
+// How a thread that ended in an error is reported when its error value has
+// no text: the first run of a chunk says "error", every other thread "?".
+void reportScriptError(ScriptHost::Impl& host, lua_State* thread, const char* fallback);
+
+// Starts the function at stack index `function` of the caller, with every
+// value above it as arguments (all of them are moved off the caller's
+// stack), on a new sandboxed thread of the main state. With a delay above 0
+// it starts at the first tick at which the clock has reached now + delay;
+// otherwise it runs at once, inside the caller.
+void startThread(lua_State* caller, int function, double delay);
+
+// Resumes, in order, the sleepers due at the current clock. Threads that
+// wait again, and threads started meanwhile, join the list for a later tick.
+void wakeDueThreads(ScriptHost::Impl& host);
+
+// task.spawn and task.defer; task.delay; task.wait and wait.
+int taskSpawn(lua_State* L);
+int taskDelay(lua_State* L);
+int taskWait(lua_State* L);
+
+}  // namespace zan

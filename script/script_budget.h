@@ -1,0 +1,67 @@
+#pragma once
+// The limits that keep downloaded scripts from taking the program down: a
+// memory budget for the Luau state and the in-memory data store together, a
+// running-time budget for each script thread between two yields, and a bound
+// on threads started from inside other threads, whose resumes nest on the
+// native stack.
+#include <chrono>
+#include <cstddef>
+
+#include "script/luau_api.h"
+
+namespace zan {
+
+constexpr std::size_t kScriptMemoryLimit = std::size_t(1) << 30;
+constexpr std::chrono::milliseconds kScriptTimeLimit{3000};
+constexpr int kMaxNestedResumes = 200;
+
+// Luau's own text for an allocation it could not make.
+constexpr const char* kOutOfMemoryMessage = "not enough memory";
+constexpr const char* kTimeoutMessage = "Script timeout: exhausted allowed execution time";
+constexpr const char* kNestingMessage = "script threads nested too deeply";
+
+struct ScriptBudget {
+    using Clock = std::chrono::steady_clock;
+
+    // Bytes held by the Luau state and the in-memory data store.
+    std::size_t memoryUsed = 0;
+    // When the thread being resumed must have yielded; none outside resumes.
+    Clock::time_point deadline = Clock::time_point::max();
+    // Resumes under way, one inside the other.
+    int nestedResumes = 0;
+    // Safepoints passed since the clock was last read.
+    unsigned safepoints = 0;
+    // The thread being resumed has passed its deadline: from then on every
+    // safepoint raises, so that a pcall that catches the error does not let
+    // the thread run on.
+    bool timedOut = false;
+
+    // Whether `more` bytes still fit.
+    bool fits(std::size_t more) const {
+        return memoryUsed <= kScriptMemoryLimit && more <= kScriptMemoryLimit - memoryUsed;
+    }
+
+    // The Luau state's allocator (ud is the budget). While a script thread
+    // runs it refuses any growth past the limit, which Luau raises as its
+    // out-of-memory error in that thread. The host's own few allocations
+    // between script runs (a new thread, a registry entry) are never refused:
+    // outside a protected call Luau could only report that by throwing at the
+    // host's caller.
+    static void* allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize);
+
+    // Luau's interrupt callback: at a safepoint of a thread past its
+    // deadline, raises kTimeoutMessage in that thread.
+    static void interrupt(lua_State* L, int gc);
+};
+
+// Raises kNestingMessage in the calling script when no further resume may
+// nest inside the ones under way.
+void checkNesting(lua_State* caller);
+
+// Resumes a thread within its own time budget and returns lua_resume's
+// status; `from` is the thread that starts it, or null at the top. Past the
+// nesting bound the thread is not resumed: kNestingMessage is pushed on it
+// and LUA_ERRRUN returned.
+int resumeBudgeted(lua_State* thread, lua_State* from, int nargs);
+
+}  // namespace zan
