@@ -12,6 +12,11 @@ PartBatch* openPartBatch() {
     return g_open;
 }
 
+PartBatch& singleShapeBatch() {
+    static PartBatch batch;
+    return batch;
+}
+
 void PartBatch::open() {
     g_open = this;
 }

@@ -46,6 +46,9 @@ private:
 // The batch that is open, or null.
 PartBatch* openPartBatch();
 
+// The batch that draws a single shape when no batch is open.
+PartBatch& singleShapeBatch();
+
 // Adds a shape to the open batch, or draws it at once when none is open:
 // fill(batch) gives its vertices.
 template <typename Fill>
@@ -55,7 +58,7 @@ void drawShape(const zan::Color3& colour, Fill&& fill) {
         fill(*batch);
         return;
     }
-    static PartBatch single;
+    PartBatch& single = singleShapeBatch();
     single.open();
     single.beginShape(colour);
     fill(single);

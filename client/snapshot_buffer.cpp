@@ -54,7 +54,9 @@ Snap snapOf(const PartMap& partMap, double time) {
 }  // namespace
 
 void PartMap::upsert(DrawPart part) {
-    const auto found = parts_.find(part.id);
+    // Servers list parts by ascending id: a part after the last one needs no search.
+    const bool last = parts_.empty() || parts_.rbegin()->first < part.id;
+    const auto found = last ? parts_.end() : parts_.find(part.id);
     const std::size_t replaced = found == parts_.end() ? 0 : partFootprint(*found->second);
     const std::size_t added = partFootprint(part);
     if (bytes_ - replaced + added > partBudgetBytes) return;
@@ -62,7 +64,7 @@ void PartMap::upsert(DrawPart part) {
     const std::uint32_t id = part.id;
     SharedPart shared = std::make_shared<const DrawPart>(std::move(part));
     if (found == parts_.end())
-        parts_.emplace(id, std::move(shared));
+        parts_.emplace_hint(parts_.end(), id, std::move(shared));  // right at once for the last
     else
         found->second = std::move(shared);
 }
