@@ -41,6 +41,7 @@ void drawBackground(const zan::gui::Item& item, const zan::Instance& inst, bool 
 // outline inset by the thickness.
 void drawStroke(const zan::gui::Item& item) {
     if (item.strokeThickness <= 0 || item.strokeOpacity <= 0.001) return;
+    mazeHud::flushText();  // text queued earlier lies beneath
     const double t = std::min(std::min(item.w, item.h) / 2, item.strokeThickness);
     const Outline outer = roundedPath(item.x, item.y, item.w, item.h, item.cornerRadius);
     const Outline inner =

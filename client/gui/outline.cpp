@@ -47,6 +47,7 @@ Outline roundedPath(double x, double y, double w, double h, double radius) {
 }
 
 void fillPath(const Outline& outline, double cx, double cy, double r, double g, double b, double a) {
+    mazeHud::flushText();  // text queued earlier lies beneath
     glColor4d(r, g, b, a * mazeHud::alphaScale);
     glBegin(GL_TRIANGLE_FAN);
     glVertex2d(cx, cy);

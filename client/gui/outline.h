@@ -18,7 +18,8 @@ inline constexpr std::size_t kRoundedPathPoints = 28;
 Outline roundedPath(double x, double y, double w, double h, double radius);
 
 // Fills the outline as a triangle fan around (cx, cy) in the colour with
-// alpha a times mazeHud::alphaScale. The outline must hold a point.
+// alpha a times mazeHud::alphaScale, after drawing the text queued by
+// mazeHud::text. The outline must hold a point.
 void fillPath(const Outline& outline, double cx, double cy, double r, double g, double b, double a);
 
 }  // namespace guiclient

@@ -35,6 +35,7 @@ void drawString(const Pen& pen, double x, double baselineY, std::string_view tex
 
 void drawStrings(const Pen& pen, const std::vector<TextRun>& runs, double r, double g, double b, double a) {
     constexpr double kSide = mazeHud::font::kAtlasSide;
+    mazeHud::flushText();  // text queued earlier lies beneath
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, pen.atlas->texture);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);

@@ -41,7 +41,8 @@ struct TextRun {
     std::string_view text;
 };
 
-// Draws each run as drawString would, in one batch of quads.
+// Draws each run as drawString would, in one batch of quads. Like
+// mazeHud::rectangle, these draw the text queued by mazeHud::text first.
 void drawStrings(const Pen& pen, const std::vector<TextRun>& runs, double r, double g, double b, double a);
 
 }  // namespace guiclient
