@@ -85,6 +85,23 @@ TEST(Signals, EventsThatFireThemselvesEndInAnErrorLine) {
     });
 }
 
+TEST(Signals, ListenersThatFanOutShareTheBudgetOfTheFiringThread) {
+    ScriptRun run;
+    run.host->impl().budget.timeLimit = std::chrono::milliseconds(200);
+    // Each change runs two listeners that each change it again: without a
+    // shared budget the work doubles with every level of nesting.
+    run.run("local b = workspace.Block for i = 1, 2 do b.Changed:Connect(function() b.Transparency += 1 end) end "
+            "b.Transparency = 1");
+    run.run("print('alive')");
+    const Lines lines = run.take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "alive");
+    bool timedOut = false;
+    for (const std::string& line : lines) timedOut |= line.find(zan::kTimeoutMessage) != std::string::npos;
+    EXPECT_TRUE(timedOut);
+    EXPECT_EQ(run.host->impl().budget.nestedResumes, 0);
+}
+
 // A full collection in the host's state. The functions the scripts watch
 // hold an upvalue: a function without one is a constant of its chunk.
 void collect(ScriptRun& run) { lua_gc(run.host->impl().state, LUA_GCCOLLECT, 0); }
