@@ -119,10 +119,16 @@ void Gui::remote(const zan::Json& message) {
 
 void Gui::passResult(const zan::Json& message) {
     const int id = messageInt(message.at("pass_id"));
+    const bool purchased = message.at("status").str() == "purchased";
+    if (message.at("kind").str() == "product") {
+        if (scriptHost) scriptHost->finishProduct(userId, id, purchased);
+        return;
+    }
     if (message.at("owns").boolean(false)) {
         ownedPasses.insert(id);
         for (const zan::Json& pass : message.at("pass_ids").array()) ownedPasses.insert(messageInt(pass));
     }
+    if (scriptHost) scriptHost->finishGamePass(player, id, purchased);
 }
 
 void Gui::health(double value, double max) {

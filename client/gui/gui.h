@@ -78,8 +78,10 @@ struct Gui {
     // Ignored before loading, and for a path that names no remote event.
     void remote(const zan::Json& message);
 
-    // Handles a "pass_result" message: records owned passes ("owns" true with
-    // "pass_id" and "pass_ids"), also before loading.
+    // Handles a "pass_result" message: a developer product's ("kind"
+    // "product") or game pass's purchase ("status" "purchased") is finished
+    // for the scripts once they run; a game pass's owned passes ("owns" true
+    // with "pass_id" and "pass_ids") are recorded, also before loading.
     void passResult(const zan::Json& message);
 
     // Sets the local Humanoid's MaxHealth to max, then its Health to value;

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "core/json.h"
 #include "tests/client/game_server_process.h"
 #include "tests/client/player_process.h"
 #include "tests/client/ppm_image.h"
@@ -96,6 +97,53 @@ TEST(ClientGui, ScreenshotShowsTheGuiWhereTheLayoutPutsItAfterItsUpdate) {
     EXPECT_GT(pixelsLike(image, 100, 400, 200, 80, {0, 255, 0}), 200 * 80 - 2500);
     EXPECT_GT(pixelsLike(image, 160, 410, 80, 60, {26, 26, 26}), 100);
     EXPECT_EQ(pixelsLike(image, 100, 400, 50, 80, {26, 26, 26}), 0);
+}
+
+// A local script that fires a remote event when it starts and shows what
+// the server answers in the title.
+std::string remoteScenario() {
+    const std::string source =
+        "local events = game:GetService('ReplicatedStorage'):WaitForChild('Events') "
+        "local ping = events:WaitForChild('Ping') "
+        "local title = script.Parent:WaitForChild('Title') "
+        "ping.OnClientEvent:Connect(function(text) title.Text = text end) "
+        "ping:FireServer('hello', 5)";
+    const std::string tree =
+        R"({"c": "PlayerGui", "n": "PlayerGui", "k": [{"c": "ScreenGui", "n": "Main", "k": [)" +
+        guiNode("TextLabel", "Title", 400, 100, 400, 100, "0, 0, 1",
+                R"(, "Text": "HI", "TextColor3": {"$": "c3", "v": [1, 1, 1]}, "TextSize": 40)") +
+        R"(, {"c": "LocalScript", "n": "Client", "p": {"Source": ")" + source + R"("}}]}]})";
+    return R"({"rules": [
+        {"on": "join", "send": {"t": "welcome", "name": "Ann"}},
+        {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(,
+            "shared": [{"c": "Folder", "n": "Events", "k": [{"c": "RemoteEvent", "n": "Ping"}]}]}},
+        {"on": "remote", "send": {"t": "remote", "name": "Events/Ping", "args": ["A MUCH LONGER TITLE NOW"]}}]})";
+}
+
+TEST(ClientGui, LocalScriptFiresARemoteEventAndShowsTheAnswer) {
+    TempFolder folder;
+    GameServerProcess server(folder, remoteScenario());
+    ASSERT_TRUE(server.started());
+    const std::string shot = folder / "remote.ppm";
+    ChildProcess player =
+        startPlayer(folder, {"--port", std::to_string(server.port()), "--seconds", "2.5", "--screenshot", shot},
+                    {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
+    EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
+    server.stop();
+
+    int remotes = 0;
+    for (const zan::Json& entry : server.record()) {
+        const zan::Json& message = entry.at("message");
+        if (message.at("t").str() != "remote") continue;
+        ++remotes;
+        EXPECT_EQ(message.dump(), R"({"args":["hello",5],"name":"Events/Ping","t":"remote"})");
+        EXPECT_EQ(entry.at("channel").num(-1), 0) << "sent reliably";
+    }
+    EXPECT_EQ(remotes, 1);
+    // The longer title reaches the label's outer quarters, which "HI" does not.
+    const Ppm image = readPpm(shot);
+    EXPECT_GT(pixelsLike(image, 400, 100, 100, 100, {255, 255, 255}), 10);
 }
 
 }  // namespace

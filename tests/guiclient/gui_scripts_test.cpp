@@ -2,6 +2,7 @@
 // its script host, and the scripts started on loading and on updates.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,6 +90,27 @@ TEST(GuiLocalScripts, StartOnLoadAndOnUpdate) {
     testing::internal::CaptureStdout();
     gui.updateTree(Json(Json::Object{{"t", "guiupdate"}, {"tree", tree(first + ", " + second)}}));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "[client script] second\n");
+}
+
+// Purchase results end the scripts' prompts: a product's with the user id,
+// a game pass's with the local player, whether or not it was bought.
+TEST(GuiLocalScripts, PurchaseResultsReachTheScripts) {
+    const std::string source =
+        "local market = game:GetService('MarketplaceService') "
+        "market.PromptProductPurchaseFinished:Connect(function(user, id, bought) "
+        "print('product ' .. tostring(user) .. ' ' .. tostring(id) .. ' ' .. tostring(bought)) end) "
+        "market.PromptGamePassPurchaseFinished:Connect(function(player, id, bought) "
+        "print('pass ' .. player.Name .. ' ' .. tostring(id) .. ' ' .. tostring(bought)) end)";
+    Json::Object script{{"c", "LocalScript"}, {"n", "Shop"}, {"p", Json(Json::Object{{"Source", source}})}};
+    Json::Object tree{{"c", "PlayerGui"}, {"n", "PlayerGui"}, {"k", Json(Json::Array{Json(script)})}};
+    Gui gui;
+    gui.load(Json(Json::Object{{"t", "gui"}, {"uid", 7}, {"tree", Json(tree)}}), "Alice");
+    testing::internal::CaptureStdout();
+    gui.passResult(Json::parse(R"({"t": "pass_result", "kind": "product", "pass_id": 5, "status": "purchased"})"));
+    gui.passResult(Json::parse(R"({"t": "pass_result", "pass_id": 3, "status": "failed", "owns": true})"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[client script] product 7 5 true\n[client script] pass Alice 3 false\n");
+    EXPECT_EQ(gui.ownedPasses, std::set<int>{3});
 }
 
 }  // namespace
