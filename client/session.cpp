@@ -120,7 +120,9 @@ bool updateFrame(Session& session) {
 
 void updateGui(guiclient::Gui& gui, const FrameClock& frame) {
     if (!gui.scriptHost) return;
-    gui.scriptHost->tick(1.0 / 60);
+    // The scripts' clock follows the frame's real step, so task.wait(1) lasts
+    // a second whatever the display's refresh rate.
+    gui.scriptHost->tick(frame.dt);
     gui.items = zan::gui::layout(gui.playerGui, frame.width, frame.height, true, false);
     if (gui.focused && gui.focused->destroyed()) gui.focused.reset();
 }
