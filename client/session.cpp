@@ -63,10 +63,16 @@ Session::Session(Options& options, SDL_Window* window, unsigned int partTexture,
             [this](const zan::Json& message, bool reliable) { net.send(message, reliable); },
             [this] { saveSettings(settingsPath, settings); }} {
     gui.send = [this](const zan::Json& message, bool reliable) { net.send(message, reliable); };
-    gui.enableTextInput = [](bool on) {
-        if (on) SDL_StartTextInput();
-        else SDL_StopTextInput();
+    // A TextBox taking the keyboard also lets go of the keys held for moving.
+    gui.enableTextInput = [this](bool on) {
+        if (on) {
+            releaseKeys(controls);
+            SDL_StartTextInput();
+        } else {
+            SDL_StopTextInput();
+        }
     };
+    input.gui = &gui;
     SDL_GL_GetDrawableSize(window, &frame.width, &frame.height);
     restart = false;
     join.connectStarted = net.startConnect(options.host, options.port);

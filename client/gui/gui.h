@@ -22,6 +22,10 @@
 
 namespace guiclient {
 
+// The name scripts know an SDL scancode by ("A", "Return", "F1", ...);
+// "Unknown" for keys without one.
+std::string keyName(int scancode);
+
 struct Gui {
     // Sends one game message to the server (the session's connection).
     std::function<void(const zan::Json& message, bool reliable)> send;
@@ -96,6 +100,32 @@ struct Gui {
     // ... and the text of a TextLabel, TextButton or TextBox item, with the
     // caret of the focused TextBox.
     void drawText(const zan::gui::Item& item) const;
+
+    // Input, in drawable pixels (y downwards); listeners run inside each call.
+    // Scrolls the topmost enabled ScrollingFrame of items under (x, y) by
+    // delta wheel steps of 48 pixels; false when there is none.
+    static bool scrollItems(const std::vector<zan::gui::Item>& items, double x, double y, double delta);
+    // A key for the scripts: the UserInputService's "Key_<name>" and its
+    // InputBegan or InputEnded; auto-repeats are ignored.
+    void key(int scancode, bool down, bool repeat);
+    // Drops the TextBox focus with FocusLost(enterPressed); nothing unfocused.
+    void blur(bool enterPressed);
+    // A key while a TextBox has focus: Return, keypad Enter, Escape and
+    // Backspace edit or end the focus; everything else is ignored.
+    void textKey(int scancode, bool down);
+    // Typed text appended to the focused, editable TextBox, cut to MaxLength bytes.
+    void textInput(const char* utf8);
+    // InputBegan (began) or InputEnded of the UserInputService for a mouse button.
+    void fireMouse(const char* inputType, bool began, bool processed, int x, int y);
+    // A press (button 1 the left, anything else the right): focuses a
+    // TextBox, or sets pressed with MouseButton1Down; false when no GUI
+    // object took it.
+    bool mouseDown(int x, int y, int button);
+    // The pointer moved: MouseLocation, then MouseLeave, MouseEnter and
+    // MouseMoved on the objects concerned.
+    void mouseMove(int x, int y);
+    // The GUI object a click at (x, y) lands on, or empty.
+    std::shared_ptr<zan::Instance> pointerTarget(int x, int y) const;
 
 private:
     void updateSurfaces(const zan::Json& message, std::size_t& nodesLeft);
