@@ -1,0 +1,108 @@
+// Real input reaching the player's GUI: the built client on a display of its
+// own, whose pointer and buttons the test moves through the X server's test
+// extension, against the test game server.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include "core/json.h"
+#include "tests/client/game_server_process.h"
+#include "tests/client/player_process.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+// A virtual display as large as the client's window, so the centred window
+// covers it exactly and screen pixels are window pixels.
+class OwnDisplay {
+public:
+    OwnDisplay() : server_("/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "1280x720x24", "-nolisten", "tcp"}) {
+        if (!eventually([this] { return server_.out().find('\n') != std::string::npos; })) return;
+        name_ = ":" + server_.out().substr(0, server_.out().find('\n'));
+        display_ = XOpenDisplay(name_.c_str());
+    }
+    ~OwnDisplay() {
+        if (display_) XCloseDisplay(display_);
+    }
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+
+    bool ok() const { return display_ != nullptr; }
+    const std::string& name() const { return name_; }
+
+    // A left click at (x, y), the pointer moved there first.
+    void click(int x, int y) {
+        XTestFakeMotionEvent(display_, 0, x, y, 0);
+        XSync(display_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        XTestFakeButtonEvent(display_, 1, True, 0);
+        XSync(display_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        XTestFakeButtonEvent(display_, 1, False, 0);
+        XSync(display_, False);
+    }
+
+private:
+    ChildProcess server_;
+    std::string name_;
+    Display* display_ = nullptr;
+};
+
+// A GUI object node with a position and size in pixels.
+std::string guiNode(const std::string& className, const std::string& name, int x, int y, int w, int h,
+                    const std::string& more = "") {
+    return R"({"c": ")" + className + R"(", "n": ")" + name + R"(", "p": {"Position": {"$": "u2", "v": [0, )" +
+           std::to_string(x) + ", 0, " + std::to_string(y) + R"(]}, "Size": {"$": "u2", "v": [0, )" +
+           std::to_string(w) + ", 0, " + std::to_string(h) + "]}" + more + "}}";
+}
+
+// A button whose local script tells the server "ready" when it starts and
+// "clicked" when the button is activated.
+std::string buttonScenario() {
+    const std::string source =
+        "local ping = game:GetService('ReplicatedStorage'):WaitForChild('Events'):WaitForChild('Ping') "
+        "script.Parent:WaitForChild('Go').Activated:Connect(function() ping:FireServer('clicked') end) "
+        "ping:FireServer('ready')";
+    const std::string tree = R"({"c": "PlayerGui", "n": "PlayerGui", "k": [{"c": "ScreenGui", "n": "Main", "k": [)" +
+                             guiNode("TextButton", "Go", 100, 400, 200, 80, R"(, "Text": "GO")") +
+                             R"(, {"c": "LocalScript", "n": "Client", "p": {"Source": ")" + source + R"("}}]}]})";
+    return R"({"rules": [
+        {"on": "join", "send": {"t": "welcome", "name": "Ann"}},
+        {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(,
+            "shared": [{"c": "Folder", "n": "Events", "k": [{"c": "RemoteEvent", "n": "Ping"}]}]}}]})";
+}
+
+// The first arguments of the "remote" messages the server got, in order.
+std::vector<std::string> remotesSeen(const GameServerProcess& server) {
+    std::vector<std::string> seen;
+    for (const zan::Json& entry : server.record()) {
+        const zan::Json& message = entry.at("message");
+        if (message.at("t").str() == "remote") seen.push_back(message.at("args").array().at(0).str());
+    }
+    return seen;
+}
+
+TEST(ClientInput, AClickOnAButtonRunsItsScriptWhichTellsTheServer) {
+    OwnDisplay display;
+    ASSERT_TRUE(display.ok()) << "no display of its own";
+    TempFolder folder;
+    GameServerProcess server(folder, buttonScenario());
+    ASSERT_TRUE(server.started());
+    ChildProcess player = startPlayer(folder, {"--port", std::to_string(server.port()), "--seconds", "6"},
+                                      {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    ASSERT_TRUE(eventually([&server] { return !remotesSeen(server).empty(); })) << player.out() << player.err();
+    display.click(700, 300);  // beside the button: the world gets it
+    display.click(200, 440);
+    ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
+    EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
+    server.stop();
+    EXPECT_EQ(remotesSeen(server), (std::vector<std::string>{"ready", "clicked"}));
+}
+
+}  // namespace
