@@ -87,13 +87,16 @@ bool guiLeftRelease(const SDL_MouseButtonEvent& event, const InputContext& conte
     return true;
 }
 
-// The wheel scrolls the ScrollingFrame under the pointer; true when one took it.
+// The wheel scrolls the ScrollingFrame under the pointer, on the screen or
+// on a canvas in the world; true when one took it.
 bool guiWheel(const SDL_MouseWheelEvent& event, const InputContext& context) {
     if (!context.gui) return false;
     int x = 0, y = 0;
     SDL_GetMouseState(&x, &y);
     const SDL_Point point = eventPoint(context, x, y);
-    return guiclient::Gui::scrollItems(context.gui->items, point.x, point.y, event.preciseY);
+    if (guiclient::Gui::scrollItems(context.gui->items, point.x, point.y, event.preciseY)) return true;
+    const guiclient::Gui::SurfaceHit surface = context.gui->surfacePointer(point.x, point.y);
+    return surface.view && guiclient::Gui::scrollItems(surface.view->items, surface.u, surface.v, event.preciseY);
 }
 
 void keyEvent(const SDL_KeyboardEvent& event, Controls& controls, PlayerSettings& settings,

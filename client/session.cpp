@@ -136,6 +136,8 @@ void updateGui(guiclient::Gui& gui, const FrameClock& frame) {
 void drawFrame(Session& session) {
     drawWorldPass(session);
     drawHealthBars(session.frameParts, session.status.playerName, session.controls.yaw, session.controls.pitch);
+    session.gui.drawSurfaces(session.frameParts, session.world.view.eye, session.world.view.target,
+                             session.frame.width, session.frame.height, session.frame.now);
     updateGui(session.gui, session.frame);
     drawOverlayPass(session.frame, session.controls.mouseLocked, session.maze, session.tools, session.gui);
     stopWhenTimeIsUp(session.options, session.frame, session.status);

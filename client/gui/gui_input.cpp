@@ -154,7 +154,13 @@ void Gui::mouseMove(int x, int y) {
     if (!playerGui) return;
     if (userInputService)
         userInputService->set("MouseLocation", zan::Vec2{static_cast<double>(x), static_cast<double>(y)});
-    const std::vector<std::shared_ptr<zan::Instance>> now = zan::gui::hoverSet(items, x, y);
+    std::vector<std::shared_ptr<zan::Instance>> now = zan::gui::hoverSet(items, x, y);
+    // Interactive screen objects hide the canvases in the world behind them.
+    const SurfaceHit surface = surfacePointer(x, y);
+    if (surface.view && !zan::gui::hitTest(items, x, y)) {
+        const auto onCanvas = zan::gui::hoverSet(surface.view->items, surface.u, surface.v);
+        now.insert(now.end(), onCanvas.begin(), onCanvas.end());
+    }
     const std::vector<std::shared_ptr<zan::Instance>> before = std::move(hovered);
     const std::vector<zan::Value> where{static_cast<double>(x), static_cast<double>(y)};
     for (const auto& inst : before)
@@ -167,7 +173,8 @@ void Gui::mouseMove(int x, int y) {
 }
 
 std::shared_ptr<zan::Instance> Gui::pointerTarget(int x, int y) const {
-    return zan::gui::hitTest(items, x, y);
+    if (auto onScreen = zan::gui::hitTest(items, x, y)) return onScreen;
+    return surfacePointer(x, y).target;
 }
 
 }  // namespace guiclient
