@@ -3,7 +3,9 @@
 // extension, against the test game server.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <thread>
@@ -103,6 +105,68 @@ TEST(ClientInput, AClickOnAButtonRunsItsScriptWhichTellsTheServer) {
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
     server.stop();
     EXPECT_EQ(remotesSeen(server), (std::vector<std::string>{"ready", "clicked"}));
+}
+
+// The player's character at the origin, a 4 x 4 panel part up and to its
+// right whose back face carries a button on a SurfaceGui of the PlayerGui,
+// and, when blocked, an opaque slab between the camera and the panel.
+std::string surfaceScenario(bool blocked) {
+    const std::string source =
+        "local ping = game:GetService('ReplicatedStorage'):WaitForChild('Events'):WaitForChild('Ping') "
+        "script.Parent:WaitForChild('Go').Activated:Connect(function() ping:FireServer('clicked') end) "
+        "ping:FireServer('ready')";
+    const std::string tree =
+        R"({"c": "PlayerGui", "n": "PlayerGui", "k": [{"c": "SurfaceGui", "n": "Panel", "p": {"Face": "Back",
+            "_SurfacePartId": 10, "_SurfaceCanQuery": true, "Active": true}, "k": [)" +
+        guiNode("TextButton", "Go", 0, 0, 200, 200, R"(, "Text": "GO")") +
+        R"(, {"c": "LocalScript", "n": "Client", "p": {"Source": ")" + source + R"("}}]}]})";
+    std::string parts = R"({"id": 1, "n": "Torso", "m": "Ann", "r": 0, "o": [0, 3, 0], "p": [0, 3, 0],
+                             "s": [2, 2, 1], "c": [0.2, 0.3, 0.8]},
+                            {"id": 10, "n": "Panel", "p": [6, 4.5, -2], "s": [4, 4, 1], "c": [0.5, 0.5, 0.5]})";
+    if (blocked) parts += R"(, {"id": 11, "n": "Slab", "p": [6, 4.5, 0], "s": [6, 6, 1], "c": [0.8, 0.2, 0.2]})";
+    return R"({"rules": [
+        {"on": "join", "send": {"t": "welcome", "name": "Ann"}},
+        {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(,
+            "shared": [{"c": "Folder", "n": "Events", "k": [{"c": "RemoteEvent", "n": "Ping"}]}]}},
+        {"on": "join", "every": 0.05, "send": {"t": "snapshot", "time": "$now", "full": true, "parts": [)" +
+           parts + "]}}]}";
+}
+
+// Where a world point lands on the 1280 x 720 window: the camera follows
+// the torso at (0, 3, 0) from 20 units at pitch 0.45, looking at 1.5 above
+// it with a 60 degree vertical field of view.
+std::array<int, 2> screenPoint(double x, double y, double z) {
+    const double pitch = 0.45, distance = 20, width = 1280, height = 720;
+    const double eye[3] = {0, 4.5 + distance * std::sin(pitch), distance * std::cos(pitch)};
+    const double v[3] = {x - eye[0], y - eye[1], z - eye[2]};
+    const double depth = -v[1] * std::sin(pitch) - v[2] * std::cos(pitch);
+    const double rise = v[1] * std::cos(pitch) - v[2] * std::sin(pitch);
+    const double tanHalf = std::tan(30 * 3.141592653589793 / 180);
+    return {static_cast<int>((v[0] / (depth * tanHalf * width / height) + 1) / 2 * width),
+            static_cast<int>((1 - rise / (depth * tanHalf)) / 2 * height)};
+}
+
+TEST(ClientInput, AClickOnASurfaceButtonRunsItsScriptUnlessAPartHidesIt) {
+    for (const bool blocked : {false, true}) {
+        OwnDisplay display;
+        ASSERT_TRUE(display.ok()) << "no display of its own";
+        TempFolder folder;
+        GameServerProcess server(folder, surfaceScenario(blocked));
+        ASSERT_TRUE(server.started());
+        ChildProcess player = startPlayer(folder, {"--port", std::to_string(server.port()), "--seconds", "6"},
+                                          {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                                           {"ASAN_OPTIONS", "detect_leaks=0"}});
+        ASSERT_TRUE(eventually([&server] { return !remotesSeen(server).empty(); })) << player.out() << player.err();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few frames with the panel placed
+        const auto [x, y] = screenPoint(6, 4.5, -1.5);
+        display.click(x, y);
+        ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
+        EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
+        server.stop();
+        const std::vector<std::string> expected =
+            blocked ? std::vector<std::string>{"ready"} : std::vector<std::string>{"ready", "clicked"};
+        EXPECT_EQ(remotesSeen(server), expected) << (blocked ? "behind the slab" : "in the open");
+    }
 }
 
 }  // namespace
