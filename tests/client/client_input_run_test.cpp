@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
 #include "core/json.h"
@@ -48,6 +49,24 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         XTestFakeButtonEvent(display_, 1, False, 0);
         XSync(display_, False);
+    }
+
+    // A key pressed and released, by its X key symbol.
+    void type(KeySym symbol) {
+        const KeyCode code = XKeysymToKeycode(display_, symbol);
+        XTestFakeKeyEvent(display_, code, True, 0);
+        XTestFakeKeyEvent(display_, code, False, 0);
+        XSync(display_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+
+    // One step of the wheel towards the player at (x, y).
+    void wheelDown(int x, int y) {
+        XTestFakeMotionEvent(display_, 0, x, y, 0);
+        XTestFakeButtonEvent(display_, 5, True, 0);
+        XTestFakeButtonEvent(display_, 5, False, 0);
+        XSync(display_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 
 private:
@@ -167,6 +186,52 @@ TEST(ClientInput, AClickOnASurfaceButtonRunsItsScriptUnlessAPartHidesIt) {
             blocked ? std::vector<std::string>{"ready"} : std::vector<std::string>{"ready", "clicked"};
         EXPECT_EQ(remotesSeen(server), expected) << (blocked ? "behind the slab" : "in the open");
     }
+}
+
+// A TextBox that reports its text when it loses the focus, and a
+// ScrollingFrame that reports where its canvas moved to.
+std::string editingScenario() {
+    const std::string source =
+        "local ping = game:GetService('ReplicatedStorage'):WaitForChild('Events'):WaitForChild('Ping') "
+        "local box = script.Parent:WaitForChild('Name') "
+        "box.FocusLost:Connect(function(enter) ping:FireServer('typed ' .. box.Text .. ' ' .. tostring(enter)) end) "
+        "local list = script.Parent:WaitForChild('List') "
+        "list:GetPropertyChangedSignal('CanvasPosition'):Connect(function() "
+        "ping:FireServer('scrolled ' .. list.CanvasPosition.Y) end) "
+        "ping:FireServer('ready')";
+    const std::string tree =
+        R"({"c": "PlayerGui", "n": "PlayerGui", "k": [{"c": "ScreenGui", "n": "Main", "k": [)" +
+        guiNode("TextBox", "Name", 100, 200, 300, 50, R"(, "Text": "type here")") + ", " +
+        guiNode("ScrollingFrame", "List", 600, 100, 300, 200,
+                R"(, "CanvasSize": {"$": "u2", "v": [0, 0, 0, 2000]})") +
+        R"(, {"c": "LocalScript", "n": "Client", "p": {"Source": ")" + source + R"("}}]}]})";
+    return R"({"rules": [
+        {"on": "join", "send": {"t": "welcome", "name": "Ann"}},
+        {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(,
+            "shared": [{"c": "Folder", "n": "Events", "k": [{"c": "RemoteEvent", "n": "Ping"}]}]}}]})";
+}
+
+TEST(ClientInput, TypingIntoATextBoxAndTheWheelOnAScrollingFrameReachTheScripts) {
+    OwnDisplay display;
+    ASSERT_TRUE(display.ok()) << "no display of its own";
+    TempFolder folder;
+    GameServerProcess server(folder, editingScenario());
+    ASSERT_TRUE(server.started());
+    ChildProcess player = startPlayer(folder, {"--port", std::to_string(server.port()), "--seconds", "6"},
+                                      {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                                       {"ASAN_OPTIONS", "detect_leaks=0"}});
+    ASSERT_TRUE(eventually([&server] { return !remotesSeen(server).empty(); })) << player.out() << player.err();
+    display.click(200, 225);
+    display.type(XK_h);
+    display.type(XK_i);
+    display.type(XK_BackSpace);
+    display.type(XK_o);
+    display.type(XK_Return);
+    display.wheelDown(750, 200);
+    ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
+    EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
+    server.stop();
+    EXPECT_EQ(remotesSeen(server), (std::vector<std::string>{"ready", "typed ho true", "scrolled 48"}));
 }
 
 }  // namespace
