@@ -3,19 +3,13 @@
 #include <cmath>
 
 #include "gui/layout.h"
+#include "gui/vec_math.h"
 
 namespace zan::gui {
 
 namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
-
-Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 operator*(Vec3 a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double length(Vec3 a) { return std::sqrt(dot(a, a)); }
-Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 
 Vec3 aboutX(Vec3 v, double a) {
     return {v.x, v.y * std::cos(a) - v.z * std::sin(a), v.y * std::sin(a) + v.z * std::cos(a)};
@@ -45,18 +39,18 @@ Vec3 unrotateByPart(Vec3 v, Vec3 r) {
 }
 
 bool Surface::visibleFrom(Vec3 eye, double maxDistance) const {
-    if (dot(eye - origin, normal) <= 0) return false;
+    if (dot(minus(eye, origin), normal) <= 0) return false;
     if (maxDistance <= 0) return true;
-    return length(eye - (origin + (uAxis + vAxis) * 0.5)) <= maxDistance;
+    return length(minus(eye, plus(origin, scaled(plus(uAxis, vAxis), 0.5)))) <= maxDistance;
 }
 
 std::optional<Vec2> Surface::intersect(Vec3 rayOrigin, Vec3 direction, double& t) const {
     const double den = dot(direction, normal);
     if (den >= -1e-8) return std::nullopt;
-    const double hit = dot(origin - rayOrigin, normal) / den;
+    const double hit = dot(minus(origin, rayOrigin), normal) / den;
     if (hit <= 0) return std::nullopt;
     t = hit;
-    const Vec3 r = rayOrigin + direction * hit - origin;
+    const Vec3 r = minus(plus(rayOrigin, scaled(direction, hit)), origin);
     return Vec2{dot(r, uAxis) / dot(uAxis, uAxis) * width, dot(r, vAxis) / dot(vAxis, vAxis) * height};
 }
 
@@ -64,34 +58,32 @@ std::optional<Surface> surface(const Instance& surfaceGui, Vec3 position, Vec3 s
     if (!surfaceGui.boolean("Enabled", true)) return std::nullopt;
     const std::string face = surfaceGui.string("Face", "Front");
     const Vec3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
-    Vec3 u = x * -size.x, v = y * -size.y;
+    Vec3 u = scaled(x, -size.x), v = scaled(y, -size.y);
     double extent = size.z;
     if (face == "Back") {
-        u = x * size.x;
+        u = scaled(x, size.x);
     } else if (face == "Right") {
-        u = z * -size.z;
+        u = scaled(z, -size.z);
         extent = size.x;
     } else if (face == "Left") {
-        u = z * size.z;
+        u = scaled(z, size.z);
         extent = size.x;
     } else if (face == "Top") {
-        u = x * size.x;
-        v = z * size.z;
+        u = scaled(x, size.x);
+        v = scaled(z, size.z);
         extent = size.y;
     } else if (face == "Bottom") {
-        u = x * size.x;
-        v = z * -size.z;
+        u = scaled(x, size.x);
+        v = scaled(z, -size.z);
         extent = size.y;
     }
     if (!(length(u) > 0) || !(length(v) > 0) || !(extent > 0)) return std::nullopt;
     Surface out;
     out.uAxis = rotateByPart(u, rotation);
     out.vAxis = rotateByPart(v, rotation);
-    const Vec3 n = cross(out.vAxis, out.uAxis);
-    const double n2 = length(n);
-    out.normal = n2 > 1e-12 ? n * (1 / n2) : Vec3{};
-    out.origin = position + out.normal * (extent / 2 + lift(surfaceGui.number("ZOffset", 0))) - out.uAxis * 0.5 -
-                 out.vAxis * 0.5;
+    out.normal = normalised(cross(out.vAxis, out.uAxis));
+    const double above = extent / 2 + lift(surfaceGui.number("ZOffset", 0));
+    out.origin = minus(plus(position, scaled(out.normal, above)), scaled(plus(out.uAxis, out.vAxis), 0.5));
     if (surfaceGui.string("SizingMode", "") == "FixedSize") {
         const Vec2 canvas = surfaceGui.vec2("CanvasSize", {800, 600});
         out.width = canvas.x;

@@ -26,12 +26,6 @@ bool contains(const std::vector<std::shared_ptr<zan::Instance>>& list, const std
     return false;
 }
 
-bool containsPoint(const zan::gui::Item& item, double x, double y) {
-    if (x < item.x || y < item.y || x >= item.x + item.w || y >= item.y + item.h) return false;
-    if (!item.clipped) return true;
-    return x >= item.clipX && y >= item.clipY && x < item.clipX + item.clipW && y < item.clipY + item.clipH;
-}
-
 // MaxLength as a byte limit; 0 is no limit.
 long long maxLengthOf(const zan::Instance& box) {
     const double value = box.number("MaxLength", 0);
@@ -69,7 +63,7 @@ bool Gui::scrollItems(const std::vector<zan::gui::Item>& items, double x, double
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         const zan::gui::Item& item = *it;
         if (!item.inst || item.inst->className() != "ScrollingFrame") continue;
-        if (!item.inst->boolean("ScrollingEnabled", true) || !containsPoint(item, x, y)) continue;
+        if (!item.inst->boolean("ScrollingEnabled", true) || !zan::gui::containsPoint(item, x, y)) continue;
         const zan::Vec2 canvas = item.inst->vec2("CanvasPosition", {0, 0});
         item.inst->set("CanvasPosition", zan::Vec2{canvas.x, canvas.y - delta * 48});
         return true;

@@ -7,6 +7,8 @@
 
 #include "client/gui/gui.h"
 #include "gui/hit_test.h"
+#include "gui/surface.h"
+#include "gui/vec_math.h"
 
 namespace guiclient {
 
@@ -17,14 +19,11 @@ using zan::Vec3;
 constexpr double kNearestHit = 0.3;
 constexpr double kFarthestHit = 600;
 
-Vec3 minus(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 plus(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 scaled(Vec3 a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-Vec3 normalised(Vec3 a) {
-    const double length = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
-    return length > 1e-12 ? scaled(a, 1 / length) : Vec3{};
-}
+using zan::gui::cross;
+using zan::gui::minus;
+using zan::gui::normalised;
+using zan::gui::plus;
+using zan::gui::scaled;
 
 // Whether the box hides what the ray meets at t.
 bool blocks(const Gui::Occluder& box, Vec3 from, Vec3 direction, double t) {
