@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -140,6 +142,52 @@ void BM_WrapText100000CharacterWordInto30Pixels(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(guiclient::wrapText(text, pen, 30, true).size());
 }
 BENCHMARK(BM_WrapText100000CharacterWordInto30Pixels)->Unit(benchmark::kMillisecond);
+
+// 20 SurfaceGuis of 100 buttons each, on the faces of 20 parts in a row in
+// front of a camera, with the world's projection loaded.
+std::vector<guiclient::Gui::WorldPart> surfaceWall(guiclient::Gui& gui) {
+    gui.playerGui = Instance::create("PlayerGui", "PlayerGui");
+    std::vector<guiclient::Gui::WorldPart> parts;
+    for (int i = 0; i < 20; ++i) {
+        parts.push_back({static_cast<std::uint32_t>(i + 1), {(i - 10) * 5.0, 4, 0}, {4, 4, 1}, {}, 0, false});
+        auto surface = add("SurfaceGui", gui.playerGui,
+                           {{"Face", std::string("Back")}, {"_SurfacePartId", i + 1.0}, {"_SurfaceCanQuery", true}});
+        for (int j = 0; j < 100; ++j)
+            add("TextButton", surface, {{"Size", px(20, 20)}, {"Position", px(j % 10 * 20, j / 10 * 20)},
+                                        {"Text", std::to_string(j)}});
+    }
+    return parts;
+}
+
+void BM_SurfaceGuis20Of100Items(benchmark::State& state) {
+    if (!benchWindow()) {
+        state.SkipWithError("no OpenGL window");
+        return;
+    }
+    guiclient::Gui gui;
+    const auto parts = surfaceWall(gui);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.77, 0.77, -0.43, 0.43, 0.75, 1000);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslated(0, -4, -60);
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        gui.drawSurfaces(parts, {0, 4, 60}, {0, 4, 0}, kWidth, kHeight, 0);
+        glFinish();
+    }
+    state.counters["canvases"] = static_cast<double>(gui.surfaceViews.size());
+}
+BENCHMARK(BM_SurfaceGuis20Of100Items)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SurfacePointerRayAgainst20Canvases(benchmark::State& state) {
+    guiclient::Gui gui;
+    const auto parts = surfaceWall(gui);
+    gui.placeSurfaces(parts, {0, 4, 60}, {0, 4, 0}, kWidth, kHeight, 0);
+    for (auto _ : state) benchmark::DoNotOptimize(gui.surfacePointer(kWidth / 2 + 10, kHeight / 2 + 10));
+}
+BENCHMARK(BM_SurfacePointerRayAgainst20Canvases)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -50,8 +51,57 @@ void keyAction(SDL_Scancode key, Controls& controls, PlayerSettings& settings, c
     }
 }
 
+// The GUI's share of a key: a focused TextBox takes the key whole (true);
+// otherwise the scripts see it and the player's controls follow.
+bool guiKey(const SDL_KeyboardEvent& event, const InputContext& context) {
+    if (!context.gui) return false;
+    const bool pressed = event.type == SDL_KEYDOWN;
+    if (context.gui->focused) {
+        context.gui->textKey(event.keysym.scancode, pressed);
+        return true;
+    }
+    context.gui->key(event.keysym.scancode, pressed, event.repeat != 0);
+    return false;
+}
+
+SDL_Point eventPoint(const InputContext& context, int x, int y) {
+    return drawablePoint(context.window, x, y, context.frame.width, context.frame.height);
+}
+
+// A left release ends a press the GUI took: MouseButton1Up, and on the same
+// object MouseButton1Click and Activated. False when the GUI had no press.
+bool guiLeftRelease(const SDL_MouseButtonEvent& event, const InputContext& context) {
+    guiclient::Gui* gui = context.gui;
+    if (!gui || !gui->playerGui) return false;
+    const SDL_Point point = eventPoint(context, event.x, event.y);
+    const std::shared_ptr<zan::Instance> target = gui->pointerTarget(point.x, point.y);
+    gui->fireMouse("MouseButton1", false, target != nullptr, point.x, point.y);
+    if (!gui->pressed) return false;
+    const std::shared_ptr<zan::Instance> pressed = std::move(gui->pressed);
+    gui->pressed.reset();
+    pressed->MouseButton1Up.fire({static_cast<double>(point.x), static_cast<double>(point.y)});
+    if (pressed == target) {
+        pressed->MouseButton1Click.fire({});
+        pressed->Activated.fire({});
+    }
+    return true;
+}
+
+// The wheel scrolls the ScrollingFrame under the pointer, on the screen or
+// on a canvas in the world; true when one took it.
+bool guiWheel(const SDL_MouseWheelEvent& event, const InputContext& context) {
+    if (!context.gui) return false;
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    const SDL_Point point = eventPoint(context, x, y);
+    if (guiclient::Gui::scrollItems(context.gui->items, point.x, point.y, event.preciseY)) return true;
+    const guiclient::Gui::SurfaceHit surface = context.gui->surfacePointer(point.x, point.y);
+    return surface.view && guiclient::Gui::scrollItems(surface.view->items, surface.u, surface.v, event.preciseY);
+}
+
 void keyEvent(const SDL_KeyboardEvent& event, Controls& controls, PlayerSettings& settings,
               const InputContext& context) {
+    if (guiKey(event, context)) return;
     const bool pressed = event.type == SDL_KEYDOWN;
     const SDL_Scancode key = event.keysym.scancode;
     if (static_cast<std::size_t>(key) < kKeyStateSize) controls.keys[key] = pressed;
@@ -64,9 +114,10 @@ void keyEvent(const SDL_KeyboardEvent& event, Controls& controls, PlayerSettings
 }
 
 void leftPress(const SDL_MouseButtonEvent& event, Controls& controls, const InputContext& context) {
+    const SDL_Point point = eventPoint(context, event.x, event.y);
+    if (context.gui && context.gui->mouseDown(point.x, point.y, 1)) return;
     if (!controls.mouseLocked) {
         const int width = context.frame.width, height = context.frame.height;
-        const SDL_Point point = drawablePoint(context.window, event.x, event.y, width, height);
         const int slot = toolSlotAt(point.x, point.y, static_cast<int>(context.tools.size()), width, height);
         if (slot >= 0) {
             sendReliably(context, zan::Json::Object{{"t", "tool"}, {"slot", slot}});
@@ -86,9 +137,13 @@ void mouseButton(const SDL_MouseButtonEvent& event, Controls& controls, const In
     const bool pressed = event.type == SDL_MOUSEBUTTONDOWN;
     if (event.button == SDL_BUTTON_LEFT) {
         if (pressed) leftPress(event, controls, context);
-        else sendReliably(context, zan::Json::Object{{"t", "activate"}, {"down", false}});
+        else if (!guiLeftRelease(event, context)) sendReliably(context, zan::Json::Object{{"t", "activate"}, {"down", false}});
     } else if (event.button == SDL_BUTTON_RIGHT) {
         if (!pressed) return rightRelease(controls);
+        if (context.gui) {
+            const SDL_Point point = eventPoint(context, event.x, event.y);
+            context.gui->mouseDown(point.x, point.y, 3);
+        }
         controls.rightDrag = true;
         SDL_SetRelativeMouseMode(SDL_TRUE);
     }
@@ -123,12 +178,19 @@ bool routeEvent(const SDL_Event& event, Controls& controls, PlayerSettings& sett
             releaseKeys(controls);
         }
         break;
+    case SDL_TEXTINPUT:
+        if (context.gui) context.gui->textInput(event.text.text);
+        break;
     case SDL_MOUSEMOTION:
+        if (context.gui) {
+            const SDL_Point point = eventPoint(context, event.motion.x, event.motion.y);
+            context.gui->mouseMove(point.x, point.y);
+        }
         if (controls.rightDrag || controls.mouseLocked)
             lookAround(controls, event.motion.xrel, event.motion.yrel, settings.cameraSensitivity);
         break;
     case SDL_MOUSEWHEEL:
-        zoom(controls, event.wheel.preciseY);
+        if (!guiWheel(event.wheel, context)) zoom(controls, event.wheel.preciseY);
         break;
     default:
         break;

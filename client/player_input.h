@@ -9,6 +9,7 @@
 
 #include "client/controls.h"
 #include "client/frame_clock.h"
+#include "client/gui/gui.h"
 #include "client/maze_round.h"
 #include "client/session_status.h"
 #include "client/settings_file.h"
@@ -27,6 +28,7 @@ struct InputContext {
     std::function<void(const zan::Json& message, bool reliable)> send;
     std::function<void()> settingsChanged;  // saves the settings
     bool shiftLockOffered = true;  // the game lets the player switch shift lock
+    guiclient::Gui* gui = nullptr; // the screen and surface GUIs with their scripts, when there are any
 };
 
 // A window position in drawable pixels (the window's size is taken now).

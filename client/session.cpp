@@ -63,10 +63,16 @@ Session::Session(Options& options, SDL_Window* window, unsigned int partTexture,
             [this](const zan::Json& message, bool reliable) { net.send(message, reliable); },
             [this] { saveSettings(settingsPath, settings); }} {
     gui.send = [this](const zan::Json& message, bool reliable) { net.send(message, reliable); };
-    gui.enableTextInput = [](bool on) {
-        if (on) SDL_StartTextInput();
-        else SDL_StopTextInput();
+    // A TextBox taking the keyboard also lets go of the keys held for moving.
+    gui.enableTextInput = [this](bool on) {
+        if (on) {
+            releaseKeys(controls);
+            SDL_StartTextInput();
+        } else {
+            SDL_StopTextInput();
+        }
     };
+    input.gui = &gui;
     SDL_GL_GetDrawableSize(window, &frame.width, &frame.height);
     restart = false;
     join.connectStarted = net.startConnect(options.host, options.port);
@@ -130,6 +136,8 @@ void updateGui(guiclient::Gui& gui, const FrameClock& frame) {
 void drawFrame(Session& session) {
     drawWorldPass(session);
     drawHealthBars(session.frameParts, session.status.playerName, session.controls.yaw, session.controls.pitch);
+    session.gui.drawSurfaces(session.frameParts, session.world.view.eye, session.world.view.target,
+                             session.frame.width, session.frame.height, session.frame.now);
     updateGui(session.gui, session.frame);
     drawOverlayPass(session.frame, session.controls.mouseLocked, session.maze, session.tools, session.gui);
     stopWhenTimeIsUp(session.options, session.frame, session.status);

@@ -180,6 +180,7 @@ CameraView drawWorld(WorldState& world, Controls& controls, const WorldInputs& i
     camera.maze = inputs.maze;
     const CameraView view = placeCamera(world.camera, controls.pitch, camera, parts);
     loadCamera(world.camera, view, inputs.width, inputs.height);
+    world.view = view;
 
     applyFog(inputs.lighting, inMaze);
     applyLight(inputs.lighting);

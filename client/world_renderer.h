@@ -30,6 +30,7 @@ struct PlacedOverlay {
 struct WorldState {
     WalkState walk;
     CameraState camera;
+    CameraView view;                         // where this frame's camera is and looks at
     DebrisState debris;
     PartBatch batch;                         // the part pass's shapes, drawn together
     std::vector<PlacedOverlay> overlays;     // this frame's clothing and faces, drawn after the parts

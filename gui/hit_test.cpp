@@ -9,13 +9,13 @@ namespace {
 
 const std::string kActive = "Active";
 
-bool contains(const Item& item, double x, double y) {
+}  // namespace
+
+bool containsPoint(const Item& item, double x, double y) {
     if (!(item.x <= x && x < item.x + item.w && item.y <= y && y < item.y + item.h)) return false;
     return !item.clipped ||
            (item.clipX <= x && x < item.clipX + item.clipW && item.clipY <= y && y < item.clipY + item.clipH);
 }
-
-}  // namespace
 
 bool isInteractive(const std::shared_ptr<Instance>& inst) {
     const std::string& className = inst->className();
@@ -25,14 +25,14 @@ bool isInteractive(const std::shared_ptr<Instance>& inst) {
 
 std::shared_ptr<Instance> hitTest(const std::vector<Item>& items, double x, double y) {
     for (auto it = items.rbegin(); it != items.rend(); ++it)
-        if (contains(*it, x, y) && isInteractive(it->inst)) return it->inst;
+        if (containsPoint(*it, x, y) && isInteractive(it->inst)) return it->inst;
     return nullptr;
 }
 
 std::vector<std::shared_ptr<Instance>> hoverSet(const std::vector<Item>& items, double x, double y) {
     std::vector<std::shared_ptr<Instance>> hovered;
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
-        if (!contains(*it, x, y)) continue;
+        if (!containsPoint(*it, x, y)) continue;
         hovered.push_back(it->inst);
         if (isInteractive(it->inst)) break;
     }

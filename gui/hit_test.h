@@ -17,6 +17,9 @@ namespace zan::gui {
 // objects let the pointer through to what lies beneath.
 bool isInteractive(const std::shared_ptr<Instance>& inst);
 
+// Whether the point lies in the item (and in its clip when clipped).
+bool containsPoint(const Item& item, double x, double y);
+
 // The topmost interactive object containing the point, or empty.
 std::shared_ptr<Instance> hitTest(const std::vector<Item>& items, double x, double y);
 

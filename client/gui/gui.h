@@ -17,12 +17,48 @@
 #include "core/instance.h"
 #include "core/json.h"
 #include "gui/item.h"
+#include "gui/surface.h"
 #include "script/script_host.h"
 #include "script/script_services.h"
 
 namespace guiclient {
 
+// The name scripts know an SDL scancode by ("A", "Return", "F1", ...);
+// "Unknown" for keys without one.
+std::string keyName(int scancode);
+
 struct Gui {
+    // One SurfaceGui placed on its part for the current frame.
+    struct SurfaceView {
+        zan::gui::Surface surface;
+        std::vector<zan::gui::Item> items;  // in canvas pixels, paint order
+        int partId = 0;
+        double zOffset = 0;
+        bool alwaysOnTop = false;
+        bool interactive = false;  // the pointer can reach its objects
+    };
+    // An opaque world part that hides canvases behind it from the pointer.
+    struct Occluder {
+        int partId = 0;
+        zan::Vec3 center;
+        zan::Vec3 halfSize;
+        zan::Vec3 rotation;  // degrees
+    };
+    // What the pointer ray meets on the canvases: view is null when nothing,
+    // else valid until the next drawSurfaces; u, v in its canvas pixels.
+    struct SurfaceHit {
+        const SurfaceView* view = nullptr;
+        double u = 0, v = 0;
+        std::shared_ptr<zan::Instance> target;
+    };
+    // The fields of a world part the canvases need.
+    struct WorldPart {
+        std::uint32_t id = 0;
+        zan::Vec3 position, size, rotation;
+        double transparency = 0;
+        bool hasYaw = false;
+    };
+
     // Sends one game message to the server (the session's connection).
     std::function<void(const zan::Json& message, bool reliable)> send;
     // Turns the platform's text input on or off.
@@ -45,6 +81,12 @@ struct Gui {
     zan::Json lastTree;                         // the "tree" last applied to playerGui
     zan::Json lastSurfaces;                     // the "surfaces" last applied to surfaceRoot
     double clock = 0;                           // session clock of the last drawn frame, seconds
+    // The canvases of the last drawn frame and the camera they were seen with,
+    // for the pointer between frames.
+    std::vector<SurfaceView> surfaceViews;
+    std::vector<Occluder> occluders;
+    zan::Vec3 cameraPos, cameraForward, cameraRight, cameraUp;
+    int viewportW = 0, viewportH = 0;
 
     // Handles a "gui" message ("uid", "passes", "tree", "shared", "surfaces")
     // once: while the GUI is loaded every later one is ignored whole.
@@ -96,6 +138,55 @@ struct Gui {
     // ... and the text of a TextLabel, TextButton or TextBox item, with the
     // caret of the focused TextBox.
     void drawText(const zan::gui::Item& item) const;
+
+    // Input, in drawable pixels (y downwards); listeners run inside each call.
+    // Scrolls the topmost enabled ScrollingFrame of items under (x, y) by
+    // delta wheel steps of 48 pixels; false when there is none.
+    static bool scrollItems(const std::vector<zan::gui::Item>& items, double x, double y, double delta);
+    // A key for the scripts: the UserInputService's "Key_<name>" and its
+    // InputBegan or InputEnded; auto-repeats are ignored.
+    void key(int scancode, bool down, bool repeat);
+    // Drops the TextBox focus with FocusLost(enterPressed); nothing unfocused.
+    void blur(bool enterPressed);
+    // A key while a TextBox has focus: Return, keypad Enter, Escape and
+    // Backspace edit or end the focus; everything else is ignored.
+    void textKey(int scancode, bool down);
+    // Typed text appended to the focused, editable TextBox, cut to MaxLength bytes.
+    void textInput(const char* utf8);
+    // InputBegan (began) or InputEnded of the UserInputService for a mouse button.
+    void fireMouse(const char* inputType, bool began, bool processed, int x, int y);
+    // A press (button 1 the left, anything else the right): focuses a
+    // TextBox, or sets pressed with MouseButton1Down; false when no GUI
+    // object took it.
+    bool mouseDown(int x, int y, int button);
+    // The pointer moved: MouseLocation, then MouseLeave, MouseEnter and
+    // MouseMoved on the objects concerned.
+    void mouseMove(int x, int y);
+    // The GUI object a click at (x, y) lands on (screen first, then the
+    // canvases in the world), or empty.
+    std::shared_ptr<zan::Instance> pointerTarget(int x, int y) const;
+
+    // Places, lays out and draws the SurfaceGuis of the world tree and of
+    // the PlayerGui on their parts, into the 3D scene with the world's
+    // projection and camera current; parts need id, position, size,
+    // rotation, transparency and hasYaw.
+    template <class Part>
+    void drawSurfaces(const std::vector<Part>& parts, zan::Vec3 position, zan::Vec3 target, int width, int height,
+                      double now) {
+        std::vector<WorldPart> world;
+        world.reserve(parts.size());
+        for (const Part& part : parts)
+            world.push_back({part.id, part.position, part.size, part.rotation, part.transparency, part.hasYaw});
+        drawSurfaces(world, position, target, width, height, now);
+    }
+    void drawSurfaces(const std::vector<WorldPart>& parts, zan::Vec3 position, zan::Vec3 target, int width,
+                      int height, double now);
+    // The placing and layout half of drawSurfaces, without drawing.
+    void placeSurfaces(const std::vector<WorldPart>& parts, zan::Vec3 position, zan::Vec3 target, int width,
+                       int height, double now);
+    // The canvas object under the pointer (x, y in viewport pixels), by the
+    // camera ray of the last drawn frame, hidden by opaque parts in front.
+    SurfaceHit surfacePointer(int x, int y) const;
 
 private:
     void updateSurfaces(const zan::Json& message, std::size_t& nodesLeft);

@@ -4,12 +4,14 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "client/player_input.h"
+#include "tests/gui/gui_tree.h"
 #include "tests/support/gl_window.h"
 
 namespace {
@@ -340,6 +342,73 @@ TEST_F(PlayerInput, TextFocusStopsAHeldMovementKey) {
     sendMovement(controls, false, context);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].first, R"({"jump":false,"lock":false,"t":"input","x":0,"yaw":0,"z":0})");
+}
+
+// The GUI's share of the events: one button and one TextBox on a
+// drawable as large as the window, so window and drawable pixels agree.
+class PlayerInputGui : public PlayerInput {
+protected:
+    void SetUp() override {
+        PlayerInput::SetUp();
+        gui.playerGui = zan::Instance::create("PlayerGui", "");
+        gui.userInputService = zan::Instance::create("UserInputService", "");
+        gui.items.push_back(itemOf(goButton, 100, 100, 50, 20));
+        gui.items.push_back(itemOf(box, 100, 200, 50, 20));
+        context.gui = &gui;
+    }
+    static zan::gui::Item itemOf(std::shared_ptr<zan::Instance> inst, double x, double y, double w, double h) {
+        zan::gui::Item item;
+        item.inst = std::move(inst);
+        item.x = x;
+        item.y = y;
+        item.w = w;
+        item.h = h;
+        return item;
+    }
+
+    guiclient::Gui gui;
+    std::shared_ptr<zan::Instance> goButton = zan::Instance::create("TextButton", "Go");
+    std::shared_ptr<zan::Instance> box = zan::Instance::create("TextBox", "Name");
+};
+
+TEST_F(PlayerInputGui, AClickOnAButtonActivatesItInsteadOfTheWorld) {
+    std::vector<std::string> fired;
+    for (auto [signal, name] : {std::pair{&goButton->MouseButton1Up, "up"}, std::pair{&goButton->MouseButton1Click, "click"},
+                                std::pair{&goButton->Activated, "activated"}})
+        signal->connect([&fired, name = std::string(name)](const std::vector<zan::Value>&) { fired.push_back(name); });
+    route(button(SDL_BUTTON_LEFT, true, 110, 105));
+    route(button(SDL_BUTTON_LEFT, false, 120, 110));
+    EXPECT_EQ(fired, (std::vector<std::string>{"up", "click", "activated"}));
+    EXPECT_EQ(gui.pressed, nullptr);
+    // Pressed on the button, released elsewhere: no click, and the world
+    // still hears nothing of it.
+    route(button(SDL_BUTTON_LEFT, true, 110, 105));
+    route(button(SDL_BUTTON_LEFT, false, 500, 500));
+    EXPECT_EQ(fired.size(), 4u);
+    EXPECT_TRUE(reliableSent().empty());
+    // Outside any GUI object the click goes to the world.
+    route(button(SDL_BUTTON_LEFT, true, 500, 500));
+    route(button(SDL_BUTTON_LEFT, false, 500, 500));
+    EXPECT_EQ(reliableSent(), (Texts{R"({"down":true,"t":"activate"})", R"({"down":false,"t":"activate"})"}));
+}
+
+TEST_F(PlayerInputGui, AFocusedTextBoxTakesKeysAndText) {
+    route(button(SDL_BUTTON_LEFT, true, 110, 205));
+    ASSERT_EQ(gui.focused, box);
+    route(key(SDL_SCANCODE_BACKSPACE, true));  // edits the box, drops no tool
+    route(key(SDL_SCANCODE_W, true));
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "hi");
+    route(text);
+    EXPECT_EQ(box->string("Text", ""), "hi");
+    EXPECT_FALSE(controls.keys[SDL_SCANCODE_W]);
+    route(key(SDL_SCANCODE_RETURN, true));
+    EXPECT_EQ(gui.focused, nullptr);
+    route(key(SDL_SCANCODE_W, true));  // the keys are the player's again, and the scripts'
+    EXPECT_TRUE(controls.keys[SDL_SCANCODE_W]);
+    EXPECT_TRUE(gui.userInputService->boolean("Key_W", false));
+    EXPECT_TRUE(reliableSent().empty());
 }
 
 }  // namespace

@@ -1,0 +1,237 @@
+// Real input reaching the player's GUI: the built client on a display of its
+// own, whose pointer and buttons the test moves through the X server's test
+// extension, against the test game server.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
+
+#include "core/json.h"
+#include "tests/client/game_server_process.h"
+#include "tests/client/player_process.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+// A virtual display as large as the client's window, so the centred window
+// covers it exactly and screen pixels are window pixels.
+class OwnDisplay {
+public:
+    OwnDisplay() : server_("/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "1280x720x24", "-nolisten", "tcp"}) {
+        if (!eventually([this] { return server_.out().find('\n') != std::string::npos; })) return;
+        name_ = ":" + server_.out().substr(0, server_.out().find('\n'));
+        display_ = XOpenDisplay(name_.c_str());
+    }
+    ~OwnDisplay() {
+        if (display_) XCloseDisplay(display_);
+    }
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+
+    bool ok() const { return display_ != nullptr; }
+    const std::string& name() const { return name_; }
+
+    // A left click at (x, y), the pointer moved there first.
+    void click(int x, int y) {
+        XTestFakeMotionEvent(display_, 0, x, y, 0);
+        XSync(display_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        XTestFakeButtonEvent(display_, 1, True, 0);
+        XSync(display_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        XTestFakeButtonEvent(display_, 1, False, 0);
+        XSync(display_, False);
+    }
+
+    // A key pressed and released, by its X key symbol.
+    void type(KeySym symbol) {
+        const KeyCode code = XKeysymToKeycode(display_, symbol);
+        XTestFakeKeyEvent(display_, code, True, 0);
+        XTestFakeKeyEvent(display_, code, False, 0);
+        XSync(display_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+
+    // One step of the wheel towards the player at (x, y).
+    void wheelDown(int x, int y) {
+        XTestFakeMotionEvent(display_, 0, x, y, 0);
+        XTestFakeButtonEvent(display_, 5, True, 0);
+        XTestFakeButtonEvent(display_, 5, False, 0);
+        XSync(display_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+
+private:
+    ChildProcess server_;
+    std::string name_;
+    Display* display_ = nullptr;
+};
+
+// A GUI object node with a position and size in pixels.
+std::string guiNode(const std::string& className, const std::string& name, int x, int y, int w, int h,
+                    const std::string& more = "") {
+    return R"({"c": ")" + className + R"(", "n": ")" + name + R"(", "p": {"Position": {"$": "u2", "v": [0, )" +
+           std::to_string(x) + ", 0, " + std::to_string(y) + R"(]}, "Size": {"$": "u2", "v": [0, )" +
+           std::to_string(w) + ", 0, " + std::to_string(h) + "]}" + more + "}}";
+}
+
+// A button whose local script tells the server "ready" when it starts and
+// "clicked" when the button is activated.
+std::string buttonScenario() {
+    const std::string source =
+        "local ping = game:GetService('ReplicatedStorage'):WaitForChild('Events'):WaitForChild('Ping') "
+        "script.Parent:WaitForChild('Go').Activated:Connect(function() ping:FireServer('clicked') end) "
+        "ping:FireServer('ready')";
+    const std::string tree = R"({"c": "PlayerGui", "n": "PlayerGui", "k": [{"c": "ScreenGui", "n": "Main", "k": [)" +
+                             guiNode("TextButton", "Go", 100, 400, 200, 80, R"(, "Text": "GO")") +
+                             R"(, {"c": "LocalScript", "n": "Client", "p": {"Source": ")" + source + R"("}}]}]})";
+    return R"({"rules": [
+        {"on": "join", "send": {"t": "welcome", "name": "Ann"}},
+        {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(,
+            "shared": [{"c": "Folder", "n": "Events", "k": [{"c": "RemoteEvent", "n": "Ping"}]}]}}]})";
+}
+
+// The first arguments of the "remote" messages the server got, in order.
+std::vector<std::string> remotesSeen(const GameServerProcess& server) {
+    std::vector<std::string> seen;
+    for (const zan::Json& entry : server.record()) {
+        const zan::Json& message = entry.at("message");
+        if (message.at("t").str() == "remote") seen.push_back(message.at("args").array().at(0).str());
+    }
+    return seen;
+}
+
+TEST(ClientInput, AClickOnAButtonRunsItsScriptWhichTellsTheServer) {
+    OwnDisplay display;
+    ASSERT_TRUE(display.ok()) << "no display of its own";
+    TempFolder folder;
+    GameServerProcess server(folder, buttonScenario());
+    ASSERT_TRUE(server.started());
+    ChildProcess player = startPlayer(folder, {"--port", std::to_string(server.port()), "--seconds", "6"},
+                                      {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    ASSERT_TRUE(eventually([&server] { return !remotesSeen(server).empty(); })) << player.out() << player.err();
+    display.click(700, 300);  // beside the button: the world gets it
+    display.click(200, 440);
+    ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
+    EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
+    server.stop();
+    EXPECT_EQ(remotesSeen(server), (std::vector<std::string>{"ready", "clicked"}));
+}
+
+// The player's character at the origin, a 4 x 4 panel part up and to its
+// right whose back face carries a button on a SurfaceGui of the PlayerGui,
+// and, when blocked, an opaque slab between the camera and the panel.
+std::string surfaceScenario(bool blocked) {
+    const std::string source =
+        "local ping = game:GetService('ReplicatedStorage'):WaitForChild('Events'):WaitForChild('Ping') "
+        "script.Parent:WaitForChild('Go').Activated:Connect(function() ping:FireServer('clicked') end) "
+        "ping:FireServer('ready')";
+    const std::string tree =
+        R"({"c": "PlayerGui", "n": "PlayerGui", "k": [{"c": "SurfaceGui", "n": "Panel", "p": {"Face": "Back",
+            "_SurfacePartId": 10, "_SurfaceCanQuery": true, "Active": true}, "k": [)" +
+        guiNode("TextButton", "Go", 0, 0, 200, 200, R"(, "Text": "GO")") +
+        R"(, {"c": "LocalScript", "n": "Client", "p": {"Source": ")" + source + R"("}}]}]})";
+    std::string parts = R"({"id": 1, "n": "Torso", "m": "Ann", "r": 0, "o": [0, 3, 0], "p": [0, 3, 0],
+                             "s": [2, 2, 1], "c": [0.2, 0.3, 0.8]},
+                            {"id": 10, "n": "Panel", "p": [6, 4.5, -2], "s": [4, 4, 1], "c": [0.5, 0.5, 0.5]})";
+    if (blocked) parts += R"(, {"id": 11, "n": "Slab", "p": [6, 4.5, 0], "s": [6, 6, 1], "c": [0.8, 0.2, 0.2]})";
+    return R"({"rules": [
+        {"on": "join", "send": {"t": "welcome", "name": "Ann"}},
+        {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(,
+            "shared": [{"c": "Folder", "n": "Events", "k": [{"c": "RemoteEvent", "n": "Ping"}]}]}},
+        {"on": "join", "every": 0.05, "send": {"t": "snapshot", "time": "$now", "full": true, "parts": [)" +
+           parts + "]}}]}";
+}
+
+// Where a world point lands on the 1280 x 720 window: the camera follows
+// the torso at (0, 3, 0) from 20 units at pitch 0.45, looking at 1.5 above
+// it with a 60 degree vertical field of view.
+std::array<int, 2> screenPoint(double x, double y, double z) {
+    const double pitch = 0.45, distance = 20, width = 1280, height = 720;
+    const double eye[3] = {0, 4.5 + distance * std::sin(pitch), distance * std::cos(pitch)};
+    const double v[3] = {x - eye[0], y - eye[1], z - eye[2]};
+    const double depth = -v[1] * std::sin(pitch) - v[2] * std::cos(pitch);
+    const double rise = v[1] * std::cos(pitch) - v[2] * std::sin(pitch);
+    const double tanHalf = std::tan(30 * 3.141592653589793 / 180);
+    return {static_cast<int>((v[0] / (depth * tanHalf * width / height) + 1) / 2 * width),
+            static_cast<int>((1 - rise / (depth * tanHalf)) / 2 * height)};
+}
+
+TEST(ClientInput, AClickOnASurfaceButtonRunsItsScriptUnlessAPartHidesIt) {
+    for (const bool blocked : {false, true}) {
+        OwnDisplay display;
+        ASSERT_TRUE(display.ok()) << "no display of its own";
+        TempFolder folder;
+        GameServerProcess server(folder, surfaceScenario(blocked));
+        ASSERT_TRUE(server.started());
+        ChildProcess player = startPlayer(folder, {"--port", std::to_string(server.port()), "--seconds", "6"},
+                                          {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                                           {"ASAN_OPTIONS", "detect_leaks=0"}});
+        ASSERT_TRUE(eventually([&server] { return !remotesSeen(server).empty(); })) << player.out() << player.err();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few frames with the panel placed
+        const auto [x, y] = screenPoint(6, 4.5, -1.5);
+        display.click(x, y);
+        ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
+        EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
+        server.stop();
+        const std::vector<std::string> expected =
+            blocked ? std::vector<std::string>{"ready"} : std::vector<std::string>{"ready", "clicked"};
+        EXPECT_EQ(remotesSeen(server), expected) << (blocked ? "behind the slab" : "in the open");
+    }
+}
+
+// A TextBox that reports its text when it loses the focus, and a
+// ScrollingFrame that reports where its canvas moved to.
+std::string editingScenario() {
+    const std::string source =
+        "local ping = game:GetService('ReplicatedStorage'):WaitForChild('Events'):WaitForChild('Ping') "
+        "local box = script.Parent:WaitForChild('Name') "
+        "box.FocusLost:Connect(function(enter) ping:FireServer('typed ' .. box.Text .. ' ' .. tostring(enter)) end) "
+        "local list = script.Parent:WaitForChild('List') "
+        "list:GetPropertyChangedSignal('CanvasPosition'):Connect(function() "
+        "ping:FireServer('scrolled ' .. list.CanvasPosition.Y) end) "
+        "ping:FireServer('ready')";
+    const std::string tree =
+        R"({"c": "PlayerGui", "n": "PlayerGui", "k": [{"c": "ScreenGui", "n": "Main", "k": [)" +
+        guiNode("TextBox", "Name", 100, 200, 300, 50, R"(, "Text": "type here")") + ", " +
+        guiNode("ScrollingFrame", "List", 600, 100, 300, 200,
+                R"(, "CanvasSize": {"$": "u2", "v": [0, 0, 0, 2000]})") +
+        R"(, {"c": "LocalScript", "n": "Client", "p": {"Source": ")" + source + R"("}}]}]})";
+    return R"({"rules": [
+        {"on": "join", "send": {"t": "welcome", "name": "Ann"}},
+        {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(,
+            "shared": [{"c": "Folder", "n": "Events", "k": [{"c": "RemoteEvent", "n": "Ping"}]}]}}]})";
+}
+
+TEST(ClientInput, TypingIntoATextBoxAndTheWheelOnAScrollingFrameReachTheScripts) {
+    OwnDisplay display;
+    ASSERT_TRUE(display.ok()) << "no display of its own";
+    TempFolder folder;
+    GameServerProcess server(folder, editingScenario());
+    ASSERT_TRUE(server.started());
+    ChildProcess player = startPlayer(folder, {"--port", std::to_string(server.port()), "--seconds", "6"},
+                                      {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                                       {"ASAN_OPTIONS", "detect_leaks=0"}});
+    ASSERT_TRUE(eventually([&server] { return !remotesSeen(server).empty(); })) << player.out() << player.err();
+    display.click(200, 225);
+    display.type(XK_h);
+    display.type(XK_i);
+    display.type(XK_BackSpace);
+    display.type(XK_o);
+    display.type(XK_Return);
+    display.wheelDown(750, 200);
+    ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
+    EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
+    server.stop();
+    EXPECT_EQ(remotesSeen(server), (std::vector<std::string>{"ready", "typed ho true", "scrolled 48"}));
+}
+
+}  // namespace
