@@ -1,0 +1,114 @@
+#pragma once
+// The client's own overlay over the 3D view: the player list, friends and
+// friend requests, badge and request toasts, the health panel, the notice
+// line, the settings menu's state, the chat history and input, the chat
+// bubbles over heads, and the headshot and platform-icon pictures they show.
+// The session builds one per connection as a plain record, fills its
+// callbacks and settings, hands it the server's messages and pumps it once a
+// frame. Main thread only; only the picture downloads run on their own tasks.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/json.h"
+
+namespace social {
+
+// One leaderboard cell of a player row.
+struct Stat {
+    std::string name;   // the column's title
+    std::string value;  // the text shown in the cell
+};
+
+// One row of the player list.
+struct Entry {
+    std::int64_t id = 0;
+    std::string name;
+    bool showIcon = false;  // draw the platform icon before the name
+    std::vector<Stat> stats;
+};
+
+// One toast: a friend request or an earned badge.
+struct Request {
+    std::int64_t id = 0;  // the sender for a request; negative for a badge
+    std::string name;     // the sender's or the badge's name
+    double until = 0;     // when its time is up; it slides out for 0.3 s after
+    double since = 0;     // when it was added
+    bool badge = false;
+};
+
+struct Hud {
+    struct Bubble {
+        std::string text;
+        double until = 0;
+    };
+
+    std::vector<Entry> players;
+    std::set<std::int64_t> friends;
+    std::deque<Request> toasts;  // oldest first, at most 4
+    std::int64_t badgeCounter = 0;
+    std::map<std::int64_t, double> orderKeys;  // a random place in the list per user, for the session
+    std::map<std::int64_t, std::uint32_t> headshots;
+    std::map<std::int64_t, std::future<std::string>> downloads;
+    std::future<std::string> faviconDownload;
+    std::uint32_t favicon = 0;
+    bool faviconRequested = false;
+    int faviconTries = 0;
+    double faviconNextTry = 0;
+    std::map<std::int64_t, std::pair<int, double>> retries;  // failures and earliest next try, per user
+    std::string notice;
+    bool shadows = true;
+    bool shiftLock = false;
+    double cameraSensitivity = 0.5;  // 0 to 1
+    bool shadowsSettable = true;     // the game lets the player switch shadows
+    bool shiftLockSettable = true;   // the game lets the player switch shift lock
+    bool menuOpen = false;
+    bool sliderDrag = false;
+    double menuAnim = 0;
+    double lastDraw = 0;
+    int menuTab = 0;  // 0 players, 1 settings
+    int menuFirstRow = 0;
+    std::function<void()> onLeave;
+    std::function<void()> onSettingsChanged;
+    double hp = 100;
+    double hpMax = 100;
+    bool hpShown = true;
+    double noticeUntil = 0;
+    std::int64_t selected = -1;
+    bool chatOpen = false;
+    bool chatFocused = false;
+    std::uint64_t chatScroll = 0;  // whole history entries scrolled back from the newest
+    std::deque<std::string> chatHistory;
+    std::map<std::string, std::deque<Bubble>> bubbles;  // per speaker, oldest first, at most 3
+    std::string chatInput;                               // at most 240 bytes
+    std::function<void(bool)> onChatFocus;
+    std::mt19937 rng;
+    std::function<void(const zan::Json&)> send;
+
+    // Applies one server message by its "t"; other types are ignored.
+    void onMessage(const zan::Json& message, double now);
+
+    // Sends chatInput as a "chat" message unless it is only white space,
+    // then clears it and follows the newest history line again.
+    void submitChat();
+
+    // Per-frame upkeep: expires bubbles and toasts, starts the picture
+    // downloads and their retries, and turns finished ones into textures.
+    // apiBase has no trailing slash. Never waits for a download.
+    void pump(const std::string& apiBase, double now);
+
+private:
+    void addToast(Request toast);
+    void setPlayers(const zan::Json& list);
+    void requestHeadshot(std::int64_t id, const std::string& apiBase, double now);
+    std::size_t runningDownloads() const;
+};
+
+}  // namespace social
