@@ -50,6 +50,13 @@ struct Hud {
         double until = 0;
     };
 
+    // An integer rectangle; (px, py) is inside when x <= px < x + w and
+    // y <= py < y + h.
+    struct Box {
+        int x = 0, y = 0, w = 0, h = 0;
+        bool contains(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
+    };
+
     std::vector<Entry> players;
     std::set<std::int64_t> friends;
     std::deque<Request> toasts;  // oldest first, at most 4
@@ -104,7 +111,26 @@ struct Hud {
     // apiBase has no trailing slash. Never waits for a download.
     void pump(const std::string& apiBase, double now);
 
+    // Draws the whole overlay for a w x h window in the current 2D
+    // projection and advances the menu animation; ownName marks the
+    // player's own row.
+    void draw(int w, int h, double now, const std::string& ownName);
+    void drawMenu(int w, int h, const std::string& ownName);
+    void drawChat(int w, int h, double now) const;
+    // One speaker's bubbles stacked upwards from the screen point (x, y).
+    void drawBubbles(const std::deque<Bubble>& queue, double x, double y, double now) const;
+    void drawSwitch(const Box& box, bool on) const;
+    Box switchBox(int w, int h, int index) const;
+
+    // A left press at (x, y) of a w x h window; true when the overlay took it.
+    bool click(int x, int y, int w, int h, const std::string& ownName);
+    bool menuClick(int x, int y, int w, int h, const std::string& ownName);
+    // The camera sensitivity from the pointer's x while the slider is dragged.
+    void setSens(int x, int w, int h);
+
 private:
+    void setChatFocus(bool focus);
+    void drawToast(const Request& toast, int top, int w, double now);
     void addToast(Request toast);
     void setPlayers(const zan::Json& list);
     void requestHeadshot(std::int64_t id, const std::string& apiBase, double now);

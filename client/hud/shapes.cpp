@@ -1,0 +1,111 @@
+#include "client/hud/shapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <SDL_opengl.h>
+
+#include "client/draw/primitives.h"
+#include "client/hud/wrap_chat.h"
+
+namespace social {
+
+namespace {
+
+constexpr int kCornerPoints = 7;
+constexpr int kDiscSegments = 24;
+
+}  // namespace
+
+Outline roundedPath(double x, double y, double w, double h, double radius) {
+    const double r = std::min(std::min(w, h) / 2, std::max(radius, 0.0));
+    const std::pair<double, double> centres[4] = {
+        {x + w - r, y + r}, {x + w - r, y + h - r}, {x + r, y + h - r}, {x + r, y + r}};
+    Outline outline;
+    outline.reserve(4 * kCornerPoints);
+    for (int corner = 0; corner < 4; ++corner) {
+        for (int i = 0; i < kCornerPoints; ++i) {
+            const double angle = (-90.0 + 90.0 * corner + 15.0 * i) * std::numbers::pi / 180.0;
+            outline.emplace_back(centres[corner].first + r * std::cos(angle),
+                                 centres[corner].second + r * std::sin(angle));
+        }
+    }
+    return outline;
+}
+
+void fillPath(const Outline& outline, double cx, double cy, double r, double g, double b, double a) {
+    glColor4d(r, g, b, a * mazeHud::alphaScale);
+    glBegin(GL_TRIANGLE_FAN);
+    glVertex2d(cx, cy);
+    for (const auto& [px, py] : outline) glVertex2d(px, py);
+    glVertex2d(outline.front().first, outline.front().second);
+    glEnd();
+}
+
+void roundedBox(double x, double y, double w, double h, double radius, double r, double g, double b, double a) {
+    fillPath(roundedPath(x, y, w, h, radius), x + w / 2, y + h / 2, r, g, b, a);
+}
+
+void circle(double cx, double cy, double r, double red, double green, double blue, double alpha) {
+    glColor4d(red, green, blue, alpha * mazeHud::alphaScale);
+    glBegin(GL_TRIANGLE_FAN);
+    glVertex2d(cx, cy);
+    for (int k = 0; k <= kDiscSegments; ++k) {
+        const double angle = k * std::numbers::pi / 12;
+        glVertex2d(cx + r * std::cos(angle), cy + r * std::sin(angle));
+    }
+    glEnd();
+}
+
+void picture(std::uint32_t texture, double x, double y, double w, double h, double radius) {
+    if (texture == 0) return;
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glColor4d(1, 1, 1, mazeHud::alphaScale);
+    if (radius > 0) {
+        glBegin(GL_POLYGON);
+        for (const auto& [px, py] : roundedPath(x, y, w, h, radius)) {
+            glTexCoord2d((px - x) / w, 1 - (py - y) / h);
+            glVertex2d(px, py);
+        }
+        glEnd();
+    } else {
+        glBegin(GL_QUADS);
+        glTexCoord2d(0, 1);
+        glVertex2d(x, y);
+        glTexCoord2d(1, 1);
+        glVertex2d(x + w, y);
+        glTexCoord2d(1, 0);
+        glVertex2d(x + w, y + h);
+        glTexCoord2d(0, 0);
+        glVertex2d(x, y + h);
+        glEnd();
+    }
+    glDisable(GL_TEXTURE_2D);
+}
+
+void friendIcon(double x, double y) {
+    constexpr double r = 0.43, g = 0.81, b = 1;
+    fillPath(roundedPath(x, y + 9, 15, 6, 2.5), x + 7.5, y + 12, r, g, b, 1);
+    circle(x + 4.5, y + 5, 3, r, g, b, 1);
+    circle(x + 11.5, y + 5, 2.5, r, g, b, 1);
+}
+
+std::string_view cutToFit(std::string_view text, double maxWidth, int style) {
+    if (text.size() < 2) return text;
+    const std::vector<double> widths = mazeHud::prefixWidths(text, styleSize(style));
+    std::size_t length = text.size();
+    while (length >= 2 && widths[length] > maxWidth) --length;
+    return text.substr(0, length);
+}
+
+void styledText(double x, double y, std::string_view text, int style) {
+    mazeHud::text(x, y, text, styleSize(style));
+}
+
+double styledWidth(std::string_view text, int style) {
+    return mazeHud::textWidth(text, styleSize(style));
+}
+
+}  // namespace social
