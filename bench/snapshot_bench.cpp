@@ -104,11 +104,12 @@ void SnapshotThroughDispatcher(benchmark::State& bench) {
     SnapshotState snapshots;
     zan::LightingParams lighting;
     int snapshotCount = 0;
+    social::Hud hud;
     double now = 0;
     for (auto _ : bench) {
         now += 0.05;
         dispatchMessage(Json::parse(text),
-                        {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount});
+                        {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, hud});
     }
     benchmark::DoNotOptimize(snapshotCount);
     bench.SetBytesProcessed(bench.iterations() * static_cast<std::int64_t>(text.size()));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "client/controls.h"
+#include "client/hud/hud.h"
 #include "client/lighting.h"
 #include "client/maze_round.h"
 #include "client/options.h"
@@ -23,11 +24,14 @@ struct MessageTargets {
     SnapshotState& snapshots;
     zan::LightingParams& lighting;
     int& snapshotCount;         // snapshots accepted into the buffer
+    social::Hud& hud;           // the overlay's messages, and the settings the game offers
 };
 
 // Handles one received message, by its string member "t": "welcome",
-// "teleport", "kick", "tools", "maze_round" and "snapshot"; a message of any
-// other type, or without a "t", is ignored. Members that are missing or of
+// "teleport", "kick", "tools", "maze_round" and "snapshot" here; "welcome",
+// "players", "friendreq", "badge", "friend_status", "notice", "hp" and "chat"
+// go to the overlay; a message of any other type, or without a "t", is
+// ignored. Members that are missing or of
 // the wrong type take their defaults; only a "teleport" is rejected whole
 // when its checks fail.
 void dispatchMessage(const zan::Json& message, const MessageTargets& targets);

@@ -1,5 +1,8 @@
 #include "client/overlay_pass.h"
 
+#include <algorithm>
+#include <array>
+
 #include <SDL_opengl.h>
 
 #include "client/draw/primitives.h"
@@ -19,7 +22,54 @@ void begin2D(int width, int height) {
     glLoadIdentity();
 }
 
+// The top of a speaker's head and hats, a little above it; false when the
+// part is no live, visible head.
+bool bubbleAnchor(const DrawPart& head, const std::vector<DrawPart>& parts, zan::Vec3& anchor) {
+    if (!head.hasYaw || head.name != "Head" || head.hp <= 0 || head.transparency >= 1) return false;
+    double top = head.position.y + 0.5 * head.size.y;
+    for (const DrawPart& part : parts) {
+        if (part.hasYaw && part.model == head.model && part.name.starts_with("Hat "))
+            top = std::max(top, part.position.y + 0.5 * part.size.y);
+    }
+    anchor = {head.position.x, top + 0.75, head.position.z};
+    return true;
+}
+
+void drawBubbles(const social::Hud& hud, const std::vector<DrawPart>& parts, const FrameClock& frame) {
+    std::array<double, 16> m{}, p{};
+    glGetDoublev(GL_MODELVIEW_MATRIX, m.data());
+    glGetDoublev(GL_PROJECTION_MATRIX, p.data());
+    begin2D(frame.width, frame.height);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    for (const DrawPart& part : parts) {
+        const auto speaker = hud.bubbles.find(part.model);
+        zan::Vec3 a;
+        if (speaker == hud.bubbles.end() || !bubbleAnchor(part, parts, a)) continue;
+        const double ex = m[0] * a.x + m[4] * a.y + m[8] * a.z + m[12];
+        const double ey = m[1] * a.x + m[5] * a.y + m[9] * a.z + m[13];
+        const double ez = m[2] * a.x + m[6] * a.y + m[10] * a.z + m[14];
+        if (ez < -65 || ez > -0.3) continue;
+        const double sx = (1 - ex * p[0] / ez) * frame.width * 0.5;
+        const double sy = (1 + ey * p[5] / ez) * frame.height * 0.5;
+        glPushMatrix();
+        glTranslated(0, 0, (p[10] * ez + p[14]) / ez);
+        hud.drawBubbles(speaker->second, sx, sy, frame.now);
+        glPopMatrix();
+    }
+    glDepthMask(GL_TRUE);
+}
+
 }  // namespace
+
+void drawSocialPass(social::Hud& hud, const std::vector<DrawPart>& parts, const FrameClock& frame,
+                    const std::string& ownName) {
+    if (!hud.bubbles.empty()) drawBubbles(hud, parts, frame);
+    begin2D(frame.width, frame.height);
+    glDisable(GL_DEPTH_TEST);
+    hud.draw(frame.width, frame.height, frame.now, ownName);
+    glEnable(GL_DEPTH_TEST);
+}
 
 bool showsCrosshair(bool mouseLocked, const MazeRound& maze) {
     return mouseLocked && !maze.playing();

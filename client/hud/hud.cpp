@@ -62,6 +62,8 @@ bool onlyWhiteSpace(const std::string& text) {
 void Hud::onMessage(const zan::Json& message, double now) {
     const std::string type = message.at("t").str();
     if (type == "welcome") {
+        shadowsSettable = message.at("opts").at("shadows").boolean(true);
+        shiftLockSettable = message.at("opts").at("shiftlock").boolean(true);
         friends.clear();
         for (const zan::Json& id : message.at("friends").array()) friends.insert(userId(id));
     } else if (type == "friend_status") {

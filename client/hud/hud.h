@@ -17,9 +17,13 @@
 #include <utility>
 #include <vector>
 
+#include "client/settings_file.h"
 #include "core/json.h"
 
 namespace social {
+
+// Longest chat line the player can type, in bytes.
+constexpr std::size_t kMaxChatInputBytes = 240;
 
 // One leaderboard cell of a player row.
 struct Stat {
@@ -71,11 +75,9 @@ struct Hud {
     double faviconNextTry = 0;
     std::map<std::int64_t, std::pair<int, double>> retries;  // failures and earliest next try, per user
     std::string notice;
-    bool shadows = true;
-    bool shiftLock = false;
-    double cameraSensitivity = 0.5;  // 0 to 1
-    bool shadowsSettable = true;     // the game lets the player switch shadows
-    bool shiftLockSettable = true;   // the game lets the player switch shift lock
+    PlayerSettings settings;        // shadows, shift lock, camera sensitivity
+    bool shadowsSettable = true;    // the game lets the player switch shadows ("welcome" options)
+    bool shiftLockSettable = true;  // the game lets the player switch shift lock ("welcome" options)
     bool menuOpen = false;
     bool sliderDrag = false;
     double menuAnim = 0;
@@ -94,12 +96,13 @@ struct Hud {
     std::uint64_t chatScroll = 0;  // whole history entries scrolled back from the newest
     std::deque<std::string> chatHistory;
     std::map<std::string, std::deque<Bubble>> bubbles;  // per speaker, oldest first, at most 3
-    std::string chatInput;                               // at most 240 bytes
+    std::string chatInput;                               // at most kMaxChatInputBytes
     std::function<void(bool)> onChatFocus;
     std::mt19937 rng;
     std::function<void(const zan::Json&)> send;
 
-    // Applies one server message by its "t"; other types are ignored.
+    // Applies one server message by its "t"; other types are ignored. A
+    // "welcome" also says which settings the game lets the player switch.
     void onMessage(const zan::Json& message, double now);
 
     // Sends chatInput as a "chat" message unless it is only white space,

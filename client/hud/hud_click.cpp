@@ -105,11 +105,11 @@ bool Hud::menuClick(int x, int y, int w, int h, const std::string& ownName) {
     }
     if (menuTab == 1) {
         if (shadowsSettable && switchBox(w, h, 0).contains(x, y)) {
-            shadows = !shadows;
+            settings.shadows = !settings.shadows;
             if (onSettingsChanged) onSettingsChanged();
         }
         if (shiftLockSettable && switchBox(w, h, 1).contains(x, y)) {
-            shiftLock = !shiftLock;
+            settings.shiftLock = !settings.shiftLock;
             if (onSettingsChanged) onSettingsChanged();
         }
         if (menu.sliderHit().contains(x, y)) {
@@ -123,7 +123,7 @@ bool Hud::menuClick(int x, int y, int w, int h, const std::string& ownName) {
 void Hud::setSens(int x, int w, int /*h*/) {
     const int pw = std::min(w - 20, 560);
     const int d = pw - 56 > 0 ? pw - 56 : 1;
-    cameraSensitivity = std::clamp(static_cast<double>(x - ((w - pw) / 2 + 28)) / d, 0.0, 1.0);
+    settings.cameraSensitivity = std::clamp(static_cast<double>(x - ((w - pw) / 2 + 28)) / d, 0.0, 1.0);
 }
 
 Hud::Box Hud::switchBox(int w, int h, int index) const {

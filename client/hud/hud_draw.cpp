@@ -218,22 +218,22 @@ void Hud::drawMenu(int w, int h, const std::string& ownName) {
         };
         styledText(px + 28, py + 78, "Shadows", 2);
         if (shadowsSettable) {
-            drawSwitch(switchBox(w, h, 0), shadows);
+            drawSwitch(switchBox(w, h, 0), settings.shadows);
         } else {
             setByGame(py + 80);
         }
         styledText(px + 28, py + 132, "Shift lock", 2);
         styledText(px + 28, py + 152, "Left Shift toggles it. Over-the-shoulder camera, you face where you aim", 1);
         if (shiftLockSettable) {
-            drawSwitch(switchBox(w, h, 1), shiftLock);
+            drawSwitch(switchBox(w, h, 1), settings.shiftLock);
         } else {
             setByGame(py + 134);
         }
         styledText(px + 28, py + 182, "Camera sensitivity", 2);
         char value[32];
-        std::snprintf(value, sizeof value, "%.1fx", 0.2 + 1.6 * cameraSensitivity);
+        std::snprintf(value, sizeof value, "%.1fx", 0.2 + 1.6 * settings.cameraSensitivity);
         styledText(px + pw - 28 - styledWidth(value, 2), py + 182, value, 2);
-        const double sensitivity = std::clamp(cameraSensitivity, 0.0, 1.0);
+        const double sensitivity = std::clamp(settings.cameraSensitivity, 0.0, 1.0);
         mazeHud::rectangle(px + 28, py + 219, pw - 56, 6, 0.22, 0.25, 0.33, 1);
         mazeHud::rectangle(px + 28, py + 219, static_cast<int>((pw - 56) * sensitivity), 6, 0.2, 0.45, 1, 1);
         circle(px + 28 + (pw - 56) * sensitivity, py + 222, 11, 0.95, 0.97, 1, 1);

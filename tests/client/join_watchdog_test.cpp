@@ -33,7 +33,8 @@ struct Session {
     }
     void watch() { watchJoin(join, status, net, options, now); }
     void receive(const Json& message) {
-        dispatchMessage(message, {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount});
+        dispatchMessage(message,
+                        {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, hud});
     }
 
     const Options& options;
@@ -47,6 +48,7 @@ struct Session {
     SnapshotState snapshots;
     zan::LightingParams lighting;
     int snapshotCount = 0;
+    social::Hud hud;
 };
 
 class JoinWatchdog : public testing::Test {

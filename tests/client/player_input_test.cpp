@@ -51,7 +51,7 @@ protected:
         status.playerName = "Ann";
         status.text = "playing as Ann";
     }
-    bool route(const SDL_Event& event) { return routeEvent(event, controls, settings, context); }
+    bool route(const SDL_Event& event) { return routeEvent(event, controls, hud, context); }
     // The messages sent so far, as text; all of them must have gone reliably.
     std::vector<std::string> reliableSent() {
         std::vector<std::string> texts;
@@ -65,7 +65,7 @@ protected:
 
     GlWindow gl{1280, 720};
     Controls controls;
-    PlayerSettings settings;
+    social::Hud hud;
     FrameClock frame;
     SessionStatus status;
     MazeRound maze;
@@ -115,15 +115,15 @@ TEST_F(PlayerInput, KeyTableFollowsPressesAndReleases) {
 
 TEST_F(PlayerInput, LeftShiftSwitchesShiftLockWhenTheGameOffersIt) {
     route(key(SDL_SCANCODE_LSHIFT, true));
-    EXPECT_TRUE(settings.shiftLock);
+    EXPECT_TRUE(hud.settings.shiftLock);
     EXPECT_EQ(settingsSaved, 1);
     route(key(SDL_SCANCODE_LSHIFT, true, true));
     route(key(SDL_SCANCODE_LSHIFT, false));
-    EXPECT_TRUE(settings.shiftLock);
+    EXPECT_TRUE(hud.settings.shiftLock);
 
-    context.shiftLockOffered = false;
+    hud.onMessage(Json::parse(R"({"t":"welcome","opts":{"shiftlock":false}})"), 0);
     route(key(SDL_SCANCODE_LSHIFT, true));
-    EXPECT_TRUE(settings.shiftLock);
+    EXPECT_TRUE(hud.settings.shiftLock);
     EXPECT_EQ(settingsSaved, 1);
 }
 
@@ -195,7 +195,7 @@ TEST_F(PlayerInput, RightDragLooksAroundAndTheWheelZooms) {
     route(motion(100, 0));
     EXPECT_DOUBLE_EQ(controls.yaw, -0.8);
 
-    settings.cameraSensitivity = 0;  // the locked mouse looks too, at the player's speed
+    hud.settings.cameraSensitivity = 0;  // the locked mouse looks too, at the player's speed
     controls.mouseLocked = true;
     route(motion(100, 0));
     EXPECT_DOUBLE_EQ(controls.yaw, -0.8 - 0.16);
@@ -271,10 +271,10 @@ TEST_F(PlayerInput, MouseLockDecision) {
                                         << " " << c.offered);
         status.welcomed = c.welcomed;
         maze.mode = c.mode;
-        context.shiftLockOffered = c.offered;
+        hud.onMessage(Json(Json::Object{{"t", "welcome"}, {"opts", Json::Object{{"shiftlock", c.offered}}}}), 0);
         controls.targetDistance = c.distance;
-        settings.shiftLock = c.shiftLock;
-        decideMouseLock(controls, settings, context);
+        hud.settings.shiftLock = c.shiftLock;
+        decideMouseLock(controls, hud, context);
         EXPECT_EQ(controls.firstPerson, c.firstPerson);
         EXPECT_EQ(controls.mouseLocked, c.locked);
     }
@@ -284,13 +284,13 @@ TEST_F(PlayerInput, InputGoesUnreliablyAtMostEvery33Milliseconds) {
     controls.lastInput = {};  // long ago
     status.welcomed = false;
     route(key(SDL_SCANCODE_W, true));
-    sendMovement(controls, false, context);
+    sendMovement(controls, hud, false, context);
     EXPECT_TRUE(sent.empty());  // not before the welcome
 
     status.welcomed = true;
     route(key(SDL_SCANCODE_SPACE, true));
     route(key(SDL_SCANCODE_SPACE, false));
-    sendMovement(controls, false, context);
+    sendMovement(controls, hud, false, context);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].first, R"({"jump":true,"lock":false,"t":"input","x":0,"yaw":0,"z":-1})");
     EXPECT_FALSE(sent[0].second);
@@ -298,14 +298,14 @@ TEST_F(PlayerInput, InputGoesUnreliablyAtMostEvery33Milliseconds) {
 
     route(key(SDL_SCANCODE_SPACE, true));
     route(key(SDL_SCANCODE_SPACE, false));
-    sendMovement(controls, false, context);  // too soon: nothing, the jump waits
+    sendMovement(controls, hud, false, context);  // too soon: nothing, the jump waits
     EXPECT_EQ(sent.size(), 1u);
     EXPECT_TRUE(controls.jumpLatch);
 
     controls.lastInput -= std::chrono::milliseconds(40);
     controls.mouseLocked = true;
     maze.mode = "maze";  // a maze round never reports the lock
-    sendMovement(controls, false, context);
+    sendMovement(controls, hud, false, context);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].first, R"({"jump":true,"lock":false,"t":"input","x":0,"yaw":0,"z":-1})");
 }
@@ -314,14 +314,14 @@ TEST_F(PlayerInput, DemoWalksOnlyOnceWelcomed) {
     controls.lastInput = {};
     status.welcomed = false;
     frame.now = 5;
-    sendMovement(controls, true, context);
+    sendMovement(controls, hud, true, context);
     EXPECT_EQ(controls.yaw, 0);
     EXPECT_EQ(controls.targetDistance, 20);
     EXPECT_TRUE(sent.empty());
 
     status.welcomed = true;
     route(key(SDL_SCANCODE_S, true));  // the keys do not steer a demo
-    sendMovement(controls, true, context);
+    sendMovement(controls, hud, true, context);
     ASSERT_EQ(sent.size(), 1u);
     const Json message = Json::parse(sent[0].first);
     EXPECT_DOUBLE_EQ(message.at("yaw").num(), 1.5);
@@ -337,7 +337,7 @@ TEST_F(PlayerInput, TextFocusStopsAHeldMovementKey) {
     route(key(SDL_SCANCODE_W, true));
     route(key(SDL_SCANCODE_SPACE, true));
     releaseKeys(controls);  // a text field took the keyboard; W's release goes there
-    sendMovement(controls, false, context);
+    sendMovement(controls, hud, false, context);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].first, R"({"jump":false,"lock":false,"t":"input","x":0,"yaw":0,"z":0})");
 }

@@ -132,15 +132,15 @@ TEST_F(HudClick, SettingsSwitchesOnlyWhenTheGameOffersThem) {
     EXPECT_EQ(shiftLock.y, 268);
     EXPECT_TRUE(hud.click(shadows.x, shadows.y, W, H, "Me"));
     EXPECT_TRUE(hud.click(shiftLock.x + 47, shiftLock.y + 23, W, H, "Me"));
-    EXPECT_FALSE(hud.shadows);
-    EXPECT_TRUE(hud.shiftLock);
+    EXPECT_FALSE(hud.settings.shadows);
+    EXPECT_TRUE(hud.settings.shiftLock);
     EXPECT_EQ(settingsChanged, 2);
     hud.shadowsSettable = false;
     hud.shiftLockSettable = false;
     EXPECT_TRUE(hud.click(shadows.x, shadows.y, W, H, "Me"));
     EXPECT_TRUE(hud.click(shiftLock.x, shiftLock.y, W, H, "Me"));
-    EXPECT_FALSE(hud.shadows);
-    EXPECT_TRUE(hud.shiftLock);
+    EXPECT_FALSE(hud.settings.shadows);
+    EXPECT_TRUE(hud.settings.shiftLock);
     EXPECT_EQ(settingsChanged, 2);
 }
 
@@ -149,14 +149,14 @@ TEST_F(HudClick, SliderFollowsThePointerAlongTheTrack) {
     hud.menuTab = 1;
     EXPECT_TRUE(hud.click(380, 350, W, H, "Me"));  // hit box starts at x 376, track at 388
     EXPECT_TRUE(hud.sliderDrag);
-    EXPECT_EQ(hud.cameraSensitivity, 0);
+    EXPECT_EQ(hud.settings.cameraSensitivity, 0);
     EXPECT_EQ(settingsChanged, 0);
     hud.setSens(388 + 252, W, H);
-    EXPECT_DOUBLE_EQ(hud.cameraSensitivity, 0.5);
+    EXPECT_DOUBLE_EQ(hud.settings.cameraSensitivity, 0.5);
     hud.setSens(5000, W, H);
-    EXPECT_EQ(hud.cameraSensitivity, 1);
+    EXPECT_EQ(hud.settings.cameraSensitivity, 1);
     hud.setSens(0, 40, H);  // a panel narrower than its margins
-    EXPECT_EQ(hud.cameraSensitivity, 0);
+    EXPECT_EQ(hud.settings.cameraSensitivity, 0);
 }
 
 }  // namespace
