@@ -27,6 +27,8 @@ std::size_t measuredBytes(int maxWidth) {
     return static_cast<std::size_t>(std::max(maxWidth, 0)) * 4 + 8;
 }
 
+constexpr std::size_t kFirstSpan = 64;
+
 }  // namespace
 
 int styleSize(int style) {
@@ -41,15 +43,24 @@ std::vector<std::string_view> wrapChat(std::string_view text, int maxWidth, int 
     std::vector<std::string_view> lines;
     std::string_view rest = text;
     while (!rest.empty() && lines.size() < kMaxWrappedLines) {
-        const std::string_view window = rest.substr(0, measuredBytes(maxWidth));
-        const std::vector<double> widths = mazeHud::prefixWidths(window, styleSize(style));
-        std::size_t fit = characterEnd(rest, 0);
+        // Measured in a window that doubles while the whole of it fits, so a
+        // line costs about its own length.
+        std::size_t span = kFirstSpan;
+        std::size_t fit = 0;
         std::size_t lastSpace = 0;  // an inner space of the fitting prefix; 0 for none
-        while (fit < window.size()) {
-            const std::size_t next = characterEnd(window, fit);
-            if (widths[next] > maxWidth) break;
-            if (window[fit] == ' ') lastSpace = fit;
-            fit = next;
+        for (;;) {
+            const std::string_view window = rest.substr(0, span);
+            const std::vector<double> widths = mazeHud::prefixWidths(window, styleSize(style));
+            fit = characterEnd(rest, 0);
+            lastSpace = 0;
+            while (fit < window.size()) {
+                const std::size_t next = characterEnd(window, fit);
+                if (widths[next] > maxWidth) break;
+                if (window[fit] == ' ') lastSpace = fit;
+                fit = next;
+            }
+            if (fit < window.size() || window.size() == rest.size() || span >= measuredBytes(maxWidth)) break;
+            span *= 2;
         }
         if (fit >= rest.size()) {
             lines.push_back(rest);
