@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -340,6 +341,107 @@ TEST_F(PlayerInput, TextFocusStopsAHeldMovementKey) {
     sendMovement(controls, hud, false, context);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].first, R"({"jump":false,"lock":false,"t":"input","x":0,"yaw":0,"z":0})");
+}
+
+}  // namespace
+
+namespace {
+
+SDL_Event typed(const char* text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
+    return event;
+}
+
+class PlayerInputOverlay : public PlayerInput {
+protected:
+    void SetUp() override {
+        PlayerInput::SetUp();
+        hud.send = [this](const Json& message) { sent.emplace_back(message.dump(), true); };
+        hud.onChatFocus = [this](bool focused) { focusCalls.push_back(focused); };
+    }
+    std::vector<bool> focusCalls;
+};
+
+TEST_F(PlayerInputOverlay, ReturnOpensTheChatWhichTakesEveryKeyUntilEscape) {
+    route(key(SDL_SCANCODE_RETURN, true));
+    EXPECT_TRUE(hud.chatOpen);
+    EXPECT_TRUE(hud.chatFocused);
+    route(typed("h\xC3\xA9"));
+    route(key(SDL_SCANCODE_W, true));  // the chat's, not the character's
+    EXPECT_FALSE(controls.keys[SDL_SCANCODE_W]);
+    route(key(SDL_SCANCODE_BACKSPACE, true, true));  // repeats too: a whole character
+    EXPECT_EQ(hud.chatInput, "h");
+    route(typed("i"));
+    route(key(SDL_SCANCODE_KP_ENTER, true));
+    EXPECT_EQ(reliableSent(), (Texts{R"({"t":"chat","text":"hi"})"}));
+    EXPECT_EQ(hud.chatInput, "");
+
+    hud.chatInput = std::string(239, 'x');
+    route(typed("ab"));  // 241 bytes: dropped whole
+    route(typed("c"));
+    EXPECT_EQ(hud.chatInput.size(), 240u);
+
+    route(key(SDL_SCANCODE_ESCAPE, true));
+    EXPECT_FALSE(hud.chatOpen);
+    EXPECT_FALSE(hud.chatFocused);
+    EXPECT_FALSE(hud.menuOpen);
+    EXPECT_EQ(focusCalls, (std::vector<bool>{true, false}));
+    route(typed("z"));
+    EXPECT_EQ(hud.chatInput.size(), 240u);
+}
+
+TEST_F(PlayerInputOverlay, EscapeOpensTheMenuWhichStopsMovementAndTheLockAndScrollsWithTheWheel) {
+    hud.settings.shiftLock = true;
+    route(key(SDL_SCANCODE_ESCAPE, true));
+    EXPECT_TRUE(hud.menuOpen);
+    route(key(SDL_SCANCODE_RETURN, true));  // no chat while the menu is open
+    EXPECT_FALSE(hud.chatOpen);
+    controls.rightDrag = true;
+    decideMouseLock(controls, hud, context);
+    EXPECT_FALSE(controls.mouseLocked);
+    EXPECT_FALSE(controls.rightDrag);
+
+    controls.keys[SDL_SCANCODE_W] = true;
+    controls.lastInput = {};
+    sendMovement(controls, hud, false, context);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Json::parse(sent[0].first).at("z").num(), 0);
+
+    Json::Array list;
+    for (int id = 1; id <= 10; ++id) list.push_back(Json::Object{{"id", id}});
+    hud.onMessage(Json::Object{{"t", "players"}, {"list", list}}, 0);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -3;
+    route(wheel);
+    EXPECT_EQ(hud.menuFirstRow, 3);
+    wheel.wheel.y = -10;
+    route(wheel);
+    EXPECT_EQ(hud.menuFirstRow, 4);  // 10 players, 6 rows shown
+    EXPECT_EQ(controls.targetDistance, 20);
+
+    route(key(SDL_SCANCODE_ESCAPE, true));
+    EXPECT_FALSE(hud.menuOpen);
+}
+
+TEST_F(PlayerInputOverlay, SliderDragSetsTheSensitivityAndSavesOnRelease) {
+    hud.menuOpen = true;
+    hud.menuTab = 1;
+    route(button(SDL_BUTTON_LEFT, true, 388, 350));  // the track's left end
+    EXPECT_TRUE(hud.sliderDrag);
+    EXPECT_TRUE(reliableSent().empty());  // the overlay took the press
+    SDL_Event move = motion(10, 0);
+    move.motion.x = 388 + 252;
+    move.motion.y = 350;
+    route(move);
+    EXPECT_DOUBLE_EQ(hud.settings.cameraSensitivity, 0.5);
+    EXPECT_EQ(settingsSaved, 0);
+    route(button(SDL_BUTTON_LEFT, false, 640, 350));
+    EXPECT_FALSE(hud.sliderDrag);
+    EXPECT_EQ(settingsSaved, 1);
+    EXPECT_EQ(reliableSent(), (Texts{R"({"down":false,"t":"activate"})"}));
 }
 
 }  // namespace
