@@ -73,13 +73,14 @@ void BM_TextDraw200Lines(benchmark::State& state) {
         glClear(GL_COLOR_BUFFER_BIT);
         for (std::size_t i = 0; i < lines.size(); ++i)
             mazeHud::text(4 + 400 * (i / 50), 14.0 * (i % 50), lines[i], 12);
+        mazeHud::flushText();
         glFinish();
     }
 }
 BENCHMARK(BM_TextDraw200Lines)->Unit(benchmark::kMicrosecond);
 
 // The same without the rasterizer: only the client's side of the drawing
-// (decoding, glyph layout, immediate-mode calls) is timed.
+// (decoding, glyph layout, the driver's calls) is timed.
 void BM_TextSubmit200Lines(benchmark::State& state) {
     if (!benchWindow()) return state.SkipWithError("no display");
     const std::vector<std::string> lines = chatLines();
@@ -87,6 +88,7 @@ void BM_TextSubmit200Lines(benchmark::State& state) {
     for (auto _ : state) {
         for (std::size_t i = 0; i < lines.size(); ++i)
             mazeHud::text(4 + 400 * (i / 50), 14.0 * (i % 50), lines[i], 12);
+        mazeHud::flushText();
         state.PauseTiming();
         glFinish();
         state.ResumeTiming();

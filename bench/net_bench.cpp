@@ -1,6 +1,12 @@
 // Throughput of small reliable messages through NetClient and NetServer on
-// the loopback interface, both ends pumped by this one thread.
+// the loopback interface, both ends pumped by this one thread; and how many
+// full world snapshots sent unreliably reach a client that reads its socket
+// once per frame.
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
 
 #include "net/net.h"
 #include "tests/net/transport_loopback.h"
@@ -57,7 +63,47 @@ void reliableMessages(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * batch));
 }
 
+// A full snapshot of 5,000 parts, about 560 KB of text: some 400 datagrams.
+const zan::Json& fullSnapshot() {
+    static const zan::Json m = [] {
+        zan::Json::Array parts;
+        for (int i = 0; i < 5000; ++i)
+            parts.push_back(zan::Json::Object{{"id", i + 1},
+                                              {"n", "Part" + std::to_string(i)},
+                                              {"p", zan::Json::Array{i * 0.125 - 300, 2.5, -i * 0.375}},
+                                              {"s", zan::Json::Array{4, 1.2, 4}},
+                                              {"c", zan::Json::Array{0.625, 0.5, 0.375}}});
+        return zan::Json(zan::Json::Object{{"t", "snapshot"}, {"full", true}, {"parts", std::move(parts)}});
+    }();
+    return m;
+}
+
+// The server sends one full snapshot unreliably every 50 ms (its 20 Hz), the
+// client reads its socket once per 60 Hz frame. Reports the share of the
+// snapshots that arrived whole.
+void unreliableFullSnapshots(benchmark::State& state) {
+    Link link;
+    if (!link.ready) {
+        state.SkipWithError("no loopback connection");
+        return;
+    }
+    std::int64_t sent = 0, received = 0;
+    const auto countAtClient = [&](const zan::Json&) { ++received; };
+    for (auto _ : state) {
+        link.server.send(1, fullSnapshot(), false);
+        ++sent;
+        for (int frame = 0; frame < 3; ++frame) {
+            link.server.poll(0, nullptr, nullptr);
+            std::this_thread::sleep_for(std::chrono::microseconds(16'667));
+            link.client.poll(0, countAtClient);
+        }
+    }
+    state.counters["delivered"] = static_cast<double>(received) / static_cast<double>(sent);
+}
+
 }  // namespace
+
+BENCHMARK(unreliableFullSnapshots)->Iterations(60)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(reliableMessages)
     ->ArgNames({"batch", "toClient"})

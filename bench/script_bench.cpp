@@ -1,14 +1,18 @@
 // The script host's hot paths: a tick over 10,000 sleeping threads of which
-// 100 are due, 1,000,000 Vector3 operations in Luau, and HttpService's
-// JSONEncode and JSONDecode of the 2,000-node GUI tree message.
+// 100 are due, 1,000,000 Vector3 operations in Luau, HttpService's
+// JSONEncode and JSONDecode of the 2,000-node GUI tree message, a signal
+// fired to 1,000 Luau listeners, 1,000,000 property reads and writes of an
+// instance from Luau, and a tick stepping 1,000 tweens.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bench/game_messages.h"
 #include "core/data_model.h"
+#include "core/instance.h"
 #include "script/script_host.h"
 
 namespace {
@@ -64,6 +68,48 @@ BENCHMARK(jsonDecodeGui)->Unit(benchmark::kMillisecond);
 
 void jsonEncodeGui(benchmark::State& state) { jsonCallPerTick(state, "http:JSONEncode(decoded)"); }
 BENCHMARK(jsonEncodeGui)->Unit(benchmark::kMillisecond);
+
+// Each fire starts one script thread per listener.
+void fireToListeners(benchmark::State& state) {
+    zan::DataModel model;
+    zan::ScriptHost host(model, {});
+    auto event = zan::Instance::create("BindableEvent", "Event");
+    event->setParent(model.workspace);
+    mustRun(host, "local n = 0 for i = 1, 1000 do workspace.Event.Event:Connect(function(v) n += v end) end");
+    const std::vector<zan::Value> args{1.0};
+    for (auto _ : state) event->Event.fire(args);
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(fireToListeners)->Unit(benchmark::kMicrosecond);
+
+void propertyReadsAndWrites(benchmark::State& state) {
+    zan::DataModel model;
+    zan::ScriptHost host(model, {});
+    const std::string source =
+        "local p = workspace.Block\n"
+        "for i = 1, 500000 do p.Transparency = p.Transparency + 1 end";
+    zan::Instance::create("Part", "Block")->setParent(model.workspace);
+    for (auto _ : state) mustRun(host, source);
+    state.SetItemsProcessed(state.iterations() * 1000000);
+}
+BENCHMARK(propertyReadsAndWrites)->Unit(benchmark::kMillisecond);
+
+void tickWithTweens(benchmark::State& state) {
+    zan::DataModel model;
+    zan::ScriptHost host(model, {});
+    mustRun(host,
+            "local ts = game:GetService('TweenService') local info = TweenInfo.new(1, 'Sine', 'InOut', -1, true)\n"
+            "local tweens = {}\n"
+            "for i = 1, 1000 do\n"
+            "  local f = Instance.new('Frame', workspace)\n"
+            "  tweens[i] = ts:Create(f, info, {Position = UDim2.new(1, 0, 1, 0), BackgroundTransparency = 1})\n"
+            "  tweens[i]:Play()\n"
+            "end\n"
+            "task.wait(1e9) print(#tweens)");
+    for (auto _ : state) host.tick(1.0 / 60);
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(tickWithTweens)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 
 #include "client/dispatcher.h"
 #include "client/interpolation.h"
+#include "client/message_reader.h"
 #include "client/snapshot_buffer.h"
 #include "core/json.h"
 
@@ -115,6 +116,64 @@ void SnapshotThroughDispatcher(benchmark::State& bench) {
     bench.SetBytesProcessed(bench.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(SnapshotThroughDispatcher)->Unit(benchmark::kMicrosecond);
+
+// A snapshot of 250 changed parts out of 5,000: every twentieth part moved.
+std::string changedPartsText() {
+    Json::Array changed;
+    const Json full = Json::parse(snapshotText(std::nullopt, 2));
+    for (std::size_t i = 0; i < full.at("parts").array().size(); i += 20) changed.push_back(full.at("parts").array()[i]);
+    return Json(Json::Object{{"t", "snapshot"}, {"parts", std::move(changed)}}).dump();
+}
+
+// That snapshot read from its text and applied to a session holding the
+// full world.
+void SnapshotDispatchChanged250(benchmark::State& bench) {
+    SnapshotState state;
+    zan::LightingParams lighting;
+    double now = 0;
+    applySnapshot(Json::parse(snapshotText(std::nullopt, 0)), now, state, lighting);
+    const std::string text = changedPartsText();
+    for (auto _ : bench) {
+        now += 0.05;
+        benchmark::DoNotOptimize(applySnapshot(Json::parse(text), now, state, lighting));
+    }
+    bench.SetBytesProcessed(bench.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(SnapshotDispatchChanged250)->Unit(benchmark::kMicrosecond);
+
+// The same from the packet text, as the session reads it.
+void SnapshotDispatchChanged250FromText(benchmark::State& bench) {
+    SnapshotState state;
+    zan::LightingParams lighting;
+    double now = 0;
+    applySnapshot(Json::parse(snapshotText(std::nullopt, 0)), now, state, lighting);
+    const std::string text = changedPartsText();
+    for (auto _ : bench) {
+        now += 0.05;
+        ReceivedMessage received = readMessage(text);
+        benchmark::DoNotOptimize(
+            applySnapshot(received.message, std::move(*received.snapshotParts), now, state, lighting));
+    }
+    bench.SetBytesProcessed(bench.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(SnapshotDispatchChanged250FromText)->Unit(benchmark::kMicrosecond);
+
+// The full snapshot as the session reads it from the packet text: its parts
+// straight from the text, then the snapshot step.
+void SnapshotDispatchFromText(benchmark::State& bench) {
+    const std::string text = snapshotText(std::nullopt, 0);
+    SnapshotState state;
+    zan::LightingParams lighting;
+    double now = 0;
+    for (auto _ : bench) {
+        now += 0.05;
+        ReceivedMessage received = readMessage(text);
+        benchmark::DoNotOptimize(
+            applySnapshot(received.message, std::move(*received.snapshotParts), now, state, lighting));
+    }
+    bench.SetBytesProcessed(bench.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(SnapshotDispatchFromText)->Unit(benchmark::kMicrosecond);
 
 // One frame between two buffered snaps of 5,000 parts, every part moved.
 void SnapshotInterpolateFrame(benchmark::State& bench) {

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <vector>
 
 #include <SDL_opengl.h>
 
 #include "client/character_meshes.h"
+#include "client/part_batch.h"
 
 namespace {
 
@@ -28,6 +31,31 @@ bool isArm(const std::string& name) {
 // sine of its angle, nothing for an arm held backwards.
 double shoulderDrop(const DrawPart& part) {
     return part.size.z / 2 * std::max(std::sin(part.armAngle / kDegrees), 0.0);
+}
+
+// A mesh table with each distinct vertex (position and normal) once and its
+// triangles as indices, in the table's order: the same triangles with less
+// to transform.
+struct IndexedMesh {
+    std::vector<float> vertices;
+    std::vector<std::uint32_t> indices;
+};
+
+const IndexedMesh& indexedMesh(const float* table, std::size_t count) {
+    static std::map<const float*, IndexedMesh> meshes;
+    auto [found, added] = meshes.try_emplace(table);
+    IndexedMesh& mesh = found->second;
+    if (!added) return mesh;
+    constexpr std::size_t n = zan::noob::kFloatsPerVertex;
+    std::map<std::array<float, n>, std::uint32_t> seen;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::array<float, n> vertex;
+        std::copy_n(table + i * n, n, vertex.begin());
+        const auto [at, fresh] = seen.try_emplace(vertex, static_cast<std::uint32_t>(seen.size()));
+        if (fresh) mesh.vertices.insert(mesh.vertices.end(), vertex.begin(), vertex.end());
+        mesh.indices.push_back(at->second);
+    }
+    return mesh;
 }
 
 }  // namespace
@@ -78,12 +106,13 @@ bool drawCharMesh(const std::string& name, const zan::Vec3& size, const zan::Col
 void drawMesh(const float* table, std::size_t count, const std::array<float, 3>& baseSize,
               const zan::Vec3& size, const zan::Color3& colour) {
     const double sx = size.x / baseSize[0], sy = size.y / baseSize[1], sz = size.z / baseSize[2];
-    glColor3d(colour.r, colour.g, colour.b);
-    glBegin(GL_TRIANGLES);
-    for (std::size_t i = 0; i < count; ++i) {
-        const float* v = table + i * zan::noob::kFloatsPerVertex;
-        glNormal3f(v[3], v[4], v[5]);
-        glVertex3d(sx * v[0], sy * v[1], sz * v[2]);
-    }
-    glEnd();
+    const IndexedMesh& mesh = indexedMesh(table, count);
+    drawShape(colour, [&](PartBatch& batch) {
+        for (std::size_t i = 0; i < mesh.vertices.size(); i += zan::noob::kFloatsPerVertex) {
+            const float* v = &mesh.vertices[i];
+            batch.vertex(sx * v[0], sy * v[1], sz * v[2], v[3], v[4], v[5]);
+        }
+        for (std::size_t i = 0; i < mesh.indices.size(); i += 3)
+            batch.triangle(mesh.indices[i], mesh.indices[i + 1], mesh.indices[i + 2]);
+    });
 }

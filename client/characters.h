@@ -26,6 +26,6 @@ void placeCharacterPart(const DrawPart& part, const WalkState& walk);
 bool drawCharMesh(const std::string& name, const zan::Vec3& size, const zan::Color3& colour);
 
 // Draws a mesh table of `count` vertices made for baseSize, stretched to
-// size, in an opaque colour.
+// size, in an opaque colour (into the open part batch, if any).
 void drawMesh(const float* table, std::size_t count, const std::array<float, 3>& baseSize,
               const zan::Vec3& size, const zan::Color3& colour);

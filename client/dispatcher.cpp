@@ -58,8 +58,9 @@ void tools(std::vector<ToolSlot>& slots, const Json& message) {
     }
 }
 
-void snapshot(const MessageTargets& targets, const Json& message) {
-    if (applySnapshot(message, targets.now, targets.snapshots, targets.lighting)) ++targets.snapshotCount;
+void snapshot(const MessageTargets& targets, const Json& message, std::vector<DrawPart> parts) {
+    if (applySnapshot(message, std::move(parts), targets.now, targets.snapshots, targets.lighting))
+        ++targets.snapshotCount;
 }
 
 bool isOverlayMessage(const std::string& type) {
@@ -70,11 +71,18 @@ bool isOverlayMessage(const std::string& type) {
 
 }  // namespace
 
+void dispatchMessage(ReceivedMessage received, const MessageTargets& targets) {
+    if (received.snapshotParts)
+        snapshot(targets, received.message, std::move(*received.snapshotParts));
+    else
+        dispatchMessage(received.message, targets);
+}
+
 void dispatchMessage(const Json& message, const MessageTargets& targets) {
     const std::string type = message.at("t").str();
     // "welcome" is the session's and the overlay's.
     if (type == "welcome" || isOverlayMessage(type)) targets.hud.onMessage(message, targets.now);
-    if (type == "snapshot") snapshot(targets, message);
+    if (type == "snapshot") snapshot(targets, message, parseSnapshot(message));
     else if (type == "welcome") welcome(targets.status, message);
     else if (type == "teleport") teleport(targets.status, targets.options, message);
     else if (type == "kick") kick(targets.status, message);

@@ -7,6 +7,7 @@
 #include "client/hud/hud.h"
 #include "client/lighting.h"
 #include "client/maze_round.h"
+#include "client/message_reader.h"
 #include "client/options.h"
 #include "client/session_status.h"
 #include "client/snapshot_buffer.h"
@@ -35,3 +36,6 @@ struct MessageTargets {
 // the wrong type take their defaults; only a "teleport" is rejected whole
 // when its checks fail.
 void dispatchMessage(const zan::Json& message, const MessageTargets& targets);
+// The same for a message read from its text, with a snapshot's parts read
+// already.
+void dispatchMessage(ReceivedMessage received, const MessageTargets& targets);

@@ -75,6 +75,13 @@ const DrawPart* match(const SnapIndex& index, const DrawPart& part) {
     return found == index.byName.end() ? nullptr : found->second;
 }
 
+// Copies the snap's parts into the frame's list, reusing the list's storage
+// (and its strings') from the frame before.
+void copyParts(const SnapParts& parts, std::vector<DrawPart>& frameParts) {
+    frameParts.resize(parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) frameParts[i] = parts[i];
+}
+
 }  // namespace
 
 void interpolateFrame(SnapshotState& state, double now, double dt, std::vector<DrawPart>& frameParts) {
@@ -85,11 +92,11 @@ void interpolateFrame(SnapshotState& state, double now, double dt, std::vector<D
 
     const Snap& older = snaps[0];
     if (snaps.size() == 1 || state.renderTime <= older.time) {
-        frameParts = older.parts;
+        copyParts(older.parts, frameParts);
         return;
     }
     const Snap& newer = snaps[1];
-    frameParts = newer.parts;
+    copyParts(newer.parts, frameParts);
     const double alpha =
         std::clamp((state.renderTime - older.time) / std::max(0.0001, newer.time - older.time), 0.0, 1.0);
     const SnapIndex& olderParts = indexOf(older, state.olderIndex);

@@ -87,4 +87,5 @@ void drawOverlayPass(const FrameClock& frame, bool mouseLocked, const MazeRound&
         drawToolBar(tools, width, height);
         glEnable(GL_DEPTH_TEST);
     }
+    mazeHud::flushText();
 }

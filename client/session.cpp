@@ -1,6 +1,7 @@
 #include "client/session.h"
 
 #include <cstdio>
+#include <optional>
 #include <random>
 
 #include <SDL_opengl.h>
@@ -109,7 +110,15 @@ bool updateFrame(Session& session) {
     decideMouseLock(session.controls, session.hud, session.input);
 
     const MessageTargets targets = messageTargets(session);
-    session.net.poll(0, [&targets](const zan::Json& message) { dispatchMessage(message, targets); });
+    session.net.pollTexts(0, [&targets](const std::string& text) {
+        std::optional<ReceivedMessage> received;
+        try {
+            received = readMessage(text);
+        } catch (...) {
+            return;  // not one JSON text: dropped, as the transport drops it
+        }
+        dispatchMessage(std::move(*received), targets);
+    });
     if (session.status.teleport) {
         session.status.teleport->applyTo(session.options);
         session.restart = true;
@@ -134,6 +143,7 @@ void drawFrame(Session& session) {
     drawOverlayPass(session.frame, session.controls.mouseLocked, session.maze, session.tools);
     stopWhenTimeIsUp(session.options, session.frame, session.status);
     SDL_GL_SwapWindow(session.window);
+    session.pacer.afterSwap();
 }
 
 int runSession(Options& options, SDL_Window* window, unsigned int partTexture, bool& restart) {

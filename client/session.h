@@ -12,6 +12,7 @@
 #include "client/controls.h"
 #include "client/dispatcher.h"
 #include "client/frame_clock.h"
+#include "client/frame_pacer.h"
 #include "client/hud/hud.h"
 #include "client/join_watchdog.h"
 #include "client/lighting.h"
@@ -57,6 +58,7 @@ struct Session {
     int snapshotCount = 0;
     zan::LightingParams lighting;
     InputContext input;        // what the event router and the movement step read, and how they send
+    FramePacer pacer;          // keeps to 60 frames a second where the swap does not wait
 };
 
 // Runs a session in the window until it ends; restart is set when the client
@@ -73,8 +75,9 @@ MessageTargets messageTargets(Session& session);
 // False when the session must end at once, without drawing this frame.
 bool updateFrame(Session& session);
 
-// The frame's drawing (world, health bars, overlays), the timed stop and the
-// buffer swap.
+// The frame's drawing (world, health bars, overlays), the timed stop, the
+// buffer swap and the wait for the rest of the frame where the swap did not
+// wait for the display.
 void drawFrame(Session& session);
 
 // The end of a session: prints the final status line, shows the error text

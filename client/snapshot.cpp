@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/json_int.h"
+#include "core/json_reader.h"
 
 namespace {
 
@@ -20,47 +21,188 @@ std::int32_t itemId(const Json& value) {
     return static_cast<std::int32_t>(wideInteger(value));
 }
 
-// A part's three-number member: component i is the array's element i (0 when
-// that element is no number) when the array is long enough, else the default.
-Triple partTriple(const Json& member, Triple fallback) {
-    const Json::Array& elements = member.array();
-    for (std::size_t i = 0; i < 3 && i < elements.size(); ++i) fallback[i] = elements[i].num(0);
-    return fallback;
+// The part member that a record key names; members the part does not know
+// are skipped.
+enum class Member { None, Name, Model, Face, Position, Size, Colour, Transparency, Yaw, Origin, Rotation, Id,
+                    Mesh, Tex, Shirt, Pants, TShirt, Arm, Hp };
+
+Member memberOf(const std::string& key) {
+    switch (key.size()) {
+    case 1:
+        switch (key[0]) {
+        case 'n': return Member::Name;
+        case 'm': return Member::Model;
+        case 'f': return Member::Face;
+        case 'p': return Member::Position;
+        case 's': return Member::Size;
+        case 'c': return Member::Colour;
+        case 't': return Member::Transparency;
+        case 'r': return Member::Yaw;
+        case 'o': return Member::Origin;
+        case 'q': return Member::Rotation;
+        default: return Member::None;
+        }
+    case 2:
+        if (key == "id") return Member::Id;
+        if (key == "sh") return Member::Shirt;
+        if (key == "pa") return Member::Pants;
+        if (key == "ts") return Member::TShirt;
+        if (key == "ar") return Member::Arm;
+        if (key == "hp") return Member::Hp;
+        return Member::None;
+    case 3: return key == "tex" ? Member::Tex : Member::None;
+    case 4: return key == "mesh" ? Member::Mesh : Member::None;
+    default: return Member::None;
+    }
 }
 
-zan::Vec3 partVec3(const Json& member, zan::Vec3 fallback) {
-    const Triple t = partTriple(member, {fallback.x, fallback.y, fallback.z});
-    return {t[0], t[1], t[2]};
+bool isTriple(Member member) {
+    return member == Member::Position || member == Member::Size || member == Member::Colour ||
+           member == Member::Origin || member == Member::Rotation;
 }
 
+bool isString(Member member) {
+    return member == Member::Name || member == Member::Model || member == Member::Face;
+}
+
+// A three-number member from the first `count` numbers of its array (an
+// element that is no number given as 0); the components past them keep
+// the member's default.
+void setTriple(DrawPart& part, Member member, const double* components, std::size_t count) {
+    static const DrawPart defaults;
+    const auto fill = [&](zan::Vec3 v) {
+        Triple t{v.x, v.y, v.z};
+        for (std::size_t i = 0; i < count && i < 3; ++i) t[i] = components[i];
+        return zan::Vec3{t[0], t[1], t[2]};
+    };
+    switch (member) {
+    case Member::Position: part.position = fill(defaults.position); break;
+    case Member::Size: part.size = fill(defaults.size); break;
+    case Member::Origin: part.origin = fill(defaults.origin); break;
+    case Member::Rotation: part.rotation = fill(defaults.rotation); break;
+    case Member::Colour: {
+        const zan::Vec3 c = fill({defaults.colour.r, defaults.colour.g, defaults.colour.b});
+        part.colour = {c.x, c.y, c.z};
+        break;
+    }
+    default: break;
+    }
+}
+
+// A string member: the string, or the member's default for any other value.
+void setString(DrawPart& part, Member member, const std::string* text) {
+    static const DrawPart defaults;
+    switch (member) {
+    case Member::Name: part.name = text ? *text : defaults.name; break;
+    case Member::Model: part.model = text ? *text : defaults.model; break;
+    case Member::Face: part.face = text ? *text : defaults.face; break;
+    default: break;
+    }
+}
+
+// Sets the part's member from the record's value for it, as if the record
+// held that key once.
+void setMember(DrawPart& part, Member member, const Json& value) {
+    if (isTriple(member)) {
+        const Json::Array& elements = value.array();
+        double components[3] = {};
+        const std::size_t count = std::min<std::size_t>(elements.size(), 3);
+        for (std::size_t i = 0; i < count; ++i) components[i] = elements[i].num(0);
+        setTriple(part, member, components, count);
+        return;
+    }
+    if (isString(member)) {
+        setString(part, member, std::get_if<std::string>(&value.value));
+        return;
+    }
+    switch (member) {
+    case Member::Transparency: part.transparency = value.num(0); break;
+    case Member::Yaw:
+        part.yaw = value.num(0);
+        part.hasYaw = true;
+        break;
+    case Member::Id: part.id = readPartId(value); break;
+    case Member::Mesh: part.mesh = itemId(value); break;
+    case Member::Tex: part.tex = value.boolean(false); break;
+    case Member::Shirt: part.shirt = itemId(value); break;
+    case Member::Pants: part.pants = itemId(value); break;
+    case Member::TShirt: part.tshirt = itemId(value); break;
+    case Member::Arm:
+        part.armAngle = value.num(0);
+        part.hasArm = true;
+        break;
+    case Member::Hp: part.hp = value.num(0); break;
+    default: break;
+    }
+}
+
+// One pass over the record's members; a member that is missing keeps the
+// part's default.
 DrawPart parsePart(const Json& record) {
     DrawPart part;
-    const Json::Object& members = record.object();
-    part.name = record.at("n").str(part.name);
-    part.model = record.at("m").str(part.model);
-    part.face = record.at("f").str(part.face);
-    part.position = partVec3(record.at("p"), part.position);
-    part.size = partVec3(record.at("s"), part.size);
-    const Triple colour = partTriple(record.at("c"), {part.colour.r, part.colour.g, part.colour.b});
-    part.colour = {colour[0], colour[1], colour[2]};
-    part.transparency = record.at("t").num(0);
-    part.yaw = record.at("r").num(0);
-    part.origin = partVec3(record.at("o"), part.origin);
-    part.rotation = partVec3(record.at("q"), part.rotation);
-    part.hasYaw = members.contains("r");
-    part.id = readPartId(record.at("id"));
-    part.mesh = itemId(record.at("mesh"));
-    part.tex = record.at("tex").boolean(false);
-    part.shirt = itemId(record.at("sh"));
-    part.pants = itemId(record.at("pa"));
-    part.tshirt = itemId(record.at("ts"));
-    part.hasArm = members.contains("ar");
-    part.armAngle = record.at("ar").num(0);
-    if (members.contains("hp")) part.hp = record.at("hp").num(0);
+    for (const auto& [key, value] : record.object()) setMember(part, memberOf(key), value);
     return part;
 }
 
+// The same record read from the text: a member named more than once takes
+// its last value, as the record's JSON object does.
+DrawPart readPart(zan::JsonReader& reader, std::string& key) {
+    DrawPart part;
+    if (!reader.next('{')) {
+        reader.value();
+        return part;
+    }
+    if (!reader.openObject()) return part;
+    do {
+        reader.memberName(key);
+        const Member member = memberOf(key);
+        if (isTriple(member) && reader.next('[')) {
+            double components[3] = {};
+            std::size_t count = 0;
+            if (reader.openArray()) {
+                do {
+                    const Json element = reader.value();
+                    if (count < 3) components[count++] = element.num(0);
+                } while (reader.nextElement());
+            }
+            setTriple(part, member, components, count);
+        } else if (isString(member) && reader.next('"')) {
+            const std::string text = reader.str();
+            setString(part, member, &text);
+        } else {
+            setMember(part, member, reader.value());
+        }
+    } while (reader.nextMember());
+    return part;
+}
+
+// Collects parts up to partBudgetBytes; the parts past it are dropped.
+class PartCollector {
+public:
+    void reserve(std::size_t records) { parts_.reserve(std::min(records, partBudgetBytes / sizeof(DrawPart))); }
+    void add(DrawPart part) {
+        if (full_) return;
+        bytes_ += partFootprint(part);
+        if (bytes_ > partBudgetBytes) {
+            full_ = true;
+            return;
+        }
+        parts_.push_back(std::move(part));
+    }
+    std::vector<DrawPart> take() { return std::move(parts_); }
+
+private:
+    std::vector<DrawPart> parts_;
+    std::size_t bytes_ = 0;
+    bool full_ = false;
+};
+
 }  // namespace
+
+SnapParts::SnapParts(std::vector<DrawPart> parts) {
+    parts_.reserve(parts.size());
+    for (DrawPart& part : parts) parts_.push_back(std::make_shared<const DrawPart>(std::move(part)));
+}
 
 std::size_t partFootprint(const DrawPart& part) {
     return sizeof(DrawPart) + part.name.size() + part.model.size() + part.face.size();
@@ -72,15 +214,23 @@ std::uint32_t readPartId(const Json& value) {
 
 std::vector<DrawPart> parseSnapshot(const Json& message) {
     const Json::Array& records = message.at("parts").array();
-    std::vector<DrawPart> parts;
+    PartCollector parts;
     // The array comes from the network: reserve no more than the budget holds.
-    parts.reserve(std::min(records.size(), partBudgetBytes / sizeof(DrawPart)));
-    std::size_t bytes = 0;
-    for (const Json& record : records) {
-        DrawPart part = parsePart(record);
-        bytes += partFootprint(part);
-        if (bytes > partBudgetBytes) break;
-        parts.push_back(std::move(part));
+    parts.reserve(records.size());
+    for (const Json& record : records) parts.add(parsePart(record));
+    return parts.take();
+}
+
+std::vector<DrawPart> readSnapshotParts(zan::JsonReader& reader) {
+    PartCollector parts;
+    if (!reader.next('[')) {
+        reader.value();
+        return parts.take();
     }
-    return parts;
+    std::string key;
+    if (reader.openArray()) {
+        do parts.add(readPart(reader, key));
+        while (reader.nextElement());
+    }
+    return parts.take();
 }

@@ -3,10 +3,14 @@
 // buffered snaps, and the reader of a message's parts.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/json.h"
+#include "core/json_reader.h"
 #include "core/value.h"
 
 // One renderable part, a plain copyable value. A part whose record carried a
@@ -34,11 +38,58 @@ struct DrawPart {
     double hp = -1;             // "hp": health 0..1; -1 absent, 0 present but no number
 };
 
-// One buffered snapshot: the server time and a copy of the whole part map at
-// that time, in ascending id order.
+// A part as the part map and the buffered snaps hold it: never changed once
+// made, so that every snap shares the parts that did not change since the one
+// before instead of copying the whole map.
+using SharedPart = std::shared_ptr<const DrawPart>;
+
+// The parts of one buffered snap, in ascending id order, read as plain parts.
+class SnapParts {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = DrawPart;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const DrawPart*;
+        using reference = const DrawPart&;
+
+        Iterator() = default;
+        explicit Iterator(std::vector<SharedPart>::const_iterator at) : at_(at) {}
+        const DrawPart& operator*() const { return **at_; }
+        const DrawPart* operator->() const { return at_->get(); }
+        Iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        Iterator operator++(int) { return Iterator(at_++); }
+        bool operator==(const Iterator&) const = default;
+
+    private:
+        std::vector<SharedPart>::const_iterator at_;
+    };
+
+    SnapParts() = default;
+    explicit SnapParts(std::vector<SharedPart> parts) : parts_(std::move(parts)) {}
+    // A snap of parts of its own (tests and tools build snaps this way).
+    SnapParts(std::vector<DrawPart> parts);
+    SnapParts(std::initializer_list<DrawPart> parts) : SnapParts(std::vector<DrawPart>(parts)) {}
+
+    std::size_t size() const { return parts_.size(); }
+    bool empty() const { return parts_.empty(); }
+    const DrawPart& operator[](std::size_t i) const { return *parts_[i]; }
+    Iterator begin() const { return Iterator(parts_.begin()); }
+    Iterator end() const { return Iterator(parts_.end()); }
+
+private:
+    std::vector<SharedPart> parts_;
+};
+
+// One buffered snapshot: the server time and the whole part map at that
+// time, in ascending id order.
 struct Snap {
     double time = 0;
-    std::vector<DrawPart> parts;
+    SnapParts parts;
 };
 
 // The memory a part takes: its record and the text of its strings.
@@ -56,3 +107,9 @@ std::uint32_t readPartId(const zan::Json& value);
 // The parts of the message's "parts" array in order. An element that is no
 // object gives a part with every default. Parts past the budget are dropped.
 std::vector<DrawPart> parseSnapshot(const zan::Json& message);
+
+// The same parts read straight from the text of a message's "parts" member,
+// the reader standing at its value: what parseSnapshot gives for a message
+// whose "parts" is that value, without building it as JSON first. Fails
+// (throws) where Json::parse would.
+std::vector<DrawPart> readSnapshotParts(zan::JsonReader& reader);

@@ -43,31 +43,36 @@ bool advanceClock(SnapshotState& state, double time, double now) {
     return true;
 }
 
+// The snap shares the map's parts: a part changes by being replaced.
 Snap snapOf(const PartMap& partMap, double time) {
-    Snap snap{time, {}};
-    snap.parts.reserve(partMap.parts().size());
-    for (const auto& [id, part] : partMap.parts()) snap.parts.push_back(part);
-    return snap;
+    std::vector<SharedPart> parts;
+    parts.reserve(partMap.parts().size());
+    for (const auto& [id, part] : partMap.parts()) parts.push_back(part);
+    return Snap{time, SnapParts(std::move(parts))};
 }
 
 }  // namespace
 
 void PartMap::upsert(DrawPart part) {
-    const auto found = parts_.find(part.id);
-    const std::size_t replaced = found == parts_.end() ? 0 : partFootprint(found->second);
+    // Servers list parts by ascending id: a part after the last one needs no search.
+    const bool last = parts_.empty() || parts_.rbegin()->first < part.id;
+    const auto found = last ? parts_.end() : parts_.find(part.id);
+    const std::size_t replaced = found == parts_.end() ? 0 : partFootprint(*found->second);
     const std::size_t added = partFootprint(part);
     if (bytes_ - replaced + added > partBudgetBytes) return;
     bytes_ = bytes_ - replaced + added;
+    const std::uint32_t id = part.id;
+    SharedPart shared = std::make_shared<const DrawPart>(std::move(part));
     if (found == parts_.end())
-        parts_.emplace(part.id, std::move(part));
+        parts_.emplace_hint(parts_.end(), id, std::move(shared));  // right at once for the last
     else
-        found->second = std::move(part);
+        found->second = std::move(shared);
 }
 
 void PartMap::erase(std::uint32_t id) {
     const auto found = parts_.find(id);
     if (found == parts_.end()) return;
-    bytes_ -= partFootprint(found->second);
+    bytes_ -= partFootprint(*found->second);
     parts_.erase(found);
 }
 
@@ -77,10 +82,15 @@ void PartMap::clear() {
 }
 
 bool applySnapshot(const Json& message, double now, SnapshotState& state, zan::LightingParams& lighting) {
+    return applySnapshot(message, parseSnapshot(message), now, state, lighting);
+}
+
+bool applySnapshot(const Json& message, std::vector<DrawPart> parts, double now, SnapshotState& state,
+                   zan::LightingParams& lighting) {
     const double time = snapshotTime(message, now);
     if (message.object().contains("lighting")) lighting = zan::LightingParams::fromJson(message.at("lighting"));
     if (message.at("full").boolean(false)) state.partMap.clear();
-    for (DrawPart& part : parseSnapshot(message)) state.partMap.upsert(std::move(part));
+    for (DrawPart& part : parts) state.partMap.upsert(std::move(part));
     for (const Json& id : message.at("gone").array()) state.partMap.erase(readPartId(id));
 
     if (!advanceClock(state, time, now)) return false;

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "client/lighting.h"
 #include "client/snapshot.h"
@@ -23,12 +24,12 @@ public:
     void erase(std::uint32_t id);
     void clear();
 
-    const std::map<std::uint32_t, DrawPart>& parts() const { return parts_; }
+    const std::map<std::uint32_t, SharedPart>& parts() const { return parts_; }
     // The partFootprint of all parts held.
     std::size_t bytes() const { return bytes_; }
 
 private:
-    std::map<std::uint32_t, DrawPart> parts_;
+    std::map<std::uint32_t, SharedPart> parts_;
     std::size_t bytes_ = 0;
 };
 
@@ -58,3 +59,7 @@ struct SnapshotState {
 // was buffered, which the caller counts; a snapshot not later than the newest
 // buffered one still changes the part map and the lighting.
 bool applySnapshot(const zan::Json& message, double now, SnapshotState& state, zan::LightingParams& lighting);
+// The same with the message's parts read already (parseSnapshot of the
+// message, or readSnapshotParts of its text).
+bool applySnapshot(const zan::Json& message, std::vector<DrawPart> parts, double now, SnapshotState& state,
+                   zan::LightingParams& lighting);

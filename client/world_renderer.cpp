@@ -9,6 +9,7 @@
 #include "client/character_meshes.h"
 #include "client/characters.h"
 #include "client/faces.h"
+#include "client/part_batch.h"
 #include "client/shadows.h"
 #include "client/sky.h"
 
@@ -75,7 +76,8 @@ void drawClothing(const DrawPart& part, const clothing::Cache& cache) {
                            static_cast<int>(zan::noob::kBoxVertices), meshSize, partSize);
 }
 
-void drawPart(const DrawPart& part, const WalkState& walk, bool inMaze, const WorldInputs& inputs) {
+void drawPart(const DrawPart& part, const WalkState& walk, bool inMaze, const WorldInputs& inputs, PartBatch& batch,
+              std::vector<PlacedOverlay>& overlays) {
     glPushMatrix();
     if (part.hasYaw) {
         placeCharacterPart(part, walk);
@@ -90,15 +92,36 @@ void drawPart(const DrawPart& part, const WalkState& walk, bool inMaze, const Wo
     if (part.mesh != 0) {
         if (CatalogMesh* mesh = loadedMesh(inputs.meshes, part.mesh)) drawCatalogMesh(*mesh, part);
     } else if (!(part.hasYaw && drawCharMesh(part.name, part.size, part.colour))) {
-        const bool unlit = inMaze && part.name == kMazeGlowingPart;
-        if (unlit) glDisable(GL_LIGHTING);
-        drawBox(part.size, part.colour);
-        if (unlit) glEnable(GL_LIGHTING);
+        if (inMaze && part.name == kMazeGlowingPart) {
+            batch.flush();
+            glDisable(GL_LIGHTING);
+            drawBox(part.size, part.colour);
+            batch.flush();
+            glEnable(GL_LIGHTING);
+        } else {
+            drawBox(part.size, part.colour);
+        }
     }
-    if (part.hasYaw && inputs.clothing && (part.shirt != 0 || part.pants != 0 || part.tshirt != 0))
-        drawClothing(part, *inputs.clothing);
-    if (part.hasYaw && part.name == "Head" && part.face != "none") drawFace(part.size, part.face);
+    const bool clothed = part.hasYaw && inputs.clothing && (part.shirt != 0 || part.pants != 0 || part.tshirt != 0);
+    const bool faced = part.hasYaw && part.name == "Head" && part.face != "none";
+    if (clothed || faced) {
+        PlacedOverlay overlay{{}, &part};
+        glGetDoublev(GL_MODELVIEW_MATRIX, overlay.matrix.data());
+        overlays.push_back(overlay);
+    }
     glPopMatrix();
+}
+
+// Clothing, then the face, over each part that the closed batch has drawn.
+void drawOverlays(const std::vector<PlacedOverlay>& overlays, const clothing::Cache* clothing) {
+    for (const PlacedOverlay& overlay : overlays) {
+        const DrawPart& part = *overlay.part;
+        glPushMatrix();
+        glLoadMatrixd(overlay.matrix.data());
+        if (clothing) drawClothing(part, *clothing);
+        if (part.name == "Head" && part.face != "none") drawFace(part.size, part.face);
+        glPopMatrix();
+    }
 }
 
 }  // namespace
@@ -121,19 +144,23 @@ bool hiddenFromCamera(const DrawPart& part, std::string_view followed, bool inMa
 
 void drawBox(const zan::Vec3& size, const zan::Color3& colour) {
     const double x = size.x / 2, y = size.y / 2, z = size.z / 2;
-    glColor3d(colour.r, colour.g, colour.b);
-    const auto face = [](double nx, double ny, double nz, std::initializer_list<std::array<double, 3>> corners) {
-        glBegin(GL_QUADS);
-        glNormal3d(nx, ny, nz);
-        for (const auto& c : corners) glVertex3d(c[0], c[1], c[2]);
-        glEnd();
-    };
-    face(0, 1, 0, {{-x, y, -z}, {-x, y, z}, {x, y, z}, {x, y, -z}});       // top
-    face(0, -1, 0, {{-x, -y, z}, {-x, -y, -z}, {x, -y, -z}, {x, -y, z}});  // bottom
-    face(0, 0, 1, {{-x, -y, z}, {x, -y, z}, {x, y, z}, {-x, y, z}});       // front
-    face(0, 0, -1, {{x, -y, -z}, {-x, -y, -z}, {-x, y, -z}, {x, y, -z}});  // back
-    face(1, 0, 0, {{x, -y, z}, {x, -y, -z}, {x, y, -z}, {x, y, z}});       // right
-    face(-1, 0, 0, {{-x, -y, -z}, {-x, -y, z}, {-x, y, z}, {-x, y, -z}});  // left
+    drawShape(colour, [&](PartBatch& batch) {
+        // Each face is a quad of two triangles, corners counter-clockwise
+        // seen from outside.
+        std::uint32_t next = 0;
+        const auto face = [&](double nx, double ny, double nz, std::initializer_list<std::array<double, 3>> quad) {
+            for (const auto& c : quad) batch.vertex(c[0], c[1], c[2], nx, ny, nz);
+            batch.triangle(next, next + 1, next + 2);
+            batch.triangle(next, next + 2, next + 3);
+            next += 4;
+        };
+        face(0, 1, 0, {{-x, y, -z}, {-x, y, z}, {x, y, z}, {x, y, -z}});       // top
+        face(0, -1, 0, {{-x, -y, z}, {-x, -y, -z}, {x, -y, -z}, {x, -y, z}});  // bottom
+        face(0, 0, 1, {{-x, -y, z}, {x, -y, z}, {x, y, z}, {-x, y, z}});       // front
+        face(0, 0, -1, {{x, -y, -z}, {-x, -y, -z}, {-x, y, -z}, {x, y, -z}});  // back
+        face(1, 0, 0, {{x, -y, z}, {x, -y, -z}, {x, y, -z}, {x, y, z}});       // right
+        face(-1, 0, 0, {{-x, -y, -z}, {-x, -y, z}, {-x, y, z}, {-x, y, -z}});  // left
+    });
 }
 
 CameraView drawWorld(WorldState& world, Controls& controls, const WorldInputs& inputs) {
@@ -163,9 +190,14 @@ CameraView drawWorld(WorldState& world, Controls& controls, const WorldInputs& i
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     const std::string_view followed = inputs.maze.followed(inputs.ownName);
+    world.batch.open();
+    std::vector<PlacedOverlay>& overlays = world.overlays;
+    overlays.clear();
     for (const DrawPart& part : parts)
         if (!hiddenFromCamera(part, followed, inMaze, view.distance, controls.distance))
-            drawPart(part, world.walk, inMaze, inputs);
+            drawPart(part, world.walk, inMaze, inputs, world.batch, overlays);
+    world.batch.close();
+    drawOverlays(overlays, inputs.clothing);
     drawDebris(world.debris.pieces, inputs.meshes, inputs.partTexture);
     if (inputs.shadows) drawShadows(parts, world.walk);
     return view;

@@ -1,8 +1,9 @@
 #pragma once
 // The 3D world of one frame: walk animation, sky, camera, fog and light from
 // the time of day, deaths and debris, then every visible part as a box, a
-// character's body mesh with its clothing and face, or a catalog mesh, the
-// flying debris and the planar shadows.
+// character's body mesh or a catalog mesh, the clothing and faces over them,
+// the flying debris and the planar shadows.
+#include <array>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -14,14 +15,24 @@
 #include "client/debris.h"
 #include "client/lighting.h"
 #include "client/maze_round.h"
+#include "client/part_batch.h"
 #include "client/snapshot.h"
 #include "client/walk_animation.h"
+
+// Clothing and a face wait for the end of the part pass: they blend over
+// their part, which must be drawn by then.
+struct PlacedOverlay {
+    std::array<double, 16> matrix;  // the part's model-view matrix, column-major
+    const DrawPart* part;
+};
 
 // The world pass's own state over a session.
 struct WorldState {
     WalkState walk;
     CameraState camera;
     DebrisState debris;
+    PartBatch batch;                         // the part pass's shapes, drawn together
+    std::vector<PlacedOverlay> overlays;     // this frame's clothing and faces, drawn after the parts
 };
 
 // What the world pass draws and from where.
@@ -49,8 +60,8 @@ zan::Vec3 sunDirection(double clock);
 bool hiddenFromCamera(const DrawPart& part, std::string_view followed, bool inMaze, double cameraDistance,
                       double easedDistance);
 
-// Draws a box of the size centred at the origin, one quad per face with its
-// normal, in an opaque colour.
+// Draws a box of the size centred at the origin, each face two triangles
+// with its normal, in an opaque colour (into the open part batch, if any).
 void drawBox(const zan::Vec3& size, const zan::Color3& colour);
 
 // The world pass: leaves the projection and the camera's model-view matrix

@@ -1,4 +1,5 @@
 #include "core/json.h"
+#include "core/json_reader.h"
 
 #include <algorithm>
 #include <bit>
@@ -460,76 +461,96 @@ void appendUtf8(uint32_t cp, std::string& out) {
 // The reader's state: the whole text and the byte offset reached. An offset
 // may pass the text's end by up to three bytes after a code-point escape cut
 // short by the end of the text.
-struct P {
-    explicit P(const std::string& whole) : text(whole) {}
+}  // namespace
 
-    const std::string& text;
-    std::size_t pos = 0;
-    int depth = 0;
-    // The elements read so far of the arrays being read, innermost last; an
-    // array is built from its own at its end, in one allocation. An array
-    // that grows past largeArray elements moves to storage of its own and
-    // grows there instead: built from the list, it would be held twice at
-    // its end, once in the list (whose capacity the doubling growth leaves
-    // up to twice its length) and once in the array.
-    static constexpr std::size_t largeArray = 1024;
-    std::vector<Json> pending;
+JsonReader::JsonReader(const std::string& whole) : text(whole) {}
 
-    [[noreturn]] void fail(const char* reason) const {
-        throw std::runtime_error(std::string("json: ") + reason + " at " + std::to_string(pos));
-    }
+void JsonReader::fail(const char* reason) const {
+    throw std::runtime_error(std::string("json: ") + reason + " at " + std::to_string(pos));
+}
 
-    bool more() const { return pos < text.size(); }
+void JsonReader::skipSpace() {
+    while (pos < text.size() && isSpace(text[pos])) ++pos;
+}
 
-    void skipSpace() {
-        while (pos < text.size() && isSpace(text[pos])) ++pos;
-    }
+bool JsonReader::startsWith(const char* word, std::size_t length) const {
+    return text.size() - pos >= length && std::memcmp(text.data() + pos, word, length) == 0;
+}
 
-    bool startsWith(const char* word, std::size_t length) const {
-        return text.size() - pos >= length && std::memcmp(text.data() + pos, word, length) == 0;
-    }
+void JsonReader::enter() {
+    if (++depth > Json::maxDepth) fail("too deep");
+}
 
-    void enter() {
-        if (++depth > Json::maxDepth) fail("too deep");
-    }
+bool JsonReader::closesAtOnce(char close) {
+    skipSpace();
+    if (!more() || text[pos] != close) return false;
+    ++pos;
+    return true;
+}
 
-    // Just inside an array or object: skips white space and steps over the
-    // closing bracket when it comes next, the container being empty.
-    bool closesAtOnce(char close) {
-        skipSpace();
-        if (!more() || text[pos] != close) return false;
-        ++pos;
-        return true;
-    }
+bool JsonReader::another(char close, const char* reason) {
+    skipSpace();
+    if (!more() || (text[pos] != ',' && text[pos] != close)) fail(reason);
+    return text[pos++] == ',';
+}
 
-    // After an element: skips white space, then steps over a "," (true:
-    // another element follows) or the closing bracket (false); anything else
-    // fails with `reason`.
-    bool another(char close, const char* reason) {
-        skipSpace();
-        if (!more() || (text[pos] != ',' && text[pos] != close)) fail(reason);
-        return text[pos++] == ',';
-    }
+bool JsonReader::next(char c) {
+    skipSpace();
+    return more() && text[pos] == c;
+}
 
-    Json value();
-    Json object();
-    std::string str();
-    uint32_t codeUnit();
-    void codePoint(std::string& out);
-};
+bool JsonReader::openObject() {
+    enter();
+    ++pos;
+    if (!closesAtOnce('}')) return true;
+    --depth;
+    return false;
+}
 
-Json P::value() {
+void JsonReader::memberName(std::string& name) {
+    skipSpace();
+    if (!more() || text[pos] != '"') fail("expected key");
+    name = str();
+    skipSpace();
+    if (!more() || text[pos] != ':') fail("expected :");
+    ++pos;
+}
+
+bool JsonReader::nextMember() {
+    if (another('}', "expected , or }")) return true;
+    --depth;
+    return false;
+}
+
+bool JsonReader::openArray() {
+    enter();
+    ++pos;
+    if (!closesAtOnce(']')) return true;
+    --depth;
+    return false;
+}
+
+bool JsonReader::nextElement() {
+    if (another(']', "expected , or ]")) return true;
+    --depth;
+    return false;
+}
+
+void JsonReader::finish() {
+    skipSpace();
+    if (more()) fail("trailing data");
+}
+
+Json JsonReader::value() {
     skipSpace();
     if (!more()) fail("unexpected end");
     switch (text[pos]) {
     case '{': return object();
     case '"': return str();
     case '[': {
-        enter();
-        ++pos;
         const std::size_t first = pending.size();
         Json::Array own;  // a large array's elements
-        if (!closesAtOnce(']')) {
+        if (openArray()) {
             do {
                 Json element = value();
                 if (own.empty() && pending.size() - first < largeArray) {
@@ -543,9 +564,8 @@ Json P::value() {
                     pending.erase(from, pending.end());
                 }
                 own.push_back(std::move(element));
-            } while (another(']', "expected , or ]"));
+            } while (nextElement());
         }
-        --depth;
         if (!own.empty()) return own;
         const auto from = pending.begin() + static_cast<std::ptrdiff_t>(first);
         Json::Array elements(std::make_move_iterator(from), std::make_move_iterator(pending.end()));
@@ -579,29 +599,22 @@ Json P::value() {
     return number;
 }
 
-Json P::object() {
-    enter();
-    ++pos;
+Json JsonReader::object() {
     Json::Object members;
-    if (!closesAtOnce('}')) {
+    if (openObject()) {
         do {
-            skipSpace();
-            if (!more() || text[pos] != '"') fail("expected key");
-            std::string name = str();
-            skipSpace();
-            if (!more() || text[pos] != ':') fail("expected :");
-            ++pos;
+            std::string name;
+            memberName(name);
             // Texts written by this system list members in key order, which
             // makes the end of the map the right place for each new one. A
             // repeated name replaces the earlier member's value.
             members.insert_or_assign(members.end(), std::move(name), value());
-        } while (another('}', "expected , or }"));
+        } while (nextMember());
     }
-    --depth;
     return members;
 }
 
-std::string P::str() {
+std::string JsonReader::str() {
     ++pos;
     std::string out;
     const char* s = text.data();
@@ -633,7 +646,7 @@ std::string P::str() {
 // At the "u" of a code-point escape: converts the (up to) four bytes after it
 // as strtoul does in base 16 and moves past them. Fails at the "u" when
 // nothing converts.
-uint32_t P::codeUnit() {
+uint32_t JsonReader::codeUnit() {
     char digits[5] = {};
     const std::size_t available = pos + 1 < text.size() ? text.size() - pos - 1 : 0;
     std::memcpy(digits, text.data() + pos + 1, available < 4 ? available : 4);
@@ -648,7 +661,7 @@ uint32_t P::codeUnit() {
 // a high surrogate with the low surrogate escape right after it. A surrogate
 // that stands alone is written in the three-byte form of its own value; when
 // the escape after a high surrogate is not a low one, it is read on its own.
-void P::codePoint(std::string& out) {
+void JsonReader::codePoint(std::string& out) {
     uint32_t cp = codeUnit();
     const std::size_t next = pos;
     if (cp >= 0xD800 && cp <= 0xDBFF && next + 1 < text.size() && text[next] == '\\' &&
@@ -663,8 +676,6 @@ void P::codePoint(std::string& out) {
     appendUtf8(cp, out);
 }
 
-}  // namespace
-
 std::string Json::dump() const {
     std::string text;
     Out out(text);
@@ -674,10 +685,9 @@ std::string Json::dump() const {
 }
 
 Json Json::parse(const std::string& text) {
-    P reader(text);
+    JsonReader reader(text);
     Json result = reader.value();
-    reader.skipSpace();
-    if (reader.more()) reader.fail("trailing data");
+    reader.finish();
     return result;
 }
 

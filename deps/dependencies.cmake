@@ -20,5 +20,12 @@ if(ZAN_FUZZ)
   return()
 endif()
 
+# The normal build's programs allocate through mimalloc: the JSON reader and
+# the GL driver's per-frame buffers churn the heap, which glibc's allocator
+# keeps growing and trimming. Not under the sanitizers, which bring their own.
+if(NOT ZAN_SANITIZE)
+  find_package(mimalloc REQUIRED)
+endif()
+
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)

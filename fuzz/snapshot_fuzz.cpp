@@ -30,8 +30,8 @@ void checkBuffer(const SnapshotState& state) {
         check(state.snaps[i - 1].time < state.snaps[i].time, "buffered times strictly increase");
     std::size_t bytes = 0;
     for (const auto& [id, part] : state.partMap.parts()) {
-        check(part.id == id, "each part is kept under its id");
-        bytes += partFootprint(part);
+        check(part->id == id, "each part is kept under its id");
+        bytes += partFootprint(*part);
     }
     check(bytes == state.partMap.bytes() && bytes <= partBudgetBytes, "the part map keeps within its budget");
 }

@@ -28,6 +28,12 @@ enet_uint16 portBits(int port) {
     return static_cast<enet_uint16>(static_cast<unsigned>(port) & 0xFFFFu);
 }
 
+// The client's socket receive buffer: room for several full snapshots, whose
+// unreliable fragments all arrive between two frames' reads of the socket.
+// (ENet's own 256 KiB holds less than half of one, and the datagrams that
+// overflow it are lost with the whole message.) The system may grant less.
+constexpr int kClientReceiveBuffer = 8 << 20;
+
 // A new host with the given address (null for none) and peer limit, taking
 // packets up to kMaxMessageBytes; null when ENet cannot make it.
 ENetHost* createHost(const ENetAddress* address, std::size_t peers) {
@@ -48,20 +54,23 @@ void sendTo(ENetPeer* peer, const std::string& text, bool reliable) {
         enet_packet_destroy(packet);
 }
 
-// The one packet reader: the packet must be exactly one JSON text. The
-// packet is freed in every case; on failure *out is left as it was.
-bool readPacket(ENetPacket* packet, Json* out) {
-    bool parsed = false;
-    try {
-        std::string text;
-        if (packet->dataLength > 0)
-            text.assign(reinterpret_cast<const char*>(packet->data), packet->dataLength);
-        *out = Json::parse(text);
-        parsed = true;
-    } catch (...) {
-    }
+// A received packet's bytes as text; the packet is freed.
+std::string takeText(ENetPacket* packet) {
+    std::string text;
+    if (packet->dataLength > 0) text.assign(reinterpret_cast<const char*>(packet->data), packet->dataLength);
     enet_packet_destroy(packet);
-    return parsed;
+    return text;
+}
+
+// The one packet reader: the packet must be exactly one JSON text. On
+// failure *out is left as it was.
+bool readText(const std::string& text, Json* out) {
+    try {
+        *out = Json::parse(text);
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 // Services the host until no event is left, waiting up to timeoutMs on the
@@ -103,6 +112,7 @@ struct NetClient::Impl {
         peer = nullptr;
         host = createHost(nullptr, 1);
         if (host == nullptr) return false;
+        enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kClientReceiveBuffer);
         ENetAddress address{};
         if (enet_address_set_host(&address, hostName.c_str()) != 0) return false;
         address.port = portBits(port);
@@ -148,6 +158,13 @@ void NetClient::send(const Json& message, bool reliable) {
 }
 
 void NetClient::poll(int timeoutMs, const std::function<void(const Json&)>& onMessage) {
+    pollTexts(timeoutMs, [&onMessage](const std::string& text) {
+        Json message;
+        if (readText(text, &message) && onMessage) onMessage(message);
+    });
+}
+
+void NetClient::pollTexts(int timeoutMs, const std::function<void(const std::string&)>& onText) {
     drainEvents(impl->host, timeoutMs, [&](ENetEvent& event) {
         switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT:
@@ -157,8 +174,8 @@ void NetClient::poll(int timeoutMs, const std::function<void(const Json&)>& onMe
                 impl->connected = false;
                 break;
             case ENET_EVENT_TYPE_RECEIVE: {
-                Json message;
-                if (readPacket(event.packet, &message) && onMessage) onMessage(message);
+                const std::string text = takeText(event.packet);
+                if (onText) onText(text);
                 break;
             }
             case ENET_EVENT_TYPE_NONE:
@@ -211,7 +228,7 @@ void NetServer::poll(int timeoutMs, const std::function<void(int, const Json&, i
             case ENET_EVENT_TYPE_RECEIVE: {
                 const int id = storedId(event.peer);
                 Json message;
-                if (readPacket(event.packet, &message) && onMessage) onMessage(id, message, event.channelID);
+                if (readText(takeText(event.packet), &message) && onMessage) onMessage(id, message, event.channelID);
                 break;
             }
             case ENET_EVENT_TYPE_DISCONNECT: {

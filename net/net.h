@@ -39,6 +39,9 @@ public:
     // handles every event already there, handing each received message to
     // onMessage in arrival order.
     void poll(int timeoutMs, const std::function<void(const Json&)>& onMessage);
+    // The same, handing each received packet's text to onText unread: for a
+    // caller with a reader of its own, which drops what it cannot read.
+    void pollTexts(int timeoutMs, const std::function<void(const std::string&)>& onText);
 
 private:
     struct Impl;

@@ -7,6 +7,7 @@
 
 #include "core/instance.h"
 #include "core/signal.h"
+#include "core/value.h"
 #include "script/luau_api.h"
 
 namespace zan {
@@ -35,8 +36,19 @@ void registerBoxes(lua_State* L);
 void pushInstance(lua_State* L, const std::shared_ptr<Instance>& instance);
 // Pushes a new signal box with no filter.
 void newUd(lua_State* L, Signal* signal, const std::shared_ptr<Instance>& owner);
+// Pushes a new signal box that passes only fires whose first value is the
+// property name filter.
+void pushFilteredSignal(lua_State* L, Signal* signal, const std::shared_ptr<Instance>& owner, std::string filter);
 
 // The box at index, or null when the value there is not an Instance box.
 const InstBox* instanceBox(lua_State* L, int index);
+
+// The instance of the Instance box at index; raises Luau's type error for
+// that argument otherwise. The copy keeps the instance alive while the
+// binding runs.
+std::shared_ptr<Instance> checkInstance(lua_State* L, int index);
+
+// Pushes the script value of a property value; an expired reference is nil.
+void pushValue(lua_State* L, const Value& value);
 
 }  // namespace zan

@@ -1,5 +1,7 @@
 #include "script/game_services.h"
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +44,61 @@ int httpGuid(lua_State* L) {
     const bool braces = !(lua_isboolean(L, 2) && !lua_toboolean(L, 2));
     const std::string guid = braces ? "{" + generateGuid() + "}" : generateGuid();
     lua_pushlstring(L, guid.data(), guid.size());
+    return 1;
+}
+
+constexpr double kMaxUserId = 9007199254740991.0;  // 2^53 - 1
+constexpr double kMaxId = 2147483647.0;            // 2^31 - 1
+constexpr std::size_t kMaxTeleportData = 4096;
+
+// The ID at argument index: an integral number from 1 to max (NaN fails).
+double checkId(lua_State* L, int index, double max) {
+    const double id = luaL_checknumber(L, index);
+    if (!(id >= 1 && id <= max && std::floor(id) == id)) luaL_argerrorL(L, index, "expected a positive integer ID");
+    return id;
+}
+
+int checkSmallId(lua_State* L, int index) { return static_cast<int>(checkId(L, index, kMaxId)); }
+long long checkUserId(lua_State* L, int index) { return static_cast<long long>(checkId(L, index, kMaxUserId)); }
+
+int promptGamePass(lua_State* L) {
+    const int passId = checkSmallId(L, 3);
+    const auto player = checkInstance(L, 2);
+    const auto& hook = hostOf(L).services.promptGamePass;
+    if (hook) hook(player, passId);
+    return 0;
+}
+
+int promptProduct(lua_State* L) {
+    const int productId = checkSmallId(L, 3);
+    const auto player = checkInstance(L, 2);
+    const auto& hook = hostOf(L).services.promptProduct;
+    if (hook) hook(player, productId);
+    return 0;
+}
+
+// Answers a question about a user and an ID through the hook; false without one.
+int askAboutUser(lua_State* L, const std::function<bool(long long, int)>& hook) {
+    const long long userId = checkUserId(L, 2);
+    const int id = checkSmallId(L, 3);
+    lua_pushboolean(L, hook ? hook(userId, id) : false);
+    return 1;
+}
+
+int ownsGamePass(lua_State* L) { return askAboutUser(L, hostOf(L).services.ownsGamePass); }
+int awardBadgeFn(lua_State* L) { return askAboutUser(L, hostOf(L).services.awardBadge); }
+int userHasBadgeFn(lua_State* L) { return askAboutUser(L, hostOf(L).services.hasBadge); }
+
+int teleportPlayer(lua_State* L) {
+    const ScriptServices& services = hostOf(L).services;
+    if (!services.isServer || !services.teleport) luaL_errorL(L, "Teleport requires a published game server");
+    const int placeId = checkSmallId(L, 2);
+    const auto player = checkInstance(L, 3);
+    if (!Instance::classIsA(player->className(), "Player")) luaL_argerrorL(L, 3, "expected a Player");
+    if (placeId == services.placeId) luaL_argerrorL(L, 2, "choose a different place");
+    const Json data = lua_gettop(L) > 3 ? toJson(L, 4) : Json();
+    if (data.dump().size() > kMaxTeleportData) luaL_argerrorL(L, 4, "teleport data exceeds 4096 bytes");
+    lua_pushboolean(L, services.teleport(player, placeId, data));
     return 1;
 }
 
@@ -107,6 +164,32 @@ void registerServiceTables(lua_State* L, ScriptHost::Impl& host) {
     lua_createtable(L, 0, 1);
     setFn(L, "GetDataStore", dsGetDataStore);
     lua_setfield(L, -2, "DataStoreService");
+
+    lua_createtable(L, 0, 5);
+    setFn(L, "PromptGamePassPurchase", promptGamePass);
+    setFn(L, "PromptProductPurchase", promptProduct);
+    newUd(L, &host.productPurchaseFinished, nullptr);
+    lua_setfield(L, -2, "PromptProductPurchaseFinished");
+    setFn(L, "UserOwnsGamePassAsync", ownsGamePass);
+    newUd(L, &host.gamePassPurchaseFinished, nullptr);
+    lua_setfield(L, -2, "PromptGamePassPurchaseFinished");
+    lua_setreadonly(L, -1, true);
+    lua_setfield(L, -2, "MarketplaceService");
+
+    lua_createtable(L, 0, 3);
+    lua_pushcfunction(L, awardBadgeFn, "AwardBadge");
+    lua_setfield(L, -2, "AwardBadge");
+    lua_pushcfunction(L, awardBadgeFn, "AwardBadgeAsync");
+    lua_setfield(L, -2, "AwardBadgeAsync");
+    lua_pushcfunction(L, userHasBadgeFn, "UserHasBadgeAsync");
+    lua_setfield(L, -2, "UserHasBadgeAsync");
+    lua_setreadonly(L, -1, true);
+    lua_setfield(L, -2, "BadgeService");
+
+    lua_createtable(L, 0, 1);
+    setFn(L, "Teleport", teleportPlayer);
+    lua_setreadonly(L, -1, true);
+    lua_setfield(L, -2, "TeleportService");
 
     lua_setfield(L, LUA_REGISTRYINDEX, kServicesKey);
 }

@@ -4,8 +4,10 @@
 
 namespace zan {
 
-// Builds the tables of RunService, HttpService and DataStoreService into the
-// registry under "zan.services".
+// Builds the tables of RunService, HttpService, DataStoreService,
+// MarketplaceService, BadgeService and TeleportService into the registry
+// under "zan.services". Every ID that the last three take is an integral
+// number from 1 to 2^31 - 1 (user IDs to 2^53 - 1), else an argument error.
 void registerServiceTables(lua_State* L, ScriptHost::Impl& host);
 
 // Pushes `game`: one-byte tagged userdata whose metatable "Game" holds only

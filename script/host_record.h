@@ -2,7 +2,9 @@
 // The script host's own state, reachable from every binding through the
 // Luau state's callback block.
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/data_model.h"
@@ -23,13 +25,40 @@ struct Sleeper {
     double wakeTime = 0;
 };
 
+struct ListenerFunction;
+
+// One running tween: what it animates, how, and how far it has got.
+struct TweenState {
+    std::weak_ptr<Instance> tween;  // the Tween instance; the state does not keep it alive
+    std::shared_ptr<Instance> target;
+    std::vector<std::pair<std::string, Value>> goals;  // in the order the goals table was read
+    std::vector<Value> startValues;                    // one per goal, taken by Play
+    double time = 0;                                   // one pass, at least 0
+    double delay = 0;
+    double elapsed = 0;  // played since the last Play
+    std::string easingStyle = "Quad";
+    std::string easingDirection = "Out";
+    int repeatCount = 0;  // extra passes; negative repeats forever
+    bool reverses = false;
+    bool playing = false;
+};
+
 struct ScriptHost::Impl {
     DataModel* model = nullptr;
     ScriptServices services;
     lua_State* state = nullptr;
     double clock = 0;
     std::vector<Sleeper> sleepers;
+    std::map<const Instance*, TweenState> tweens;
     Signal heartbeat;
+    Signal gamePassPurchaseFinished;
+    Signal productPurchaseFinished;
+    // Lives exactly as long as the host's state may be used: listeners that
+    // outlive the host (in signals of the tree) find it expired and do nothing.
+    std::shared_ptr<lua_State*> alive;
+    // Connected functions of instances destroyed since the last tick, whose
+    // registry references the next tick releases.
+    std::vector<std::weak_ptr<ListenerFunction>> releaseAtTick;
     // The in-memory data store, keyed by store name, "/" and key; used when
     // services.api is null. Its values count against the memory budget.
     std::map<std::string, Json> store;

@@ -1,5 +1,6 @@
 #include "script/script_budget.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "script/host_record.h"
@@ -55,8 +56,13 @@ int resumeBudgeted(lua_State* thread, lua_State* from, int nargs) {
         return LUA_ERRRUN;
     }
     const ScriptBudget::Clock::time_point outerDeadline = budget.deadline;
+    const ScriptBudget::Clock::time_point now = ScriptBudget::Clock::now();
+    if (budget.nestedResumes > 0 && (budget.timedOut || now >= outerDeadline)) {
+        lua_pushstring(thread, kTimeoutMessage);
+        return LUA_ERRRUN;
+    }
     const bool outerTimedOut = budget.timedOut;
-    budget.deadline = ScriptBudget::Clock::now() + kScriptTimeLimit;
+    budget.deadline = std::min(outerDeadline, now + budget.timeLimit);
     budget.timedOut = false;
     ++budget.nestedResumes;
     const int status = lua_resume(thread, from, nargs);

@@ -25,6 +25,8 @@ struct ScriptBudget {
 
     // Bytes held by the Luau state and the in-memory data store.
     std::size_t memoryUsed = 0;
+    // Running time a thread may take between yields; tests shorten it.
+    std::chrono::milliseconds timeLimit = kScriptTimeLimit;
     // When the thread being resumed must have yielded; none outside resumes.
     Clock::time_point deadline = Clock::time_point::max();
     // Resumes under way, one inside the other.
@@ -59,9 +61,12 @@ struct ScriptBudget {
 void checkNesting(lua_State* caller);
 
 // Resumes a thread within its own time budget and returns lua_resume's
-// status; `from` is the thread that starts it, or null at the top. Past the
-// nesting bound the thread is not resumed: kNestingMessage is pushed on it
-// and LUA_ERRRUN returned.
+// status; `from` is the thread that starts it, or null at the top. A resume
+// inside another never outlasts the outer one's budget (listeners that fire
+// each other fan out, and would otherwise each start a fresh budget). Past
+// the nesting bound, or once the outer budget is spent, the thread is not
+// resumed: kNestingMessage or kTimeoutMessage is pushed on it and LUA_ERRRUN
+// returned.
 int resumeBudgeted(lua_State* thread, lua_State* from, int nargs);
 
 }  // namespace zan

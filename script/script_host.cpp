@@ -10,9 +10,12 @@
 #include "script/enums.h"
 #include "script/game_services.h"
 #include "script/host_record.h"
+#include "script/instance_members.h"
+#include "script/listeners.h"
 #include "script/output.h"
 #include "script/scheduler.h"
 #include "script/state_helpers.h"
+#include "script/tweens.h"
 #include "script/value_types.h"
 
 namespace zan {
@@ -39,8 +42,10 @@ void openEnvironment(lua_State* L, ScriptHost::Impl& host) {
     setGlobalTable(L, "UDim2", {{"new", u2New}, {"fromScale", u2Scale}, {"fromOffset", u2Offset}});
     setGlobalTable(L, "UDim", {{"new", udNew}});
     setGlobalTable(L, "Vector2", {{"new", v2New}});
+    setGlobalTable(L, "TweenInfo", {{"new", tweenInfoNew}});
     pushEnums(L);
     lua_setglobal(L, "Enum");
+    setGlobalTable(L, "Instance", {{"new", instNew}});
     setGlobalTable(L, "Vector3", {{"new", v3New}});
     setGlobalTable(L, "Color3", {{"new", c3New}, {"fromRGB", c3FromRGB}, {"fromHex", c3FromHex}});
     setGlobalTable(L, "task", {{"spawn", taskSpawn}, {"defer", taskSpawn}, {"delay", taskDelay}, {"wait", taskWait}});
@@ -76,12 +81,15 @@ ScriptHost::ScriptHost(DataModel& model, ScriptServices services) : impl_(std::m
     host.services = std::move(services);
     host.state = lua_newstate(ScriptBudget::allocate, &host.budget);
     if (!host.state) throw std::bad_alloc();
+    host.alive = std::make_shared<lua_State*>(host.state);
     lua_callbacks(host.state)->userdata = &host;
     lua_callbacks(host.state)->interrupt = ScriptBudget::interrupt;
     openEnvironment(host.state, host);
 }
 
 ScriptHost::~ScriptHost() {
+    // Listeners left in the tree's signals find the host gone from here on.
+    impl_->alive.reset();
     // The boxes' destructors run here, while the model and the record live.
     lua_close(impl_->state);
 }
@@ -151,8 +159,18 @@ void ScriptHost::startScript(const std::shared_ptr<Instance>& script) {
 void ScriptHost::tick(double dt) {
     Impl& host = *impl_;
     host.clock += dt;
+    releaseDestroyedListeners(host);
+    stepTweens(host, dt);
     wakeDueThreads(host);
     host.heartbeat.fire({dt});
+}
+
+void ScriptHost::finishProduct(long long userId, int productId, bool purchased) {
+    impl_->productPurchaseFinished.fire({static_cast<double>(userId), static_cast<double>(productId), purchased});
+}
+
+void ScriptHost::finishGamePass(const std::shared_ptr<Instance>& player, int passId, bool purchased) {
+    impl_->gamePassPurchaseFinished.fire({InstRef(player), static_cast<double>(passId), purchased});
 }
 
 double ScriptHost::time() const { return impl_->clock; }

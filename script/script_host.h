@@ -46,9 +46,16 @@ public:
     // Disabled, whether or not it has been started before; returns how many.
     int runAllScripts();
 
-    // Advances the script clock by dt, resumes the threads that became due,
-    // in the order they began to wait, then fires RunService.Heartbeat(dt).
+    // Advances the script clock by dt, steps the playing tweens, resumes the
+    // threads that became due, in the order they began to wait, then fires
+    // RunService.Heartbeat(dt).
     void tick(double dt);
+
+    // The end of a purchase prompt: fire MarketplaceService's
+    // PromptProductPurchaseFinished with (userId, productId, purchased) and
+    // PromptGamePassPurchaseFinished with (player or nil, passId, purchased).
+    void finishProduct(long long userId, int productId, bool purchased);
+    void finishGamePass(const std::shared_ptr<Instance>& player, int passId, bool purchased);
 
     // The script clock in seconds: the sum of the dt of every tick.
     double time() const;

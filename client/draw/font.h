@@ -57,17 +57,17 @@ struct GlyphQuad {
     float s0, t0, s1, t1;
 };
 
-// Lays the code points out along a baseline from the pen position, handing
-// each glyph's quad to emit; returns the pen position after the last glyph.
+// Lays the text's code points (as decodeEach gives them) out along a
+// baseline from the pen position, handing each glyph's quad to emit; returns
+// the pen position after the last glyph.
 template <typename Emit>
-float layoutGlyphs(const Atlas& atlas, float pen, float baseline, const std::vector<int>& codePoints,
-                   Emit&& emit) {
-    for (int codePoint : codePoints) {
+float layoutGlyphs(const Atlas& atlas, float pen, float baseline, std::string_view text, Emit&& emit) {
+    decodeEach(text, [&](int codePoint, std::size_t, std::size_t) {
         stbtt_aligned_quad q;
         stbtt_GetBakedQuad(atlas.glyphs.data(), kAtlasSide, kAtlasSide, codePoint - kFirstCodePoint, &pen,
                            &baseline, &q, 1);
         emit(GlyphQuad{q.x0, q.y0, q.x1, q.y1, q.s0, q.t0, q.s1, q.t1});
-    }
+    });
     return pen;
 }
 

@@ -20,36 +20,28 @@ double advance(const font::Atlas& atlas, int codePoint) {
 
 }  // namespace
 
+GlyphBatch& glyphBatch() {
+    static GlyphBatch batch;
+    return batch;
+}
+
 void text(double x, double y, std::string_view text, int pixelSize) {
     const font::Atlas& atlas = atlasForSize(pixelSize);
-    glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glBindTexture(GL_TEXTURE_2D, atlas.texture);
-    glColor4d(0.93, 0.96, 1.0, alphaScale);
-
+    const GlyphColour colour{0.93f, 0.96f, 1.0f, static_cast<float>(alphaScale)};
     const float baseline = static_cast<float>(y) + 0.78f * atlas.pixelSize;
-    glBegin(GL_QUADS);
-    font::layoutGlyphs(atlas, static_cast<float>(x), baseline, font::decode(text), [](const font::GlyphQuad& q) {
-        glTexCoord2f(q.s0, q.t0);
-        glVertex2f(q.x0, q.y0);
-        glTexCoord2f(q.s1, q.t0);
-        glVertex2f(q.x1, q.y0);
-        glTexCoord2f(q.s1, q.t1);
-        glVertex2f(q.x1, q.y1);
-        glTexCoord2f(q.s0, q.t1);
-        glVertex2f(q.x0, q.y1);
-    });
-    glEnd();
-    glPopAttrib();
+    GlyphBatch& batch = glyphBatch();
+    font::layoutGlyphs(atlas, static_cast<float>(x), baseline, text,
+                       [&](const font::GlyphQuad& q) { batch.add(atlas.texture, q, colour); });
+}
+
+void flushText() {
+    glyphBatch().draw();
 }
 
 double textWidth(std::string_view text, int pixelSize) {
     const font::Atlas& atlas = atlasForSize(pixelSize);
     double width = 0;
-    for (int codePoint : font::decode(text)) width += advance(atlas, codePoint);
+    font::decodeEach(text, [&](int codePoint, std::size_t, std::size_t) { width += advance(atlas, codePoint); });
     return width;
 }
 
@@ -71,6 +63,7 @@ std::vector<double> prefixWidths(std::string_view text, int pixelSize) {
 }
 
 void rectangle(double x, double y, double width, double height, double r, double g, double b, double a) {
+    flushText();
     glColor4d(r, g, b, a * alphaScale);
     glBegin(GL_QUADS);
     glVertex2d(x, y);

@@ -6,15 +6,26 @@
 #include <string_view>
 #include <vector>
 
+#include "client/draw/glyph_batch.h"
+
 namespace mazeHud {
 
 // Multiplies the alpha of everything drawn here (and of the overlays' own
 // drawing); faders set it while they draw and put it back to 1 afterwards.
 extern double alphaScale;
 
-// Draws the text with its top-left corner at (x, y). 12 px uses the regular
-// face, 16 px and larger the semibold one.
+// Queues the text with its top-left corner at (x, y) for the frame's glyph
+// batch. 12 px uses the regular face, 16 px and larger the semibold one.
+// Queued text is drawn by flushText (rectangle calls it first, so that text
+// and rectangles keep their order), in the matrices and scissor current
+// then: whoever changes those, or draws otherwise over text, flushes first.
 void text(double x, double y, std::string_view text, int pixelSize);
+
+// Draws the queued text of every caller: one draw per atlas texture.
+void flushText();
+
+// The batch that text queues into, for pens with colours of their own.
+GlyphBatch& glyphBatch();
 
 // The distance the pen of `text` travels for the same text and size.
 double textWidth(std::string_view text, int pixelSize);
@@ -24,7 +35,8 @@ double textWidth(std::string_view text, int pixelSize);
 // length. One pass over the text.
 std::vector<double> prefixWidths(std::string_view text, int pixelSize);
 
-// Fills (x, y)-(x + width, y + height) with the colour; no other state changes.
+// Fills (x, y)-(x + width, y + height) with the colour, after drawing the
+// queued text; no other state changes.
 void rectangle(double x, double y, double width, double height, double r, double g, double b, double a);
 
 }  // namespace mazeHud

@@ -57,10 +57,12 @@ TEST_F(SnapshotStepTest, PartialSnapshotsUpsertAndGoneIdsErase) {
     receive(R"("time":1,"full":true,"parts":[{"id":1},{"id":5},{"id":9,"n":"old"}])", 0);
     receive(R"("time":2,"parts":[{"id":9,"n":"new"},{"id":7}],"gone":[5,1234])", 1);
     EXPECT_EQ(mapIds(), (Ids{1, 7, 9}));
-    EXPECT_EQ(state.partMap.parts().at(9).name, "new");
+    EXPECT_EQ(state.partMap.parts().at(9)->name, "new");
     ASSERT_EQ(state.snaps.size(), 2u);
-    EXPECT_EQ(idsOf(state.snaps[0]), (Ids{1, 5, 9}));  // the older snap keeps its own copy
+    EXPECT_EQ(idsOf(state.snaps[0]), (Ids{1, 5, 9}));  // the older snap keeps its own state
+    EXPECT_EQ(state.snaps[0].parts[2].name, "old");
     EXPECT_EQ(idsOf(state.snaps[1]), (Ids{1, 7, 9}));
+    EXPECT_EQ(state.snaps[1].parts[2].name, "new");
 }
 
 TEST_F(SnapshotStepTest, FullSnapshotReplacesTheWorldAndOnlyTheBoolTrueClears) {
@@ -84,7 +86,7 @@ TEST_F(SnapshotStepTest, GoneElementsConvertLikeIdsAndNonArraysDoNothing) {
 TEST_F(SnapshotStepTest, PartsWithoutAnIdShareKeyZeroAndTheLastOneStays) {
     receive(R"("time":1,"parts":[{"n":"a"},{"n":"b"}])", 0);
     ASSERT_EQ(mapIds(), (Ids{0}));
-    EXPECT_EQ(state.partMap.parts().at(0).name, "b");
+    EXPECT_EQ(state.partMap.parts().at(0)->name, "b");
 }
 
 TEST_F(SnapshotStepTest, LightingIsReplacedWholeWhenTheKeyIsPresent) {
@@ -172,7 +174,7 @@ TEST_F(SnapshotStepTest, PartMapStaysWithinItsBudget) {
     map.upsert(partNamed(2, half));
     EXPECT_EQ(map.parts().size(), 2u);
     map.erase(2);
-    EXPECT_EQ(map.bytes(), partFootprint(map.parts().at(1)));
+    EXPECT_EQ(map.bytes(), partFootprint(*map.parts().at(1)));
     map.clear();
     EXPECT_EQ(map.bytes(), 0u);
     EXPECT_TRUE(map.parts().empty());

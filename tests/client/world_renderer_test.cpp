@@ -113,6 +113,33 @@ TEST_F(WorldDrawing, OverlappingShadowsDarkenOnce) {
     expectNear(at({-2.5, 0, -2.5}), {128, 128, 128});
 }
 
+TEST_F(WorldDrawing, ABoxInAnOpenBatchIsDrawnWhenTheBatchIsAndWhereItWasPlaced) {
+    inputs.lighting.sky = {0, 0, 0};  // a black sky: lit pixels are the box's
+    draw({});                         // projection, camera, light
+    const auto turnedBox = [] {
+        glPushMatrix();
+        glTranslated(0, 6.5, 0);
+        glRotated(30, 0, 1, 0);
+        drawBox({4, 4, 4}, {0.8, 0.2, 0.2});
+        glPopMatrix();
+    };
+    turnedBox();  // no batch open: drawn at once
+    const int alone = gl.litPixels(0, 0, gl.width(), gl.height());
+    ASSERT_GT(alone, 0);
+    const Rgb centre = gl.pixel(gl.width() / 2, gl.height() / 2);
+
+    draw({});
+    PartBatch batch;
+    batch.open();
+    turnedBox();
+    glTranslated(50, 0, 0);  // later matrix changes do not move what was added
+    EXPECT_EQ(gl.litPixels(0, 0, gl.width(), gl.height()), 0);
+    batch.close();
+    EXPECT_EQ(gl.litPixels(0, 0, gl.width(), gl.height()), alone);
+    expectNear(gl.pixel(gl.width() / 2, gl.height() / 2), centre, 0);
+    EXPECT_EQ(openPartBatch(), nullptr);
+}
+
 TEST_F(WorldDrawing, SunlightFollowsTheFaceAngle) {
     inputs.lighting.ambient = {0, 0, 0};
     inputs.lighting.sun = {1, 1, 1};

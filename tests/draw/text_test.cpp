@@ -74,13 +74,13 @@ TEST_F(TextDrawing, PrefixWidthsAreTheWidthsOfEveryStart) {
 
 TEST_F(TextDrawing, PenMatchesTheMeasuredWidth) {
     const auto& atlas = mazeHud::font::atlas(true, 16);
-    const float end = mazeHud::font::layoutGlyphs(atlas, 10, 30, mazeHud::font::decode("Tool 7"),
-                                                  [](const mazeHud::font::GlyphQuad&) {});
+    const float end = mazeHud::font::layoutGlyphs(atlas, 10, 30, "Tool 7", [](const mazeHud::font::GlyphQuad&) {});
     EXPECT_NEAR(end - 10, mazeHud::textWidth("Tool 7", 16), 1e-3);
 }
 
 TEST_F(TextDrawing, TextSitsOnABaselineAt78PercentOfItsSize) {
     mazeHud::text(10, 20, "HHH", 16);
+    mazeHud::flushText();
     const auto [top, bottom] = litRows(10, 40);
     // Capital H stands on the baseline, 12.48 px below y; its box starts at the
     // baked offset above it, rounded to a whole pixel.
@@ -92,6 +92,7 @@ TEST_F(TextDrawing, TextSitsOnABaselineAt78PercentOfItsSize) {
 
 TEST_F(TextDrawing, TextIsDrawnInItsColourScaledByTheGlobalOpacity) {
     mazeHud::text(10, 10, "\xC2\xA0IIIIIIII", 24);  // a no-break space, then thick strokes
+    mazeHud::flushText();
     EXPECT_GT(gl.litPixels(0, 0, gl.width(), gl.height()), 50);
     const auto brightest = gl.brightest(10, 10, 70, 30);
     EXPECT_NEAR(brightest[0], 237, 3);
@@ -101,11 +102,43 @@ TEST_F(TextDrawing, TextIsDrawnInItsColourScaledByTheGlobalOpacity) {
     gl.begin2D();
     mazeHud::alphaScale = 0.5;
     mazeHud::text(10, 10, "\xC2\xA0IIIIIIII", 24);
+    mazeHud::flushText();
     EXPECT_NEAR(gl.brightest(10, 10, 70, 30)[2], 128, 3);
+}
+
+TEST_F(TextDrawing, QueuedTextIsDrawnOnlyWhenFlushed) {
+    mazeHud::text(10, 10, "IIII", 24);
+    mazeHud::text(10, 40, "IIII", 12);  // another atlas
+    EXPECT_EQ(gl.litPixels(0, 0, gl.width(), gl.height()), 0);
+    mazeHud::flushText();
+    EXPECT_GT(gl.litPixels(0, 0, 80, 35), 20);
+    EXPECT_GT(gl.litPixels(0, 35, 80, 25), 10);
+    // Flushed text is not drawn twice: cleared, a second flush leaves nothing.
+    glClear(GL_COLOR_BUFFER_BIT);
+    mazeHud::flushText();
+    EXPECT_EQ(gl.litPixels(0, 0, gl.width(), gl.height()), 0);
+}
+
+TEST_F(TextDrawing, ARectangleDrawsTheTextQueuedBeforeItUnderneath) {
+    mazeHud::text(10, 10, "IIII", 24);
+    mazeHud::rectangle(0, 0, 100, 50, 0, 0, 0, 1);  // covers the text
+    mazeHud::flushText();
+    EXPECT_EQ(gl.litPixels(0, 0, gl.width(), gl.height()), 0);
+}
+
+TEST_F(TextDrawing, EachLineKeepsTheOpacityItWasQueuedWith) {
+    mazeHud::alphaScale = 0.5;
+    mazeHud::text(10, 10, "\xC2\xA0IIIIIIII", 24);
+    mazeHud::alphaScale = 1;
+    mazeHud::text(10, 50, "\xC2\xA0IIIIIIII", 24);
+    mazeHud::flushText();
+    EXPECT_NEAR(gl.brightest(10, 10, 70, 30)[2], 128, 3);
+    EXPECT_NEAR(gl.brightest(10, 50, 70, 30)[2], 255, 3);
 }
 
 TEST_F(TextDrawing, EmptyTextDrawsNothing) {
     mazeHud::text(10, 10, "", 24);
+    mazeHud::flushText();
     EXPECT_EQ(gl.litPixels(0, 0, gl.width(), gl.height()), 0);
 }
 
@@ -113,6 +146,7 @@ TEST_F(TextDrawing, TextRestoresTheStateItChanged) {
     glColor4d(0.1, 0.2, 0.3, 0.4);
     glDisable(GL_BLEND);
     mazeHud::text(5, 5, "state", 12);
+    mazeHud::flushText();
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     GLdouble colour[4];

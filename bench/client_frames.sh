@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The real client in a still world: frames per second and CPU use. Starts a
+# virtual X server, the test game server with a scene (a still world sent 20
+# times a second) and the client for SECONDS seconds with software OpenGL,
+# then prints the client's frame rate (from a preloaded swap counter) and its
+# CPU use over the same span, start-up left out.
+#
+#   bench/client_frames.sh BUILD_DIR [SECONDS] [SCENE] [PLAYER]
+#
+# BUILD_DIR is a normal build folder (build/normal); SCENE is the server's
+# scenario, by default the demo scene (an idle client), bench/busy_scene.json
+# for 2,000 parts and 20 characters; PLAYER replaces the build's zanplayer,
+# to compare another build of the client against the same server.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$(cd "$1" && pwd)"
+seconds="${2:-15}"
+scene="${3:-$root/tools/demo_scene.json}"
+player="${4:-$build/client/zanplayer}"
+skip=3
+port=$((20000 + RANDOM % 20000))
+
+fd_file="$(mktemp)"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
+xvfb_pid=$!
+"$build/tools/zangameserver" --port "$port" --scenario "$scene" >/dev/null &
+server_pid=$!
+trap 'kill "$server_pid" "$xvfb_pid" 2>/dev/null || true; rm -f "$fd_file"' EXIT
+for _ in $(seq 100); do [ -s "$fd_file" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$fd_file")"
+export LIBGL_ALWAYS_SOFTWARE=1
+
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+SWAP_COUNTER_SKIP=$skip LD_PRELOAD="$build/bench/libswap_counter.so" \
+    "$player" --port "$port" --ticket idle --job idle --seconds "$seconds" >/dev/null &
+client_pid=$!
+sleep "$skip"
+t0=$(date +%s.%N); c0=$(ticks "$client_pid")
+sleep "$((seconds - skip - 1))"
+t1=$(date +%s.%N); c1=$(ticks "$client_pid")
+wait "$client_pid"
+awk -v c="$((c1 - c0))" -v hz="$(getconf CLK_TCK)" -v t0="$t0" -v t1="$t1" \
+    'BEGIN { printf "client CPU: %.0f%% of one core\n", 100 * c / hz / (t1 - t0) }'

@@ -1,0 +1,52 @@
+#include "client/draw/glyph_batch.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include <SDL_opengl.h>
+
+namespace mazeHud {
+
+void GlyphBatch::add(std::uint32_t texture, const font::GlyphQuad& q, const GlyphColour& colour) {
+    const auto active = runs_.begin() + static_cast<std::ptrdiff_t>(active_);
+    auto run = std::find_if(runs_.begin(), active, [texture](const Run& r) { return r.texture == texture; });
+    if (run == active) {
+        if (active_ == runs_.size()) runs_.emplace_back();
+        run = runs_.begin() + static_cast<std::ptrdiff_t>(active_++);
+        run->texture = texture;
+    }
+    run->vertices.push_back({q.x0, q.y0, q.s0, q.t0, colour});
+    run->vertices.push_back({q.x1, q.y0, q.s1, q.t0, colour});
+    run->vertices.push_back({q.x1, q.y1, q.s1, q.t1, colour});
+    run->vertices.push_back({q.x0, q.y1, q.s0, q.t1, colour});
+}
+
+void GlyphBatch::draw() {
+    if (empty()) return;
+    glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    constexpr GLsizei stride = sizeof(Vertex);
+    for (std::size_t i = 0; i < active_; ++i) {
+        Run& run = runs_[i];
+        const Vertex* v = run.vertices.data();
+        glBindTexture(GL_TEXTURE_2D, run.texture);
+        glVertexPointer(2, GL_FLOAT, stride, &v->x);
+        glTexCoordPointer(2, GL_FLOAT, stride, &v->s);
+        glColorPointer(4, GL_FLOAT, stride, &v->colour);
+        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(run.vertices.size()));
+        run.vertices.clear();
+    }
+    active_ = 0;
+    glPopClientAttrib();
+    glPopAttrib();
+}
+
+}  // namespace mazeHud

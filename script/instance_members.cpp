@@ -1,0 +1,439 @@
+#include "script/instance_members.h"
+
+#include <cmath>
+#include <memory>
+#include <string_view>
+
+#include "core/tools.h"
+#include "script/boxes.h"
+#include "script/host_record.h"
+#include "script/json_bridge.h"
+#include "script/tweens.h"
+#include "script/userdata_tags.h"
+#include "script/value_types.h"
+
+namespace zan {
+
+namespace {
+
+// Raises the gate's text unless the instance's class is exactly className.
+void requireClass(lua_State* L, const Instance& instance, std::string_view className, const char* message) {
+    if (instance.className() != className) luaL_errorL(L, "%s", message);
+}
+
+void requireIsA(lua_State* L, const Instance& instance, const char* baseName, const char* message) {
+    if (!Instance::classIsA(instance.className(), baseName)) luaL_errorL(L, "%s", message);
+}
+
+void pushInstances(lua_State* L, const std::vector<std::shared_ptr<Instance>>& instances) {
+    lua_createtable(L, static_cast<int>(instances.size()), 0);
+    int index = 0;
+    for (const auto& instance : instances) {
+        pushInstance(L, instance);
+        lua_rawseti(L, -2, ++index);
+    }
+}
+
+std::vector<std::shared_ptr<Instance>> childrenOf(const Instance& instance) {
+    const auto children = instance.children();
+    return {children.begin(), children.end()};
+}
+
+// The event of that name where the instance's class passes its gate, else null.
+Signal* eventOf(Instance& instance, std::string_view name) {
+    const std::string& cls = instance.className();
+    if (name == "ChildAdded") return &instance.ChildAdded;
+    if (name == "ChildRemoved") return &instance.ChildRemoved;
+    if (name == "Changed") return &instance.Changed;
+    if (name == "Destroying") return &instance.Destroying;
+    if (name == "Touched") return &instance.Touched;
+    if (name == "TouchEnded") return &instance.TouchEnded;
+    if (cls == "Tool") {
+        if (name == "Equipped") return &instance.Equipped;
+        if (name == "Unequipped") return &instance.Unequipped;
+        if (name == "Activated") return &instance.Activated;
+        if (name == "Deactivated") return &instance.Deactivated;
+    }
+    if (cls == "Humanoid" && name == "HealthChanged") return &instance.HealthChanged;
+    if (cls == "Player" && name == "CharacterAdded") return &instance.CharacterAdded;
+    if (Instance::classIsA(cls, "GuiObject")) {
+        if (name == "MouseButton1Click") return &instance.MouseButton1Click;
+        if (name == "MouseButton1Down") return &instance.MouseButton1Down;
+        if (name == "MouseButton1Up") return &instance.MouseButton1Up;
+        if (name == "MouseButton2Click") return &instance.MouseButton2Click;
+        if (name == "MouseEnter") return &instance.MouseEnter;
+        if (name == "MouseLeave") return &instance.MouseLeave;
+        if (name == "MouseMoved") return &instance.MouseMoved;
+        if (name == "Activated" && Instance::classIsA(cls, "GuiButton")) return &instance.Activated;
+        if (cls == "TextBox") {
+            if (name == "Focused") return &instance.Focused;
+            if (name == "FocusLost") return &instance.FocusLost;
+        }
+    }
+    if (cls == "BindableEvent" && name == "Event") return &instance.Event;
+    if (Instance::classIsA(cls, "BaseRemoteEvent")) {
+        if (name == "OnServerEvent") return &instance.OnServerEvent;
+        if (name == "OnClientEvent") return &instance.OnClientEvent;
+    }
+    if (cls == "UserInputService") {
+        if (name == "InputBegan") return &instance.InputBegan;
+        if (name == "InputEnded") return &instance.InputEnded;
+    }
+    if (cls == "Tween" && name == "Completed") return &instance.Completed;
+    if (name == "AttributeChanged") return &instance.AttributeChanged;
+    // A Humanoid's death fires the member that TouchEnded also stands for.
+    if (cls == "Humanoid" && name == "Died") return &instance.TouchEnded;
+    return nullptr;
+}
+
+int iDestroy(lua_State* L) {
+    checkInstance(L, 1)->destroy();
+    return 0;
+}
+
+int iClone(lua_State* L) {
+    pushInstance(L, checkInstance(L, 1)->clone());
+    return 1;
+}
+
+int iFindFirstChild(lua_State* L) {
+    const auto instance = checkInstance(L, 1);
+    const std::string name = luaL_checkstring(L, 2);
+    pushInstance(L, instance->findFirstChild(name, lua_toboolean(L, 3) != 0));
+    return 1;
+}
+
+int iWaitForChild(lua_State* L) {
+    const auto instance = checkInstance(L, 1);
+    pushInstance(L, instance->findFirstChild(luaL_checkstring(L, 2), false));
+    return 1;
+}
+
+int iFindFirstChildOfClass(lua_State* L) {
+    const auto instance = checkInstance(L, 1);
+    pushInstance(L, instance->findFirstChildOfClass(luaL_checkstring(L, 2)));
+    return 1;
+}
+
+int iGetChildren(lua_State* L) {
+    pushInstances(L, childrenOf(*checkInstance(L, 1)));
+    return 1;
+}
+
+int iGetDescendants(lua_State* L) {
+    pushInstances(L, checkInstance(L, 1)->descendants());
+    return 1;
+}
+
+int iIsA(lua_State* L) {
+    const auto instance = checkInstance(L, 1);
+    lua_pushboolean(L, Instance::classIsA(instance->className(), luaL_checkstring(L, 2)));
+    return 1;
+}
+
+int iIsDescendantOf(lua_State* L) {
+    const auto instance = checkInstance(L, 1);
+    lua_pushboolean(L, instance->isDescendantOf(checkInstance(L, 2)));
+    return 1;
+}
+
+int iSetAttribute(lua_State* L) {
+    const auto instance = checkInstance(L, 1);
+    const std::string name = luaL_checkstring(L, 2);
+    instance->setAttribute(name, toValue(L, 3));
+    return 0;
+}
+
+int iGetAttribute(lua_State* L) {
+    const auto instance = checkInstance(L, 1);
+    const auto& attributes = instance->attributes();
+    const auto found = attributes.find(luaL_checkstring(L, 2));
+    if (found == attributes.end()) {
+        lua_pushnil(L);
+    } else {
+        pushValue(L, found->second);
+    }
+    return 1;
+}
+
+int iTakeDamage(lua_State* L) {
+    const auto humanoid = checkInstance(L, 1);
+    requireClass(L, *humanoid, "Humanoid", "TakeDamage is only valid on Humanoid");
+    const double amount = luaL_checknumber(L, 2);
+    const double health = humanoid->number("Health", 0);
+    if (amount > 0 && health > 0) humanoid->set("Health", health - amount);
+    return 0;
+}
+
+int iMoveTo(lua_State* L) {
+    const auto humanoid = checkInstance(L, 1);
+    requireClass(L, *humanoid, "Humanoid", "MoveTo is only valid on Humanoid");
+    const Value position = toValue(L, 2);
+    if (!std::holds_alternative<Vec3>(position)) luaL_errorL(L, "MoveTo expects a Vector3");
+    humanoid->set("MoveTarget", position);
+    humanoid->set("Moving", true);
+    return 0;
+}
+
+int iGetPlayers(lua_State* L) {
+    std::vector<std::shared_ptr<Instance>> players;
+    for (auto& child : childrenOf(*checkInstance(L, 1))) {
+        if (child->className() == "Player") players.push_back(std::move(child));
+    }
+    pushInstances(L, players);
+    return 1;
+}
+
+int iEquipTool(lua_State* L) {
+    const auto humanoid = checkInstance(L, 1);
+    requireClass(L, *humanoid, "Humanoid", "EquipTool is only valid on Humanoid");
+    equipTool(*hostOf(L).model, humanoid, checkInstance(L, 2));
+    return 0;
+}
+
+int iUnequipTools(lua_State* L) {
+    const auto humanoid = checkInstance(L, 1);
+    requireClass(L, *humanoid, "Humanoid", "UnequipTools is only valid on Humanoid");
+    unequipTools(*hostOf(L).model, humanoid);
+    return 0;
+}
+
+int iActivate(lua_State* L) {
+    const auto tool = checkInstance(L, 1);
+    requireClass(L, *tool, "Tool", "Activate is only valid on Tool");
+    activateTool(tool, true);
+    activateTool(tool, false);
+    return 0;
+}
+
+int iGetPlayerFromCharacter(lua_State* L) {
+    checkInstance(L, 1);
+    if (lua_isnoneornil(L, 2)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    pushInstance(L, playerOfCharacter(*hostOf(L).model, checkInstance(L, 2)));
+    return 1;
+}
+
+int iKick(lua_State* L) {
+    const auto player = checkInstance(L, 1);
+    const std::string message = luaL_optstring(L, 2, "Disconnected");
+    const auto& kick = hostOf(L).services.kick;
+    if (kick) kick(player, message);
+    return 0;
+}
+
+const Vec3& checkVector3(lua_State* L, int index) {
+    const auto* vector = static_cast<const Vec3*>(lua_touserdatatagged(L, index, kVector3Tag));
+    if (!vector) luaL_typeerrorL(L, index, "Vector3");
+    return *vector;
+}
+
+int iRaycast(lua_State* L) {
+    checkInstance(L, 1);
+    const Vec3 origin = checkVector3(L, 2);
+    const Vec3 direction = checkVector3(L, 3);
+    const auto& raycast = hostOf(L).services.raycast;
+    if (!raycast) {
+        lua_pushnil(L);
+        return 1;
+    }
+    double distance = 0;
+    const auto hit = raycast(origin, direction, &distance);
+    if (!hit) {
+        lua_pushnil(L);
+        return 1;
+    }
+    const double length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    const Vec3 unit = length > 1e-12 ? Vec3{direction.x / length, direction.y / length, direction.z / length} : Vec3{};
+    lua_createtable(L, 0, 3);
+    pushInstance(L, hit);
+    lua_setfield(L, -2, "Instance");
+    pushVec(L, {origin.x + unit.x * distance, origin.y + unit.y * distance, origin.z + unit.z * distance});
+    lua_setfield(L, -2, "Position");
+    lua_pushnumber(L, distance);
+    lua_setfield(L, -2, "Distance");
+    return 1;
+}
+
+int iGetPropertyChangedSignal(lua_State* L) {
+    const auto instance = checkInstance(L, 1);
+    pushFilteredSignal(L, &instance->Changed, instance, luaL_checkstring(L, 2));
+    return 1;
+}
+
+int iFire(lua_State* L) {
+    const auto event = checkInstance(L, 1);
+    requireClass(L, *event, "BindableEvent", "Fire is only valid on BindableEvent");
+    event->Event.fire(remoteArgs(L, 2));
+    return 0;
+}
+
+int iFireServer(lua_State* L) {
+    const auto event = checkInstance(L, 1);
+    requireIsA(L, *event, "BaseRemoteEvent", "FireServer is only valid on remote events");
+    const ScriptHost::Impl& host = hostOf(L);
+    if (host.services.remote && !host.services.isServer) host.services.remote(event, nullptr, remoteArgs(L, 2));
+    return 0;
+}
+
+int iFireClient(lua_State* L) {
+    const auto event = checkInstance(L, 1);
+    requireIsA(L, *event, "BaseRemoteEvent", "FireClient is only valid on remote events");
+    const auto player = checkInstance(L, 2);
+    const ScriptHost::Impl& host = hostOf(L);
+    if (host.services.remote && host.services.isServer) host.services.remote(event, player, remoteArgs(L, 3));
+    return 0;
+}
+
+int iFireAllClients(lua_State* L) {
+    const auto event = checkInstance(L, 1);
+    requireIsA(L, *event, "BaseRemoteEvent", "FireAllClients is only valid on remote events");
+    const ScriptHost::Impl& host = hostOf(L);
+    if (host.services.remote && host.services.isServer) host.services.remote(event, nullptr, remoteArgs(L, 2));
+    return 0;
+}
+
+int iGetMouseLocation(lua_State* L) {
+    pushVec2(L, checkInstance(L, 1)->vec2("MouseLocation", {}));
+    return 1;
+}
+
+int iIsKeyDown(lua_State* L) {
+    const auto instance = checkInstance(L, 1);
+    lua_pushboolean(L, instance->boolean(std::string("Key_") + luaL_checkstring(L, 2), false));
+    return 1;
+}
+
+int iGetJoinData(lua_State* L) {
+    const auto player = checkInstance(L, 1);
+    const ScriptHost::Impl& host = hostOf(L);
+    if (!Instance::classIsA(player->className(), "Player") || !host.services.isServer)
+        luaL_errorL(L, "GetJoinData requires a player on the server");
+    if (!host.services.joinData) {
+        lua_newtable(L);
+        return 1;
+    }
+    pushJson(L, host.services.joinData(player));
+    return 1;
+}
+
+}  // namespace
+
+const std::map<std::string, lua_CFunction>& methods() {
+    static const std::map<std::string, lua_CFunction> table = {
+        {"Destroy", iDestroy},
+        {"Remove", iDestroy},
+        {"Clone", iClone},
+        {"FindFirstChild", iFindFirstChild},
+        {"WaitForChild", iWaitForChild},
+        {"FindFirstChildOfClass", iFindFirstChildOfClass},
+        {"GetChildren", iGetChildren},
+        {"GetDescendants", iGetDescendants},
+        {"IsA", iIsA},
+        {"IsDescendantOf", iIsDescendantOf},
+        {"SetAttribute", iSetAttribute},
+        {"GetAttribute", iGetAttribute},
+        {"TakeDamage", iTakeDamage},
+        {"MoveTo", iMoveTo},
+        {"GetPlayers", iGetPlayers},
+        {"EquipTool", iEquipTool},
+        {"UnequipTools", iUnequipTools},
+        {"Activate", iActivate},
+        {"GetPlayerFromCharacter", iGetPlayerFromCharacter},
+        {"Kick", iKick},
+        {"Raycast", iRaycast},
+        {"GetPropertyChangedSignal", iGetPropertyChangedSignal},
+        {"Fire", iFire},
+        {"FireServer", iFireServer},
+        {"FireClient", iFireClient},
+        {"FireAllClients", iFireAllClients},
+        {"Create", iTweenCreate},
+        {"Play", iTweenPlay},
+        {"Cancel", iTweenCancel},
+        {"Pause", iTweenPause},
+        {"Resume", iTweenResume},
+        {"GetMouseLocation", iGetMouseLocation},
+        {"IsKeyDown", iIsKeyDown},
+        {"GetJoinData", iGetJoinData},
+    };
+    return table;
+}
+
+std::vector<Value> remoteArgs(lua_State* L, int first) {
+    std::vector<Value> args;
+    for (int i = first; i <= lua_gettop(L); ++i) args.push_back(toValue(L, i));
+    return args;
+}
+
+int instIndex(lua_State* L) {
+    const auto instance = checkInstance(L, 1);
+    const std::string key = luaL_checkstring(L, 2);
+    if (key == "Name") {
+        lua_pushlstring(L, instance->name().data(), instance->name().size());
+    } else if (key == "ClassName") {
+        lua_pushlstring(L, instance->className().data(), instance->className().size());
+    } else if (key == "Parent") {
+        pushInstance(L, instance->parent());
+    } else if (const auto& table = methods(); table.count(key)) {
+        const auto method = table.find(key);
+        lua_pushcfunction(L, method->second, method->first.c_str());
+    } else if (Signal* event = eventOf(*instance, key)) {
+        newUd(L, event, instance);
+    } else if (const auto property = instance->properties().find(key); property != instance->properties().end()) {
+        pushValue(L, property->second);
+    } else if (auto child = instance->findFirstChild(key, false)) {
+        pushInstance(L, child);
+    } else if (key == "LocalPlayer" && instance->className() == "Players") {
+        lua_pushnil(L);
+    } else {
+        luaL_errorL(L, "%s is not a valid member of %s \"%s\"", key.c_str(), instance->className().c_str(),
+                    instance->name().c_str());
+    }
+    return 1;
+}
+
+int instNewIndex(lua_State* L) {
+    const auto instance = checkInstance(L, 1);
+    const std::string key = luaL_checkstring(L, 2);
+    if (key == "Name") {
+        instance->setName(luaL_checkstring(L, 3));
+    } else if (key == "Parent") {
+        instance->setParent(lua_isnil(L, 3) ? nullptr : checkInstance(L, 3));
+    } else if (key == "ClassName") {
+        luaL_errorL(L, "ClassName is read-only");
+    } else {
+        Value value = toValue(L, 3);
+        if (std::holds_alternative<std::monostate>(value) && !lua_isnil(L, 3))
+            luaL_errorL(L, "cannot assign this value type to %s", key.c_str());
+        instance->set(key, std::move(value));
+    }
+    return 0;
+}
+
+int instToString(lua_State* L) {
+    const auto instance = checkInstance(L, 1);
+    lua_pushlstring(L, instance->name().data(), instance->name().size());
+    return 1;
+}
+
+int instEq(lua_State* L) {
+    const InstBox* a = instanceBox(L, 1);
+    const InstBox* b = instanceBox(L, 2);
+    lua_pushboolean(L, a && b && a->instance == b->instance);
+    return 1;
+}
+
+int instNew(lua_State* L) {
+    const std::string className = luaL_checkstring(L, 1);
+    std::shared_ptr<Instance> parent;
+    if (!lua_isnoneornil(L, 2)) parent = checkInstance(L, 2);
+    auto instance = Instance::create(className, "");
+    if (!instance) luaL_errorL(L, "Unable to create an Instance of type \"%s\"", className.c_str());
+    if (parent) instance->setParent(parent);
+    pushInstance(L, instance);
+    return 1;
+}
+
+}  // namespace zan

@@ -1,0 +1,42 @@
+#pragma once
+// Script functions connected to signals. Each fire runs the function on a
+// new script thread of the host's state, which counts toward the bound on
+// nested resumes, so an event whose listener fires it again ends in an
+// error line instead of exhausting the native stack.
+#include <memory>
+#include <string>
+
+#include "core/instance.h"
+#include "core/signal.h"
+#include "script/host_record.h"
+
+namespace zan {
+
+// The registry reference of a connected function, shared by the copies of
+// its listener. It is released when the last copy goes (the connection was
+// disconnected or its instance freed), or by release() at the tick after the
+// signal's instance was destroyed. Once the host is gone it is never touched.
+struct ListenerFunction {
+    std::weak_ptr<lua_State*> host;  // the host's state, while it lives
+    int ref = 0;                     // 0 once released
+    std::weak_ptr<Instance> owner;   // the signal's instance, if any
+    int destroyingHook = 0;          // the owner's Destroying listener that schedules the release
+
+    ListenerFunction() = default;
+    ListenerFunction(const ListenerFunction&) = delete;
+    ListenerFunction& operator=(const ListenerFunction&) = delete;
+    ~ListenerFunction();
+
+    void release();
+};
+
+// Connects the function at stack index `function` of L to the signal;
+// returns the connection id. Only fires whose first value is the text
+// filter reach it when the filter is not empty.
+int connectFunction(lua_State* L, int function, Signal& signal, const std::shared_ptr<Instance>& owner,
+                    const std::string& filter);
+
+// Releases the functions of instances destroyed since the last call.
+void releaseDestroyedListeners(ScriptHost::Impl& host);
+
+}  // namespace zan

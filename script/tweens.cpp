@@ -1,0 +1,228 @@
+#include "script/tweens.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <variant>
+
+#include "script/boxes.h"
+#include "script/easing.h"
+#include "script/value_types.h"
+
+namespace zan {
+
+namespace {
+
+// The tween state of the instance, or null when it is not a live tween.
+TweenState* stateOf(ScriptHost::Impl& host, const std::shared_ptr<Instance>& tween) {
+    const auto found = host.tweens.find(tween.get());
+    if (found == host.tweens.end() || found->second.tween.lock() != tween) return nullptr;
+    return &found->second;
+}
+
+double numberField(lua_State* L, int table, const char* name, double absent) {
+    lua_getfield(L, table, name);
+    const double value = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : absent;
+    lua_pop(L, 1);
+    return value;
+}
+
+std::string stringField(lua_State* L, int table, const char* name, const char* absent) {
+    lua_getfield(L, table, name);
+    std::string value = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : absent;
+    lua_pop(L, 1);
+    return value;
+}
+
+// A repeat count truncated toward zero; anything outside int, NaN included,
+// repeats forever.
+int repeatCountOf(double count) {
+    const double truncated = std::trunc(count);
+    if (!(truncated >= std::numeric_limits<int>::min() && truncated <= std::numeric_limits<int>::max())) return -1;
+    return static_cast<int>(truncated);
+}
+
+double lerp(double s, double g, double alpha) { return s + (g - s) * alpha; }
+UDim lerp(const UDim& s, const UDim& g, double alpha) {
+    return {lerp(s.scale, g.scale, alpha), lerp(s.offset, g.offset, alpha)};
+}
+
+// The value at alpha between start and goal: component-wise for two values
+// of one interpolable type, else the goal once alpha reaches 1.
+Value between(const Value& start, const Value& goal, double alpha) {
+    if (start.index() == goal.index()) {
+        if (const auto* s = std::get_if<double>(&start)) return lerp(*s, std::get<double>(goal), alpha);
+        if (const auto* s = std::get_if<Vec3>(&start)) {
+            const Vec3& g = std::get<Vec3>(goal);
+            return Vec3{lerp(s->x, g.x, alpha), lerp(s->y, g.y, alpha), lerp(s->z, g.z, alpha)};
+        }
+        if (const auto* s = std::get_if<Color3>(&start)) {
+            const Color3& g = std::get<Color3>(goal);
+            return Color3{lerp(s->r, g.r, alpha), lerp(s->g, g.g, alpha), lerp(s->b, g.b, alpha)};
+        }
+        if (const auto* s = std::get_if<UDim2>(&start)) {
+            const UDim2& g = std::get<UDim2>(goal);
+            return UDim2{lerp(s->x, g.x, alpha), lerp(s->y, g.y, alpha)};
+        }
+        if (const auto* s = std::get_if<UDim>(&start)) return lerp(*s, std::get<UDim>(goal), alpha);
+        if (const auto* s = std::get_if<Vec2>(&start)) {
+            const Vec2& g = std::get<Vec2>(goal);
+            return Vec2{lerp(s->x, g.x, alpha), lerp(s->y, g.y, alpha)};
+        }
+    }
+    return alpha >= 1 ? goal : start;
+}
+
+// Where in its pass the tween is after t passes, and after how many passes it ends.
+struct Position {
+    double p;
+    double end;
+};
+
+Position positionOf(const TweenState& state, double t) {
+    const double whole = std::floor(t);
+    const double fraction = t - whole;
+    const bool odd = std::fmod(whole, 2.0) != 0;
+    if (state.repeatCount < 0) {
+        constexpr double kForever = 1e18;
+        if (t >= kForever) return {state.reverses ? 0.0 : 1.0, kForever};
+        return {state.reverses && odd ? 1 - fraction : fraction, kForever};
+    }
+    if (!state.reverses) {
+        const double end = state.repeatCount + 1.0;
+        return {t >= end ? 1.0 : fraction, end};
+    }
+    const double end = 2.0 * (state.repeatCount + 1.0);
+    return {t >= end ? 0.0 : (odd ? 1 - fraction : fraction), end};
+}
+
+void setPlaybackState(const std::shared_ptr<Instance>& tween, const char* state) {
+    tween->set("PlaybackState", std::string(state));
+}
+
+}  // namespace
+
+int tweenInfoNew(lua_State* L) {
+    const double time = luaL_optnumber(L, 1, 1);
+    const char* style = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : "Quad";
+    const char* direction = lua_type(L, 3) == LUA_TSTRING ? lua_tostring(L, 3) : "Out";
+    const double repeatCount = luaL_optnumber(L, 4, 0);
+    const bool reverses = lua_toboolean(L, 5) != 0;
+    const double delay = luaL_optnumber(L, 6, 0);
+    lua_createtable(L, 0, 6);
+    lua_pushnumber(L, time);
+    lua_setfield(L, -2, "Time");
+    lua_pushstring(L, style);
+    lua_setfield(L, -2, "EasingStyle");
+    lua_pushstring(L, direction);
+    lua_setfield(L, -2, "EasingDirection");
+    lua_pushnumber(L, repeatCount);
+    lua_setfield(L, -2, "RepeatCount");
+    lua_pushboolean(L, reverses);
+    lua_setfield(L, -2, "Reverses");
+    lua_pushnumber(L, delay);
+    lua_setfield(L, -2, "DelayTime");
+    return 1;
+}
+
+int iTweenCreate(lua_State* L) {
+    const auto service = checkInstance(L, 1);
+    if (service->className() != "TweenService") luaL_errorL(L, "Create is only valid on TweenService");
+    TweenState state;
+    state.target = checkInstance(L, 2);
+    luaL_checktype(L, 3, LUA_TTABLE);
+    luaL_checktype(L, 4, LUA_TTABLE);
+
+    const double time = numberField(L, 3, "Time", 1);
+    state.time = time > 0 ? time : 0;
+    state.delay = numberField(L, 3, "DelayTime", 0);
+    state.repeatCount = repeatCountOf(numberField(L, 3, "RepeatCount", 0));
+    lua_getfield(L, 3, "Reverses");
+    state.reverses = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    state.easingStyle = stringField(L, 3, "EasingStyle", "Quad");
+    state.easingDirection = stringField(L, 3, "EasingDirection", "Out");
+
+    lua_pushnil(L);
+    while (lua_next(L, 4) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING) state.goals.emplace_back(lua_tostring(L, -2), toValue(L, -1));
+        lua_pop(L, 1);
+    }
+
+    auto tween = Instance::create("Tween", "");
+    state.tween = tween;
+    hostOf(L).tweens.insert_or_assign(tween.get(), std::move(state));
+    pushInstance(L, tween);
+    return 1;
+}
+
+int iTweenPlay(lua_State* L) {
+    const auto tween = checkInstance(L, 1);
+    TweenState* state = stateOf(hostOf(L), tween);
+    if (!state || state->playing) return 0;
+    state->startValues.clear();
+    for (const auto& goal : state->goals) state->startValues.push_back(state->target->get(goal.first));
+    state->elapsed = 0;
+    state->playing = true;
+    setPlaybackState(tween, "Playing");
+    return 0;
+}
+
+int iTweenPause(lua_State* L) {
+    const auto tween = checkInstance(L, 1);
+    TweenState* state = stateOf(hostOf(L), tween);
+    if (!state || !state->playing) return 0;
+    state->playing = false;
+    setPlaybackState(tween, "Paused");
+    return 0;
+}
+
+int iTweenCancel(lua_State* L) {
+    const auto tween = checkInstance(L, 1);
+    TweenState* state = stateOf(hostOf(L), tween);
+    if (!state || !state->playing) return 0;
+    state->playing = false;
+    setPlaybackState(tween, "Cancelled");
+    return 0;
+}
+
+int iTweenResume(lua_State* L) {
+    const auto tween = checkInstance(L, 1);
+    TweenState* state = stateOf(hostOf(L), tween);
+    if (!state || state->startValues.empty()) return 0;
+    state->playing = true;
+    setPlaybackState(tween, "Playing");
+    return 0;
+}
+
+void stepTweens(ScriptHost::Impl& host, double dt) {
+    // Listeners that the property writes run may add tweens (never remove
+    // one), so the walk takes its next entry before working on the current.
+    for (auto entry = host.tweens.begin(); entry != host.tweens.end();) {
+        const auto current = entry++;
+        TweenState& state = current->second;
+        const std::shared_ptr<Instance> tween = state.tween.lock();
+        if (!tween) {
+            host.tweens.erase(current);
+            continue;
+        }
+        if (!state.playing) continue;
+        state.elapsed += dt;
+        if (state.delay > state.elapsed) continue;
+        const double t = (state.elapsed - state.delay) / std::max(state.time, 0.000001);
+        const Position position = positionOf(state, t);
+        const double alpha = gui::ease(state.easingStyle, state.easingDirection, position.p);
+        const std::shared_ptr<Instance> target = state.target;
+        for (std::size_t i = 0; i < state.goals.size() && i < state.startValues.size(); ++i) {
+            const auto [name, goal] = state.goals[i];
+            target->set(name, between(state.startValues[i], goal, alpha));
+        }
+        if (t >= position.end) {
+            state.playing = false;
+            setPlaybackState(tween, "Completed");
+            tween->Completed.fire({std::string("Completed")});
+        }
+    }
+}
+
+}  // namespace zan
