@@ -3,12 +3,19 @@
 // where the overlay puts them in the screenshot.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <thread>
 #include <string>
+#include <vector>
 
 #include "tests/client/game_server_process.h"
 #include "tests/client/player_process.h"
 #include "tests/client/ppm_image.h"
 #include "tests/support/child_process.h"
+#include "tests/support/x_input.h"
 
 namespace {
 
@@ -79,6 +86,74 @@ TEST(ClientHud, PlayersChatBadgeAndNoticeShowWhereTheOverlayPutsThem) {
     // The notice, centred under the top edge.
     EXPECT_LT(brightness(image.at(640, 72)), 250) << "notice box";
     EXPECT_GT(textPixels(image, 560, 76, 160, 20), 20) << "notice text";
+}
+
+// The client's messages of the given types that the server received, as text.
+std::vector<std::string> sentOfTypes(const GameServerProcess& server, const std::vector<std::string>& types) {
+    std::vector<std::string> found;
+    for (const zan::Json& entry : server.record()) {
+        const zan::Json& message = entry.at("message");
+        for (const std::string& type : types)
+            if (message.at("t").str() == type) found.push_back(message.dump());
+    }
+    return found;
+}
+
+// A timed run of the client against a server that welcomes Ann and then
+// plays `rules`; the player's hands act once the welcome is in.
+class ClientHudInput : public testing::Test {
+protected:
+    void play(const std::string& rules, const std::function<void(XInput&)>& hands) {
+        server.emplace(folder, R"({"rules": [{"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + rules + "]}");
+        ASSERT_TRUE(server->started());
+        ChildProcess player = startPlayer(folder, {"--port", std::to_string(server->port()), "--seconds", "6"},
+                                          {{"ASAN_OPTIONS", "detect_leaks=0"}});
+        {
+            XInput input("Zandrel Player");
+            ASSERT_TRUE(input.ok()) << "no client window";
+            std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+            hands(input);
+        }
+        ASSERT_TRUE(player.wait(std::chrono::seconds(60)));
+        EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
+        server->stop();
+    }
+
+    TempFolder folder;
+    std::optional<GameServerProcess> server;
+};
+
+TEST_F(ClientHudInput, ATypedChatLineReachesTheServer) {
+    play("", [](XInput& input) {
+        input.key("Return");
+        input.type("hi there");
+        input.key("Return");
+    });
+    EXPECT_EQ(sentOfTypes(*server, {"chat"}), std::vector<std::string>{R"({"t":"chat","text":"hi there"})"});
+}
+
+TEST_F(ClientHudInput, AddFriendAndAcceptSendTheirMessages) {
+    // Bo's row comes first or second (the list order is random): the first
+    // two clicks select it, the next one hits its "Add friend" either way.
+    play(R"(, {"on": "join", "after": 0.2, "send": {"t": "players", "list": [{"id": 1, "n": "Ann"}, {"id": 2, "n": "Bo"}]}},
+            {"on": "join", "after": 0.2, "send": {"t": "friendreq", "from": 3, "name": "Cy"}})",
+         [](XInput& input) {
+             input.click(1100, 80);
+             input.click(1100, 110);
+             input.click(1100, 135);
+             input.click(1140, 692);  // the toast's Accept
+         });
+    EXPECT_EQ(sentOfTypes(*server, {"friend", "friendans"}),
+              (std::vector<std::string>{R"({"t":"friend","to":2})", R"({"accept":true,"from":3,"t":"friendans"})"}));
+}
+
+TEST_F(ClientHudInput, ASettingsSwitchChangesTheSettingsFile) {
+    play("", [](XInput& input) {
+        input.key("Escape");
+        input.click(560, 165);  // the Settings tab
+        input.click(868, 226);  // the shadows switch
+    });
+    EXPECT_EQ(readFile(folder / "data/Zandrel/Player/settings.txt"), "0 0 0.5\n");
 }
 
 }  // namespace
