@@ -88,4 +88,10 @@ void dispatchMessage(const Json& message, const MessageTargets& targets) {
     else if (type == "kick") kick(targets.status, message);
     else if (type == "tools") tools(targets.tools, message);
     else if (type == "maze_round") applyMazeRound(message, targets.maze, targets.controls);
+    else if (type == "gui") targets.gui.load(message, targets.status.playerName);
+    else if (type == "guiupdate") targets.gui.updateTree(message);
+    else if (type == "surfaceupdate") targets.gui.updateSurfaces(message);
+    else if (type == "remote") targets.gui.remote(message);
+    else if (type == "pass_result") targets.gui.passResult(message);
+    else if (type == "hp") targets.gui.health(message.at("v").num(100), message.at("m").num(100));
 }

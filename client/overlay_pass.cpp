@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include <SDL_opengl.h>
 
 #include "client/draw/primitives.h"
+#include "gui/hit_test.h"
 
 namespace {
 
@@ -35,7 +37,10 @@ bool bubbleAnchor(const DrawPart& head, const std::vector<DrawPart>& parts, zan:
     return true;
 }
 
-void drawBubbles(const social::Hud& hud, const std::vector<DrawPart>& parts, const FrameClock& frame) {
+}  // namespace
+
+void drawChatBubbles(const social::Hud& hud, const std::vector<DrawPart>& parts, const FrameClock& frame) {
+    if (hud.bubbles.empty()) return;
     std::array<double, 16> m{}, p{};
     glGetDoublev(GL_MODELVIEW_MATRIX, m.data());
     glGetDoublev(GL_PROJECTION_MATRIX, p.data());
@@ -52,34 +57,54 @@ void drawBubbles(const social::Hud& hud, const std::vector<DrawPart>& parts, con
         if (ez < -65 || ez > -0.3) continue;
         const double sx = (1 - ex * p[0] / ez) * frame.width * 0.5;
         const double sy = (1 + ey * p[5] / ez) * frame.height * 0.5;
+        // Queued text is drawn in the matrices current when it is flushed.
+        mazeHud::flushText();
         glPushMatrix();
         glTranslated(0, 0, (p[10] * ez + p[14]) / ez);
         hud.drawBubbles(speaker->second, sx, sy, frame.now);
+        mazeHud::flushText();
         glPopMatrix();
     }
     glDepthMask(GL_TRUE);
-}
-
-}  // namespace
-
-void drawSocialPass(social::Hud& hud, const std::vector<DrawPart>& parts, const FrameClock& frame,
-                    const std::string& ownName) {
-    if (!hud.bubbles.empty()) drawBubbles(hud, parts, frame);
-    begin2D(frame.width, frame.height);
-    glDisable(GL_DEPTH_TEST);
-    hud.draw(frame.width, frame.height, frame.now, ownName);
-    glEnable(GL_DEPTH_TEST);
 }
 
 bool showsCrosshair(bool mouseLocked, const MazeRound& maze) {
     return mouseLocked && !maze.playing();
 }
 
+void drawScreenGui(guiclient::Gui& gui, const FrameClock& frame) {
+    if (!gui.playerGui) return;
+    gui.clock = frame.now;
+    begin2D(frame.width, frame.height);
+    glDisable(GL_DEPTH_TEST);
+    std::shared_ptr<zan::Instance> hot;
+    for (const auto& inst : gui.hovered)
+        if (zan::gui::isInteractive(inst)) {
+            hot = inst;
+            break;
+        }
+    for (const zan::gui::Item& item : gui.items) {
+        if (item.clipped) {
+            // The clip is held within the layout's lengths, so each side fits an int.
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(static_cast<int>(item.clipX), static_cast<int>(frame.height - item.clipY - item.clipH),
+                      std::max(0, static_cast<int>(item.clipW)), std::max(0, static_cast<int>(item.clipH)));
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        gui.drawItem(item, hot);
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
 void drawOverlayPass(const FrameClock& frame, bool mouseLocked, const MazeRound& maze,
-                     const std::vector<ToolSlot>& tools) {
+                     const std::vector<ToolSlot>& tools, guiclient::Gui& gui, social::Hud& hud,
+                     const std::string& ownName) {
     const int width = frame.width, height = frame.height;
     begin2D(width, height);
     glDisable(GL_DEPTH_TEST);
+    drawScreenGui(gui, frame);
+    hud.draw(width, height, frame.now, ownName);
     if (showsCrosshair(mouseLocked, maze)) mazeHud::rectangle(width / 2 - 2, height / 2 - 2, 4, 4, 1, 1, 1, 0.85);
     glEnable(GL_DEPTH_TEST);
     if (!tools.empty()) {

@@ -10,6 +10,7 @@
 #include "client/interpolation.h"
 #include "client/overlay_pass.h"
 #include "client/screenshot.h"
+#include "gui/layout.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -64,6 +65,11 @@ Session::Session(Options& options, SDL_Window* window, unsigned int partTexture,
       input{window, frame, status, maze, tools,
             [this](const zan::Json& message, bool reliable) { net.send(message, reliable); },
             [this] { saveSettings(settingsPath, hud.settings); }} {
+    gui.send = [this](const zan::Json& message, bool reliable) { net.send(message, reliable); };
+    gui.enableTextInput = [](bool on) {
+        if (on) SDL_StartTextInput();
+        else SDL_StopTextInput();
+    };
     SDL_GL_GetDrawableSize(window, &frame.width, &frame.height);
     restart = false;
     join.connectStarted = net.startConnect(options.host, options.port);
@@ -100,7 +106,8 @@ Session::Session(Options& options, SDL_Window* window, unsigned int partTexture,
 
 MessageTargets messageTargets(Session& session) {
     return {session.status, session.options,  session.frame.now, session.tools,        session.maze,
-            session.controls, session.snapshots, session.lighting, session.snapshotCount, session.hud};
+            session.controls, session.snapshots, session.lighting, session.snapshotCount, session.gui,
+            session.hud};
 }
 
 bool updateFrame(Session& session) {
@@ -135,12 +142,23 @@ bool updateFrame(Session& session) {
     return true;
 }
 
+void updateGui(guiclient::Gui& gui, const FrameClock& frame) {
+    if (!gui.scriptHost) return;
+    // The scripts' clock follows the frame's real step, so task.wait(1) lasts
+    // a second whatever the display's refresh rate.
+    gui.scriptHost->tick(frame.dt);
+    gui.items = zan::gui::layout(gui.playerGui, frame.width, frame.height, true, false);
+    if (gui.focused && gui.focused->destroyed()) gui.focused.reset();
+}
+
 void drawFrame(Session& session) {
     drawWorldPass(session);
     session.hud.pump(session.options.api, session.frame.now);
     drawHealthBars(session.frameParts, session.status.playerName, session.controls.yaw, session.controls.pitch);
-    drawSocialPass(session.hud, session.frameParts, session.frame, session.status.playerName);
-    drawOverlayPass(session.frame, session.controls.mouseLocked, session.maze, session.tools);
+    updateGui(session.gui, session.frame);
+    drawChatBubbles(session.hud, session.frameParts, session.frame);
+    drawOverlayPass(session.frame, session.controls.mouseLocked, session.maze, session.tools, session.gui,
+                    session.hud, session.status.playerName);
     stopWhenTimeIsUp(session.options, session.frame, session.status);
     SDL_GL_SwapWindow(session.window);
     session.pacer.afterSwap();

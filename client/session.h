@@ -13,6 +13,7 @@
 #include "client/dispatcher.h"
 #include "client/frame_clock.h"
 #include "client/frame_pacer.h"
+#include "client/gui/gui.h"
 #include "client/hud/hud.h"
 #include "client/join_watchdog.h"
 #include "client/lighting.h"
@@ -52,6 +53,7 @@ struct Session {
     MazeRound maze;
     Controls controls;         // keys, mouse look, camera direction and distance
     std::vector<ToolSlot> tools;
+    guiclient::Gui gui;        // the player's GUI, loaded from the server's "gui" message
     social::Hud hud;           // player list, chat, toasts, settings menu and the player's settings
     std::string settingsPath;  // "settings.txt" in the per-user folder, or ""
     std::chrono::steady_clock::time_point start;
@@ -75,9 +77,14 @@ MessageTargets messageTargets(Session& session);
 // False when the session must end at once, without drawing this frame.
 bool updateFrame(Session& session);
 
-// The frame's drawing (world, health bars, overlays), the timed stop, the
-// buffer swap and the wait for the rest of the frame where the swap did not
-// wait for the display.
+// The GUI's frame step once it is loaded: its scripts advance by one fixed
+// 1/60 s step, the screen layout for the drawable size replaces its items,
+// and a focused TextBox that has been destroyed loses the focus.
+void updateGui(guiclient::Gui& gui, const FrameClock& frame);
+
+// The frame's drawing (world, health bars, the GUI's step, overlays), the
+// timed stop, the buffer swap and the wait for the rest of the frame where
+// the swap did not wait for the display.
 void drawFrame(Session& session);
 
 // The end of a session: prints the final status line, shows the error text

@@ -30,6 +30,7 @@ struct Targets {
     int snapshotCount = 0;
     social::Hud hud;
     double now = 0;
+    guiclient::Gui gui;
 };
 
 }  // namespace
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         dispatchMessage(message, {session.status, session.options, session.now, session.tools, session.maze,
                                   session.controls, session.snapshots, session.lighting, session.snapshotCount,
-                                  session.hud});
+                                  session.gui, session.hud});
 
         const social::Hud& hud = session.hud;
         check(hud.toasts.size() <= 4 && hud.chatHistory.size() <= 80, "the overlay keeps its bounds");

@@ -349,6 +349,11 @@ std::shared_ptr<Instance> treeFromJson(const Json& node, std::size_t& nodesLeft)
 
 void applyTreeUpdate(const std::shared_ptr<Instance>& inst, const Json& previous, const Json& next) {
     std::size_t nodesLeft = maxTreeNodesPerMessage;
+    applyTreeUpdate(inst, previous, next, nodesLeft);
+}
+
+void applyTreeUpdate(const std::shared_ptr<Instance>& inst, const Json& previous, const Json& next,
+                     std::size_t& nodesLeft) {
     updateNode(inst, previous, next, 1, nodesLeft);
 }
 

@@ -74,6 +74,10 @@ std::shared_ptr<Instance> treeFromJson(const Json& node, std::size_t& nodesLeft)
 // destroying vanished ones. Does nothing when `inst` is empty. The new
 // children together build at most maxTreeNodesPerMessage instances.
 void applyTreeUpdate(const std::shared_ptr<Instance>& inst, const Json& previous, const Json& next);
+// The same, building at most nodesLeft new instances and counting it down,
+// for a message that also builds other trees.
+void applyTreeUpdate(const std::shared_ptr<Instance>& inst, const Json& previous, const Json& next,
+                     std::size_t& nodesLeft);
 
 // The names from just below `root` down to `inst`, joined by "/"; empty when
 // `inst` is empty or is `root`. For an instance outside root's subtree the

@@ -23,9 +23,21 @@ struct Atlas {
     std::array<stbtt_bakedchar, kGlyphCount> glyphs{};
 };
 
-// The atlas of the face (Semibold when bold, else Regular) at pixelSize,
-// baked and uploaded on first use and kept for the life of the program.
-// Needs the OpenGL context current.
+// Atlas sizes are held to this range: a 512 x 512 bitmap holds no face much
+// larger, and a size named by a server or a script must not make one bake
+// for every number.
+constexpr int kSmallestPixelSize = 1;
+constexpr int kLargestPixelSize = 200;
+// The cache keeps this many atlases (256 KiB of texture each); the least
+// recently used one is dropped, and its texture deleted, to make room. It
+// holds every size the GUI text uses (8 to 40 px in both faces) and the
+// overlays' sizes together.
+constexpr std::size_t kMaxCachedAtlases = 80;
+
+// The atlas of the face (Semibold when bold, else Regular) at pixelSize held
+// to 1..200, baked and uploaded on first use. The reference stays valid
+// until kMaxCachedAtlases other atlases have been asked for. Main thread
+// only, with the OpenGL context current.
 const Atlas& atlas(bool bold, int pixelSize);
 
 // Hands each code point to draw for UTF-8 text to emit(codePoint, start,

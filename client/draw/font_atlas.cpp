@@ -1,6 +1,7 @@
 #define STB_TRUETYPE_IMPLEMENTATION
 #include "client/draw/font.h"
 
+#include <algorithm>
 #include <map>
 
 #include <SDL_opengl.h>
@@ -9,13 +10,14 @@
 
 namespace mazeHud::font {
 
-const Atlas& atlas(bool bold, int pixelSize) {
-    // Atlases are never freed: their textures live as long as the context,
-    // which lives as long as the program.
-    static std::map<int, Atlas> cache;
-    const int key = (bold ? 1 : 0) + 2 * pixelSize;
-    if (auto found = cache.find(key); found != cache.end()) return found->second;
+namespace {
 
+struct CachedAtlas {
+    Atlas atlas;
+    unsigned long long lastUse = 0;
+};
+
+Atlas bake(bool bold, int pixelSize) {
     Atlas baked;
     baked.pixelSize = static_cast<float>(pixelSize);
     std::vector<unsigned char> bitmap(kAtlasSide * kAtlasSide);
@@ -31,7 +33,32 @@ const Atlas& atlas(bool bold, int pixelSize) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, kAtlasSide, kAtlasSide, 0, GL_ALPHA, GL_UNSIGNED_BYTE, bitmap.data());
     baked.texture = texture;
-    return cache.emplace(key, baked).first->second;
+    return baked;
+}
+
+}  // namespace
+
+const Atlas& atlas(bool bold, int pixelSize) {
+    // Map nodes never move, so a reference stays valid until its entry is
+    // evicted, which takes kMaxCachedAtlases look-ups of other atlases.
+    static std::map<int, CachedAtlas> cache;
+    static unsigned long long uses = 0;
+    pixelSize = std::clamp(pixelSize, kSmallestPixelSize, kLargestPixelSize);
+    const int key = (bold ? 1 : 0) + 2 * pixelSize;
+    ++uses;
+    if (auto found = cache.find(key); found != cache.end()) {
+        found->second.lastUse = uses;
+        return found->second.atlas;
+    }
+    if (cache.size() >= kMaxCachedAtlases) {
+        auto oldest = std::min_element(cache.begin(), cache.end(), [](const auto& a, const auto& b) {
+            return a.second.lastUse < b.second.lastUse;
+        });
+        const GLuint texture = oldest->second.atlas.texture;
+        glDeleteTextures(1, &texture);
+        cache.erase(oldest);
+    }
+    return cache.emplace(key, CachedAtlas{bake(bold, pixelSize), uses}).first->second.atlas;
 }
 
 }  // namespace mazeHud::font

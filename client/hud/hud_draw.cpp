@@ -8,6 +8,7 @@
 #include <SDL_opengl.h>
 
 #include "client/draw/primitives.h"
+#include "client/gui/outline.h"
 #include "client/hud/hud.h"
 #include "client/hud/hud_layout.h"
 #include "client/hud/shapes.h"
@@ -44,6 +45,7 @@ void cutTo8(double x, double y, std::string_view text, int style) {
 }
 
 void medal(double x, double y) {
+    mazeHud::flushText();
     auto quad = [](double a[8], double r, double g, double b) {
         glColor4d(r, g, b, mazeHud::alphaScale);
         glBegin(GL_QUADS);
@@ -83,7 +85,7 @@ void Hud::draw(int w, int h, double now, const std::string& ownName) {
     } else {
         roundedBox(52, 10, 36, 36, 9, kPanel[0], kPanel[1], kPanel[2], 0.78);
     }
-    fillPath(roundedPath(60, 19, 20, 14, 4), 70, 26, 0.93, 0.96, 1, 1);
+    guiclient::fillPath(guiclient::roundedPath(60, 19, 20, 14, 4), 70, 26, 0.93, 0.96, 1, 1);
     glBegin(GL_TRIANGLES);
     glVertex2d(63, 31);
     glVertex2d(69, 32);
@@ -147,11 +149,13 @@ void Hud::draw(int w, int h, double now, const std::string& ownName) {
         const double e = smoothstep(menuAnim);
         mazeHud::alphaScale = e;
         const double scale = 0.94 + 0.06 * e;
+        mazeHud::flushText();  // drawn in the matrices current when flushed
         glPushMatrix();
         glTranslated(w / 2.0, h / 2.0, 0);
         glScaled(scale, scale, 1);
         glTranslated(-w / 2.0, -h / 2.0, 0);
         drawMenu(w, h, ownName);
+        mazeHud::flushText();
         glPopMatrix();
         mazeHud::alphaScale = 1;
     }
@@ -342,7 +346,8 @@ void Hud::drawBubbles(const std::deque<Bubble>& queue, double x, double y, doubl
         for (std::string_view line : lines) widest = std::max(widest, styledWidth(line, 3));
         const double bw = std::max(32.0, widest + 24);
         const double bh = 26.0 * static_cast<double>(lines.size()) + 14;
-        fillPath(roundedPath(x - bw / 2, bottom - bh, bw, bh, 7), x, bottom - bh / 2, 0.06, 0.09, 0.15, 0.95);
+        guiclient::fillPath(guiclient::roundedPath(x - bw / 2, bottom - bh, bw, bh, 7), x, bottom - bh / 2, 0.06, 0.09,
+                            0.15, 0.95);
         if (newest) {
             glBegin(GL_TRIANGLES);
             glVertex2d(x - 5, bottom - 1);

@@ -7,47 +7,23 @@
 #include <SDL_opengl.h>
 
 #include "client/draw/primitives.h"
+#include "client/gui/outline.h"
 #include "client/hud/wrap_chat.h"
 
 namespace social {
 
 namespace {
 
-constexpr int kCornerPoints = 7;
 constexpr int kDiscSegments = 24;
 
 }  // namespace
 
-Outline roundedPath(double x, double y, double w, double h, double radius) {
-    const double r = std::min(std::min(w, h) / 2, std::max(radius, 0.0));
-    const std::pair<double, double> centres[4] = {
-        {x + w - r, y + r}, {x + w - r, y + h - r}, {x + r, y + h - r}, {x + r, y + r}};
-    Outline outline;
-    outline.reserve(4 * kCornerPoints);
-    for (int corner = 0; corner < 4; ++corner) {
-        for (int i = 0; i < kCornerPoints; ++i) {
-            const double angle = (-90.0 + 90.0 * corner + 15.0 * i) * std::numbers::pi / 180.0;
-            outline.emplace_back(centres[corner].first + r * std::cos(angle),
-                                 centres[corner].second + r * std::sin(angle));
-        }
-    }
-    return outline;
-}
-
-void fillPath(const Outline& outline, double cx, double cy, double r, double g, double b, double a) {
-    glColor4d(r, g, b, a * mazeHud::alphaScale);
-    glBegin(GL_TRIANGLE_FAN);
-    glVertex2d(cx, cy);
-    for (const auto& [px, py] : outline) glVertex2d(px, py);
-    glVertex2d(outline.front().first, outline.front().second);
-    glEnd();
-}
-
 void roundedBox(double x, double y, double w, double h, double radius, double r, double g, double b, double a) {
-    fillPath(roundedPath(x, y, w, h, radius), x + w / 2, y + h / 2, r, g, b, a);
+    guiclient::fillPath(guiclient::roundedPath(x, y, w, h, radius), x + w / 2, y + h / 2, r, g, b, a);
 }
 
 void circle(double cx, double cy, double r, double red, double green, double blue, double alpha) {
+    mazeHud::flushText();
     glColor4d(red, green, blue, alpha * mazeHud::alphaScale);
     glBegin(GL_TRIANGLE_FAN);
     glVertex2d(cx, cy);
@@ -60,12 +36,13 @@ void circle(double cx, double cy, double r, double red, double green, double blu
 
 void picture(std::uint32_t texture, double x, double y, double w, double h, double radius) {
     if (texture == 0) return;
+    mazeHud::flushText();
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
     glColor4d(1, 1, 1, mazeHud::alphaScale);
     if (radius > 0) {
         glBegin(GL_POLYGON);
-        for (const auto& [px, py] : roundedPath(x, y, w, h, radius)) {
+        for (const auto& [px, py] : guiclient::roundedPath(x, y, w, h, radius)) {
             glTexCoord2d((px - x) / w, 1 - (py - y) / h);
             glVertex2d(px, py);
         }
@@ -87,7 +64,7 @@ void picture(std::uint32_t texture, double x, double y, double w, double h, doub
 
 void friendIcon(double x, double y) {
     constexpr double r = 0.43, g = 0.81, b = 1;
-    fillPath(roundedPath(x, y + 9, 15, 6, 2.5), x + 7.5, y + 12, r, g, b, 1);
+    guiclient::fillPath(guiclient::roundedPath(x, y + 9, 15, 6, 2.5), x + 7.5, y + 12, r, g, b, 1);
     circle(x + 4.5, y + 5, 3, r, g, b, 1);
     circle(x + 11.5, y + 5, 2.5, r, g, b, 1);
 }

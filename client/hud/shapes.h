@@ -1,25 +1,13 @@
 #pragma once
 // The overlays' drawing helpers beside the text and rectangles of the draw
-// library: rounded outlines and their fill, discs, pictures, the friend icon
-// and texts cut to fit. Current 2D projection, OpenGL context current; every
-// alpha is multiplied by mazeHud::alphaScale.
+// library and the GUI's outlines: discs, pictures, the friend icon and texts
+// cut to fit. Current 2D projection, OpenGL context current; every alpha is
+// multiplied by mazeHud::alphaScale. Each draws the queued text first, so
+// that text and shapes keep their order.
 #include <cstdint>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace social {
-
-// A closed outline: the last point joins the first.
-using Outline = std::vector<std::pair<double, double>>;
-
-// The outline of the rectangle (x, y, w, h) with corners rounded to
-// min(min(w, h) / 2, max(radius, 0)): 28 points, seven per quarter circle,
-// clockwise on screen from the top edge's right end.
-Outline roundedPath(double x, double y, double w, double h, double radius);
-
-// Fills the outline as a triangle fan around (cx, cy).
-void fillPath(const Outline& outline, double cx, double cy, double r, double g, double b, double a);
 
 // A filled rounded rectangle, fanned around its centre.
 void roundedBox(double x, double y, double w, double h, double radius, double r, double g, double b, double a);

@@ -7,11 +7,13 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "client/dispatcher.h"
 #include "client/interpolation.h"
+#include "net/replicate.h"
 
 namespace {
 
@@ -52,10 +54,11 @@ struct Targets {
     int snapshotCount = 0;
     social::Hud hud;
     double now = 0;
+    guiclient::Gui gui;
 
     void dispatch(const Json& message) {
         dispatchMessage(message,
-                        {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, hud});
+                        {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, gui, hud});
     }
     void receive(const std::string& text) { dispatch(Json::parse(text)); }
 };
@@ -360,6 +363,40 @@ TEST_F(Dispatcher, OtherMessagesChangeNothing) {
         receive(message);
         EXPECT_EQ(visible(), before);
     }
+}
+
+// The GUI runtime's messages reach it: the GUI loads under the welcomed
+// name, and "hp" reads missing numbers as 100.
+TEST_F(Dispatcher, GuiMessagesReachTheGuiRuntime) {
+    guiclient::Gui& gui = session.gui;
+    receive(R"({"t":"hp","v":5,"m":10})");  // before the GUI: nothing to change
+    receive(R"({"t":"welcome","name":"Ann"})");
+    receive(R"({"t":"surfaceupdate","surfaces":{"c":"Folder","n":"Surfaces"}})");
+    receive(R"({"t":"pass_result","pass_id":4,"owns":true})");
+    receive(R"({"t":"gui","uid":9,"tree":{"c":"PlayerGui","n":"PlayerGui","k":[{"c":"ScreenGui","n":"Main"}]},
+                "shared":[{"c":"RemoteEvent","n":"Ping"}]})");
+    ASSERT_TRUE(gui.playerGui);
+    EXPECT_EQ(gui.player->name(), "Ann");
+    EXPECT_EQ(gui.userId, 9);
+    EXPECT_TRUE(gui.surfaceRoot);
+    EXPECT_EQ(gui.ownedPasses, std::set<int>{4});
+
+    receive(R"({"t":"guiupdate","tree":{"c":"PlayerGui","n":"PlayerGui","k":[{"c":"ScreenGui","n":"Other"}]}})");
+    EXPECT_TRUE(gui.playerGui->findFirstChild("Other", false));
+    EXPECT_FALSE(gui.playerGui->findFirstChild("Main", false));
+
+    int fired = 0;
+    zan::findByPath(gui.dataModel->service("ReplicatedStorage"), "Ping")->OnClientEvent.connect(
+        [&fired](const std::vector<zan::Value>&) { ++fired; });
+    receive(R"({"t":"remote","name":"Ping","args":[]})");
+    EXPECT_EQ(fired, 1);
+
+    receive(R"({"t":"hp","v":150,"m":200})");
+    EXPECT_EQ(gui.humanoid->number("MaxHealth", 0), 200);
+    EXPECT_EQ(gui.humanoid->number("Health", 0), 150);
+    receive(R"({"t":"hp","v":"x"})");
+    EXPECT_EQ(gui.humanoid->number("MaxHealth", 0), 100);
+    EXPECT_EQ(gui.humanoid->number("Health", 0), 100);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ struct Session {
     void watch() { watchJoin(join, status, net, options, now); }
     void receive(const Json& message) {
         dispatchMessage(message,
-                        {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, hud});
+                        {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, gui, hud});
     }
 
     const Options& options;
@@ -48,6 +48,7 @@ struct Session {
     SnapshotState snapshots;
     zan::LightingParams lighting;
     int snapshotCount = 0;
+    guiclient::Gui gui;
     social::Hud hud;
 };
 

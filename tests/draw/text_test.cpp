@@ -166,4 +166,24 @@ TEST_F(TextDrawing, RectangleAlphaIsScaledAndNothingElseChanges) {
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
 }
 
+// Sizes are held to 1..200 px, and the cache keeps a bounded number of
+// atlases: the least recently used one goes, with its texture.
+TEST_F(TextDrawing, AtlasSizesAreBoundedAndTheLeastRecentlyUsedIsDropped) {
+    EXPECT_EQ(&mazeHud::font::atlas(false, 100000), &mazeHud::font::atlas(false, 200));
+    EXPECT_EQ(&mazeHud::font::atlas(false, -5), &mazeHud::font::atlas(false, 1));
+    EXPECT_EQ(mazeHud::font::atlas(true, 1 << 30).pixelSize, 200.0f);
+
+    const GLuint kept = mazeHud::font::atlas(false, 37).texture;
+    const GLuint dropped = mazeHud::font::atlas(true, 150).texture;
+    ASSERT_TRUE(glIsTexture(dropped));
+    // Enough other sizes to fill the cache, the 37 px atlas used all along.
+    for (int size = 41; size < 41 + int(mazeHud::font::kMaxCachedAtlases); ++size) {
+        mazeHud::font::atlas(true, size);
+        EXPECT_EQ(mazeHud::font::atlas(false, 37).texture, kept);
+    }
+    EXPECT_FALSE(glIsTexture(dropped));
+    EXPECT_TRUE(glIsTexture(kept));
+    EXPECT_NE(mazeHud::font::atlas(true, 150).texture, 0u);  // baked again on demand
+}
+
 }  // namespace

@@ -1,0 +1,146 @@
+// The player's GUI for one frame as the session runs it, in a hidden
+// 1280 x 720 window under whatever OpenGL the display offers: the screen
+// layout with write-back, then every item drawn in paint order with its
+// scissor (the atlases warm from earlier iterations), up to glFinish. And
+// the text work that can grow with what a server sends: line breaking of a
+// long text into a narrow box, and a narrow TextScaled label holding a
+// 100,000-character word.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include "client/frame_clock.h"
+#include "client/gui/gui.h"
+#include "client/gui/wrap_text.h"
+#include "client/overlay_pass.h"
+#include "gui/layout.h"
+
+namespace {
+
+using zan::Instance;
+using zan::UDim;
+using zan::UDim2;
+using zan::Value;
+
+constexpr int kWidth = 1280, kHeight = 720;
+
+SDL_Window* benchWindow() {
+    static SDL_Window* window = [] {
+        SDL_Window* created = nullptr;
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+            SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+            created = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            if (created && !SDL_GL_CreateContext(created)) created = nullptr;
+        }
+        return created;
+    }();
+    return window;
+}
+
+std::shared_ptr<Instance> add(const char* className, const std::shared_ptr<Instance>& parent,
+                              std::initializer_list<std::pair<const char*, Value>> props = {}) {
+    auto inst = Instance::create(className, "");
+    for (const auto& [key, value] : props) inst->set(key, value);
+    inst->setParent(parent);
+    return inst;
+}
+
+UDim2 px(double x, double y) { return UDim2{{0, x}, {0, y}}; }
+
+// A shop screen of `cards` cards of four items each (a rounded, stroked card
+// with a title, a price button and an image), in a scrolling grid.
+std::shared_ptr<Instance> shopScreen(int cards) {
+    auto root = Instance::create("PlayerGui", "PlayerGui");
+    auto screen = add("ScreenGui", root);
+    auto board = add("ScrollingFrame", screen, {{"Size", px(1200, 660)}, {"Position", px(40, 30)}});
+    add("UIGridLayout", board, {{"CellSize", px(110, 64)}, {"CellPadding", px(4, 4)}});
+    for (int i = 0; i < cards; ++i) {
+        auto card = add("Frame", board, {{"BackgroundColor3", zan::Color3{0.2, 0.2, 0.3}}});
+        add("UICorner", card, {{"CornerRadius", UDim{0, 6}}});
+        add("UIStroke", card, {{"Thickness", 1.0}});
+        add("TextLabel", card, {{"Size", UDim2{{1, 0}, {0, 20}}}, {"Text", "Sword of item " + std::to_string(i)},
+                                {"TextScaled", i % 4 == 0}, {"TextColor3", zan::Color3{1, 1, 1}}});
+        add("TextButton", card, {{"Size", px(60, 24)}, {"Position", px(4, 34)}, {"Text", std::string("Buy 25")}});
+        add("ImageLabel", card, {{"Size", px(36, 36)}, {"Position", px(70, 24)}, {"Image", std::string("rbx")}});
+    }
+    return root;
+}
+
+void BM_GuiFrame2000Items(benchmark::State& state) {
+    if (!benchWindow()) {
+        state.SkipWithError("no OpenGL window");
+        return;
+    }
+    guiclient::Gui gui;
+    gui.playerGui = shopScreen(500);
+    FrameClock frame;
+    frame.width = kWidth;
+    frame.height = kHeight;
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        gui.items = zan::gui::layout(gui.playerGui, kWidth, kHeight, true, false);
+        drawScreenGui(gui, frame);
+        glFinish();
+    }
+    state.counters["items"] = static_cast<double>(gui.items.size());
+}
+BENCHMARK(BM_GuiFrame2000Items)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WrapText10000Into50Pixels(benchmark::State& state) {
+    if (!benchWindow()) {
+        state.SkipWithError("no OpenGL window");
+        return;
+    }
+    std::string text;
+    while (text.size() < 10000) text += "lorem ipsum dolor sit amet, consectetur adipiscing elit ";
+    text.resize(10000);
+    const guiclient::Pen pen = guiclient::penFor(false, 14);
+    std::size_t lines = 0;
+    for (auto _ : state) lines = guiclient::wrapText(text, pen, 50, true).size();
+    state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_WrapText10000Into50Pixels)->Unit(benchmark::kMicrosecond);
+
+// The whole frame's text work for one label: 24 sizes tried, each cut into
+// pieces of a few bytes, then the last try's lines drawn.
+void BM_TextScaled100000CharacterWord(benchmark::State& state) {
+    if (!benchWindow()) {
+        state.SkipWithError("no OpenGL window");
+        return;
+    }
+    guiclient::Gui gui;
+    auto label = Instance::create("TextLabel", "");
+    label->set("Text", std::string(100000, 'W'));
+    label->set("TextScaled", true);
+    zan::gui::Item item;
+    item.inst = label;
+    item.w = 30;
+    item.h = 200;
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        gui.drawText(item);
+        glFinish();
+    }
+}
+BENCHMARK(BM_TextScaled100000CharacterWord)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One unbroken word cut into pieces of a few bytes.
+void BM_WrapText100000CharacterWordInto30Pixels(benchmark::State& state) {
+    if (!benchWindow()) {
+        state.SkipWithError("no OpenGL window");
+        return;
+    }
+    const std::string text(100000, 'W');
+    const guiclient::Pen pen = guiclient::penFor(false, 6);
+    for (auto _ : state) benchmark::DoNotOptimize(guiclient::wrapText(text, pen, 30, true).size());
+}
+BENCHMARK(BM_WrapText100000CharacterWordInto30Pixels)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

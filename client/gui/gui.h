@@ -1,0 +1,104 @@
+#pragma once
+// The client's GUI runtime: the player's local object tree (the Player with
+// the PlayerGui the game server sent, the shared objects under
+// ReplicatedStorage, a character with its Humanoid, the UserInputService),
+// the world's SurfaceGui tree, and the per-frame state that drawing and
+// input read and write. One per connection; the session builds it with its
+// two callbacks, routes the GUI messages to it and drives it every frame.
+// Main thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/data_model.h"
+#include "core/instance.h"
+#include "core/json.h"
+#include "gui/item.h"
+#include "script/script_host.h"
+#include "script/script_services.h"
+
+namespace guiclient {
+
+struct Gui {
+    // Sends one game message to the server (the session's connection).
+    std::function<void(const zan::Json& message, bool reliable)> send;
+    // Turns the platform's text input on or off.
+    std::function<void(bool on)> enableTextInput;
+
+    std::unique_ptr<zan::DataModel> dataModel;  // the local object tree, once loaded
+    std::unique_ptr<zan::ScriptHost> scriptHost;  // runs the PlayerGui's LocalScripts, once loaded
+    std::int64_t userId = 0;
+    std::set<int> ownedPasses;                  // game passes the local player owns
+    std::shared_ptr<zan::Instance> player;
+    std::shared_ptr<zan::Instance> playerGui;   // set exactly when the GUI is loaded
+    std::shared_ptr<zan::Instance> character;
+    std::shared_ptr<zan::Instance> humanoid;
+    std::shared_ptr<zan::Instance> userInputService;
+    std::shared_ptr<zan::Instance> focused;     // the TextBox with the keyboard focus, or empty
+    std::shared_ptr<zan::Instance> pressed;     // what the left button went down on, or empty
+    std::vector<std::shared_ptr<zan::Instance>> hovered;  // under the pointer, topmost first
+    std::vector<zan::gui::Item> items;          // this frame's screen layout in paint order
+    std::shared_ptr<zan::Instance> surfaceRoot; // the world's SurfaceGui tree, never in dataModel
+    zan::Json lastTree;                         // the "tree" last applied to playerGui
+    zan::Json lastSurfaces;                     // the "surfaces" last applied to surfaceRoot
+    double clock = 0;                           // session clock of the last drawn frame, seconds
+
+    // Handles a "gui" message ("uid", "passes", "tree", "shared", "surfaces")
+    // once: while the GUI is loaded every later one is ignored whole.
+    // ownName is the player's name from the "welcome" message ("" without
+    // one). The trees of the message together build at most
+    // zan::maxTreeNodesPerMessage instances. A missing or unbuildable "tree"
+    // gives an empty PlayerGui; members of the wrong type read as absent.
+    // Ends by starting a script host on the local tree with scriptServices()
+    // and running the LocalScripts of the PlayerGui.
+    void load(const zan::Json& message, const std::string& ownName);
+
+    // What the local scripts may ask of the client: their output printed as
+    // "[client script] <line>", remote events under ReplicatedStorage sent
+    // as "remote" messages (unreliably for an UnreliableRemoteEvent),
+    // purchase prompts for the local player sent as "pass_request", and the
+    // local player's owned game passes. The hooks refer to this record, which
+    // must not move while a host holds them.
+    zan::ScriptServices scriptServices();
+
+    // Applies the "surfaces" member of a "gui" or "surfaceupdate" message to
+    // the world's SurfaceGui tree: builds it the first time, later updates it
+    // against the last "surfaces". Anything but an object is ignored.
+    void updateSurfaces(const zan::Json& message);
+
+    // Applies a "guiupdate" message's "tree" to the loaded PlayerGui and
+    // starts the LocalScripts it brought; nothing before the GUI is loaded.
+    void updateTree(const zan::Json& message);
+
+    // Handles a "remote" message: fires OnClientEvent of the remote event at
+    // the path "name" under ReplicatedStorage with the converted "args".
+    // Ignored before loading, and for a path that names no remote event.
+    void remote(const zan::Json& message);
+
+    // Handles a "pass_result" message: a developer product's ("kind"
+    // "product") or game pass's purchase ("status" "purchased") is finished
+    // for the scripts once they run; a game pass's owned passes ("owns" true
+    // with "pass_id" and "pass_ids") are recorded, also before loading.
+    void passResult(const zan::Json& message);
+
+    // Sets the local Humanoid's MaxHealth to max, then its Health to value;
+    // nothing before loading.
+    void health(double value, double max);
+
+    // Drawing, in the current 2D projection (output pixels, y downwards):
+    // one laid-out item (background with button shading, stroke ring, image
+    // placeholder, text, scroll-bar thumb), hovered being the instance under
+    // the pointer (or empty) ...
+    void drawItem(const zan::gui::Item& item, const std::shared_ptr<zan::Instance>& hovered) const;
+    // ... and the text of a TextLabel, TextButton or TextBox item, with the
+    // caret of the focused TextBox.
+    void drawText(const zan::gui::Item& item) const;
+
+private:
+    void updateSurfaces(const zan::Json& message, std::size_t& nodesLeft);
+};
+
+}  // namespace guiclient

@@ -1,0 +1,59 @@
+#include "client/gui/outline.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <SDL_opengl.h>
+
+#include "client/draw/primitives.h"
+
+namespace guiclient {
+
+namespace {
+
+constexpr int kPointsPerCorner = 7;
+
+// The unit-circle points of the four corners, in outline order: every item
+// of every frame asks for the same 28 angles.
+struct CornerAngles {
+    double cos[4][kPointsPerCorner];
+    double sin[4][kPointsPerCorner];
+    CornerAngles() {
+        constexpr double kDegree = 3.14159265358979323846 / 180;
+        for (int corner = 0; corner < 4; ++corner)
+            for (int i = 0; i < kPointsPerCorner; ++i) {
+                const double angle = (-90 + corner * 90 + i * 15) * kDegree;
+                cos[corner][i] = std::cos(angle);
+                sin[corner][i] = std::sin(angle);
+            }
+    }
+};
+
+const CornerAngles kAngles;
+
+}  // namespace
+
+Outline roundedPath(double x, double y, double w, double h, double radius) {
+    const double r = std::min(std::min(w, h) / 2, std::max(radius, 0.0));
+    // Top right, bottom right, bottom left, top left.
+    const double centres[4][2] = {{x + w - r, y + r}, {x + w - r, y + h - r}, {x + r, y + h - r}, {x + r, y + r}};
+    Outline outline;
+    outline.reserve(kRoundedPathPoints);
+    for (int corner = 0; corner < 4; ++corner)
+        for (int i = 0; i < kPointsPerCorner; ++i)
+            outline.emplace_back(centres[corner][0] + r * kAngles.cos[corner][i],
+                                 centres[corner][1] + r * kAngles.sin[corner][i]);
+    return outline;
+}
+
+void fillPath(const Outline& outline, double cx, double cy, double r, double g, double b, double a) {
+    mazeHud::flushText();  // text queued earlier lies beneath
+    glColor4d(r, g, b, a * mazeHud::alphaScale);
+    glBegin(GL_TRIANGLE_FAN);
+    glVertex2d(cx, cy);
+    for (const auto& [px, py] : outline) glVertex2d(px, py);
+    glVertex2d(outline.front().first, outline.front().second);
+    glEnd();
+}
+
+}  // namespace guiclient

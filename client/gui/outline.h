@@ -1,0 +1,25 @@
+#pragma once
+// Rounded-rectangle outlines and their filling, shared by the GUI and the
+// overlays' panels and buttons.
+#include <utility>
+#include <vector>
+
+namespace guiclient {
+
+// A closed outline: the last point joins the first.
+using Outline = std::vector<std::pair<double, double>>;
+
+inline constexpr std::size_t kRoundedPathPoints = 28;
+
+// The outline of the rectangle (x, y, w, h) with corners rounded to
+// min(min(w, h) / 2, max(radius, 0)): always 28 points, seven per quarter
+// circle, clockwise on screen from the top edge's right end. With a radius
+// of 0 each corner's seven points coincide.
+Outline roundedPath(double x, double y, double w, double h, double radius);
+
+// Fills the outline as a triangle fan around (cx, cy) in the colour with
+// alpha a times mazeHud::alphaScale, after drawing the text queued by
+// mazeHud::text. The outline must hold a point.
+void fillPath(const Outline& outline, double cx, double cy, double r, double g, double b, double a);
+
+}  // namespace guiclient

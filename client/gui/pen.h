@@ -1,0 +1,48 @@
+#pragma once
+// The GUI's text pen: a baked font atlas and the factor from its pixels to
+// output pixels, so that one atlas draws text of any size near its own.
+#include <string_view>
+#include <vector>
+
+#include "client/draw/font.h"
+
+namespace guiclient {
+
+// GUI text is drawn from atlases of these sizes, scaled to the size wanted.
+inline constexpr int kSmallestAtlasSize = 8;
+inline constexpr int kLargestAtlasSize = 40;
+
+struct Pen {
+    const mazeHud::font::Atlas* atlas = nullptr;  // not owned; see mazeHud::font::atlas for how long it lives
+    double scale = 1;                             // output pixels per atlas pixel
+
+    // The sum of the advances of the text's decoded code points, in output
+    // pixels; 0 for an empty text.
+    double width(std::string_view text) const;
+};
+
+// The pen for text of `size` output pixels in the face: the atlas of the
+// size rounded to a whole number (halves away from zero) and held to 8..40,
+// scaled by size over that atlas size.
+Pen penFor(bool bold, double size);
+
+// The advance of one decoded code point (32..255), in output pixels.
+double advance(const Pen& pen, int codePoint);
+
+// Draws the text with the pen, starting at x on the baseline baselineY, in
+// the colour with alpha a times mazeHud::alphaScale: one textured quad per
+// decoded code point. Leaves 2D texturing off and the atlas texture bound.
+void drawString(const Pen& pen, double x, double baselineY, std::string_view text, double r, double g, double b,
+                double a);
+
+// A text and where drawString would start it.
+struct TextRun {
+    double x = 0, baselineY = 0;
+    std::string_view text;
+};
+
+// Draws each run as drawString would, in one batch of quads. Like
+// mazeHud::rectangle, these draw the text queued by mazeHud::text first.
+void drawStrings(const Pen& pen, const std::vector<TextRun>& runs, double r, double g, double b, double a);
+
+}  // namespace guiclient

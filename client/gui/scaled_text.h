@@ -1,0 +1,23 @@
+#pragma once
+// The size search of TextScaled text.
+#include <string>
+#include <vector>
+
+namespace guiclient {
+
+// Height of a line of GUI text per unit of text size.
+inline constexpr double kLineHeight = 1.15;
+
+// Lines of text and the size they are drawn at.
+struct TextBlock {
+    double size = 0;
+    std::vector<std::string> lines;
+};
+
+// The largest size, from min(height, 100) down by a factor 0.9, at which the
+// text wrapped at spaces (whatever the label's own wrapping) fits width x
+// height, with its lines. When none fits within 24 sizes or before the size
+// drops below 6, the lines of the last size tried and 0.9 times that size.
+TextBlock fitScaledText(const std::string& text, bool bold, double width, double height);
+
+}  // namespace guiclient

@@ -1,0 +1,149 @@
+// The player's GUI as the player sees it: the built client against the test
+// game server, which sends a screen GUI with a local script and later an
+// update of it; checked on the client's screenshot and output.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "core/json.h"
+#include "tests/client/game_server_process.h"
+#include "tests/client/player_process.h"
+#include "tests/client/ppm_image.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+// A GUI object node with a position and size in pixels and a background colour.
+std::string guiNode(const std::string& className, const std::string& name, int x, int y, int w, int h,
+                    const std::string& colour, const std::string& more = "") {
+    return R"({"c": ")" + className + R"(", "n": ")" + name + R"(", "p": {"Position": {"$": "u2", "v": [0, )" +
+           std::to_string(x) + ", 0, " + std::to_string(y) + R"(]}, "Size": {"$": "u2", "v": [0, )" +
+           std::to_string(w) + ", 0, " + std::to_string(h) + R"(]}, "BackgroundColor3": {"$": "c3", "v": [)" +
+           colour + "]}" + more + "}}";
+}
+
+// A red panel, a blue label with white text, a green button with black
+// text, and a local script; the panel's colour is the argument.
+std::string playerGuiTree(const std::string& panelColour) {
+    const std::string text = R"(, "TextColor3": {"$": "c3", "v": [1, 1, 1]}, "TextSize": 40)";
+    return R"({"c": "PlayerGui", "n": "PlayerGui", "k": [{"c": "ScreenGui", "n": "Main", "k": [)" +
+           guiNode("Frame", "Panel", 100, 100, 200, 100, panelColour) + ", " +
+           guiNode("TextLabel", "Title", 400, 100, 400, 100, "0, 0, 1", R"(, "Text": "HELLO")" + text) + ", " +
+           guiNode("TextButton", "Go", 100, 400, 200, 80, "0, 1, 0", R"(, "Text": "GO", "TextSize": 40)") + ", " +
+           R"json({"c": "LocalScript", "n": "Client", "p": {"Source": "print('hello from the GUI')"}}]}]})json";
+}
+
+std::string guiScenario() {
+    return R"({"rules": [
+        {"on": "join", "send": {"t": "welcome", "name": "Ann"}},
+        {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" +
+           playerGuiTree("1, 0, 0") + R"(}},
+        {"on": "join", "after": 1, "send": {"t": "guiupdate", "tree": )" +
+           playerGuiTree("1, 1, 0") + R"(}}]})";
+}
+
+// Pixels of the rectangle whose colour is within 40 of the given one.
+int pixelsLike(const Ppm& image, int x, int y, int w, int h, const Rgb& colour) {
+    int count = 0;
+    for (int py = y; py < y + h; ++py)
+        for (int px = x; px < x + w; ++px) {
+            const Rgb c = image.at(px, py);
+            if (std::abs(c[0] - colour[0]) + std::abs(c[1] - colour[1]) + std::abs(c[2] - colour[2]) < 40) ++count;
+        }
+    return count;
+}
+
+TEST(ClientGui, ScreenshotShowsTheGuiWhereTheLayoutPutsItAfterItsUpdate) {
+    TempFolder folder;
+    GameServerProcess server(folder, guiScenario());
+    ASSERT_TRUE(server.started());
+    const std::string shot = folder / "gui.ppm";
+    // Blending and textured quads make the software GL driver build caches
+    // that it keeps until its module is unloaded at exit, which the leak
+    // checker cannot tell from the program's own. The same drawing is
+    // leak-checked in process (guiclient_drawing_test), so this run skips it.
+    ChildProcess player =
+        startPlayer(folder, {"--port", std::to_string(server.port()), "--seconds", "2.5", "--screenshot", shot},
+                    {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
+    EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
+    server.stop();
+    // The local script ran once, when the GUI loaded, and not again on the update.
+    const std::string line = "[client script] hello from the GUI\n";
+    EXPECT_NE(player.out().find(line), std::string::npos) << player.out();
+    EXPECT_EQ(player.out().find(line), player.out().rfind(line)) << player.out();
+
+    const Ppm image = readPpm(shot);
+    ASSERT_EQ(image.width, 1280);
+    ASSERT_EQ(image.height, 720);
+    // The panel, yellow since the update, fills its rectangle and no more.
+    EXPECT_EQ(pixelsLike(image, 100, 100, 200, 100, {255, 255, 0}), 200 * 100);
+    EXPECT_EQ(pixelsLike(image, 100, 100, 200, 100, {255, 0, 0}), 0);
+    EXPECT_EQ(pixelsLike(image, 90, 90, 220, 8, {255, 255, 0}), 0);
+    EXPECT_EQ(pixelsLike(image, 302, 100, 10, 100, {255, 255, 0}), 0);
+
+    // The label: blue, with white text in its middle and none at its ends.
+    const int white = pixelsLike(image, 400, 100, 400, 100, {255, 255, 255});
+    EXPECT_GT(white, 120);
+    EXPECT_GT(pixelsLike(image, 400, 100, 400, 100, {0, 0, 255}), 400 * 100 - white - 3000);
+    EXPECT_EQ(pixelsLike(image, 400, 100, 100, 100, {255, 255, 255}), 0);
+    EXPECT_EQ(pixelsLike(image, 700, 100, 100, 100, {255, 255, 255}), 0);
+    EXPECT_EQ(pixelsLike(image, 400, 100, 400, 25, {255, 255, 255}), 0);
+
+    // The button: green, with dark text in its middle.
+    EXPECT_GT(pixelsLike(image, 100, 400, 200, 80, {0, 255, 0}), 200 * 80 - 2500);
+    EXPECT_GT(pixelsLike(image, 160, 410, 80, 60, {26, 26, 26}), 100);
+    EXPECT_EQ(pixelsLike(image, 100, 400, 50, 80, {26, 26, 26}), 0);
+}
+
+// A local script that fires a remote event when it starts and shows what
+// the server answers in the title.
+std::string remoteScenario() {
+    const std::string source =
+        "local events = game:GetService('ReplicatedStorage'):WaitForChild('Events') "
+        "local ping = events:WaitForChild('Ping') "
+        "local title = script.Parent:WaitForChild('Title') "
+        "ping.OnClientEvent:Connect(function(text) title.Text = text end) "
+        "ping:FireServer('hello', 5)";
+    const std::string tree =
+        R"({"c": "PlayerGui", "n": "PlayerGui", "k": [{"c": "ScreenGui", "n": "Main", "k": [)" +
+        guiNode("TextLabel", "Title", 400, 100, 400, 100, "0, 0, 1",
+                R"(, "Text": "HI", "TextColor3": {"$": "c3", "v": [1, 1, 1]}, "TextSize": 40)") +
+        R"(, {"c": "LocalScript", "n": "Client", "p": {"Source": ")" + source + R"("}}]}]})";
+    return R"({"rules": [
+        {"on": "join", "send": {"t": "welcome", "name": "Ann"}},
+        {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(,
+            "shared": [{"c": "Folder", "n": "Events", "k": [{"c": "RemoteEvent", "n": "Ping"}]}]}},
+        {"on": "remote", "send": {"t": "remote", "name": "Events/Ping", "args": ["A MUCH LONGER TITLE NOW"]}}]})";
+}
+
+TEST(ClientGui, LocalScriptFiresARemoteEventAndShowsTheAnswer) {
+    TempFolder folder;
+    GameServerProcess server(folder, remoteScenario());
+    ASSERT_TRUE(server.started());
+    const std::string shot = folder / "remote.ppm";
+    ChildProcess player =
+        startPlayer(folder, {"--port", std::to_string(server.port()), "--seconds", "2.5", "--screenshot", shot},
+                    {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
+    EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
+    server.stop();
+
+    int remotes = 0;
+    for (const zan::Json& entry : server.record()) {
+        const zan::Json& message = entry.at("message");
+        if (message.at("t").str() != "remote") continue;
+        ++remotes;
+        EXPECT_EQ(message.dump(), R"({"args":["hello",5],"name":"Events/Ping","t":"remote"})");
+        EXPECT_EQ(entry.at("channel").num(-1), 0) << "sent reliably";
+    }
+    EXPECT_EQ(remotes, 1);
+    // The longer title reaches the label's outer quarters, which "HI" does not.
+    const Ppm image = readPpm(shot);
+    EXPECT_GT(pixelsLike(image, 400, 100, 100, 100, {255, 255, 255}), 10);
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+// Drawing of laid-out GUI items, read back from a hidden window.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include <SDL_opengl.h>
+
+#include "client/draw/primitives.h"
+#include "client/gui/gui.h"
+#include "client/gui/outline.h"
+#include "client/gui/pen.h"
+#include "client/gui/scaled_text.h"
+#include "tests/gui/gui_tree.h"
+#include "tests/support/gl_window.h"
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+using zan::test::node;
+
+class GuiDrawing : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gl.ok()) << SDL_GetError();
+        gl.begin2D();
+        mazeHud::alphaScale = 1;
+    }
+
+    // An item over the instance at (x, y, w, h), nothing else set.
+    static zan::gui::Item itemOf(std::shared_ptr<zan::Instance> inst, double x, double y, double w, double h) {
+        zan::gui::Item item;
+        item.inst = std::move(inst);
+        item.x = x;
+        item.y = y;
+        item.w = w;
+        item.h = h;
+        return item;
+    }
+
+    GlWindow gl{256, 128};
+    guiclient::Gui gui;
+};
+
+void expectNear(const Rgb& actual, const Rgb& expected, const std::string& what) {
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(actual[i], expected[i], 1) << what << ", channel " << i;
+}
+
+TEST(RoundedPath, AlwaysTwentyEightPointsWithTheRadiusHeld) {
+    const guiclient::Outline square = guiclient::roundedPath(10, 20, 40, 20, -5);
+    ASSERT_EQ(square.size(), 28u);
+    EXPECT_EQ(square[0], (std::pair<double, double>{50, 20}));   // top right corner
+    EXPECT_EQ(square[6], (std::pair<double, double>{50, 20}));
+    EXPECT_EQ(square[27], (std::pair<double, double>{10, 20}));  // top left corner
+    // A radius above half the shorter side gives half-round ends.
+    const guiclient::Outline round = guiclient::roundedPath(0, 0, 40, 20, 100);
+    ASSERT_EQ(round.size(), 28u);
+    EXPECT_DOUBLE_EQ(round[0].first, 30);
+    EXPECT_DOUBLE_EQ(round[0].second, 0);
+    EXPECT_DOUBLE_EQ(round[6].first, 40);
+    EXPECT_DOUBLE_EQ(round[6].second, 10);
+}
+
+TEST_F(GuiDrawing, BackgroundOpacityAndCorners) {
+    struct Case {
+        double transparency;
+        double radius;
+        Rgb centre, corner;
+    };
+    const Case cases[] = {
+        {0, 0, {255, 0, 0}, {255, 0, 0}},
+        {-0.5, -3, {255, 0, 0}, {255, 0, 0}},  // opaque, square corners
+        {1, 0, {0, 0, 0}, {0, 0, 0}},
+        {0.9995, 0, {0, 0, 0}, {0, 0, 0}},     // an alpha of at most 0.001 draws nothing
+        {0.5, 0, {128, 0, 0}, {128, 0, 0}},
+        {0, 100, {255, 0, 0}, {0, 0, 0}},      // a half-round end leaves the corner empty
+    };
+    for (const Case& c : cases) {
+        gl.begin2D();
+        const auto frame = node("Frame", "F", nullptr,
+                                {{"BackgroundColor3", zan::Color3{1, 0, 0}},
+                                 {"BackgroundTransparency", c.transparency}});
+        auto item = itemOf(frame, 10, 10, 40, 20);
+        item.cornerRadius = c.radius;
+        gui.drawItem(item, nullptr);
+        const std::string what = "transparency " + std::to_string(c.transparency);
+        expectNear(gl.pixel(30, 20), c.centre, what + " centre");
+        expectNear(gl.pixel(10, 10), c.corner, what + " corner");
+        expectNear(gl.pixel(60, 20), {0, 0, 0}, what + " outside");
+    }
+}
+
+TEST_F(GuiDrawing, ButtonsAreShadedWhenHoveredAndPressed) {
+    struct Case {
+        const char* className;
+        bool autoColor, hovered, pressed;
+        int expected;
+    };
+    const Case cases[] = {
+        {"TextButton", true, false, false, 255}, {"TextButton", true, true, false, 230},
+        {"TextButton", true, true, true, 199},   {"TextButton", true, false, true, 255},  // the pointer has left
+        {"TextButton", false, true, true, 255},  {"ImageButton", true, true, false, 230},
+        {"Frame", true, true, true, 255},        // not a button
+    };
+    for (const Case& c : cases) {
+        gl.begin2D();
+        const auto inst = node(c.className, "B", nullptr,
+                               {{"BackgroundColor3", zan::Color3{1, 1, 1}}, {"AutoButtonColor", c.autoColor},
+                                {"Text", std::string()}});
+        gui.pressed = c.pressed ? inst : nullptr;
+        gui.drawItem(itemOf(inst, 0, 0, 20, 20), c.hovered ? inst : nullptr);
+        EXPECT_NEAR(gl.pixel(10, 10)[1], c.expected, 1)
+            << c.className << " hovered " << c.hovered << " pressed " << c.pressed << " auto " << c.autoColor;
+    }
+}
+
+TEST_F(GuiDrawing, StrokeRingLiesInsideOnTopOfTheBackground) {
+    const auto frame = node("Frame", "F", nullptr, {{"BackgroundColor3", zan::Color3{0, 0, 1}}});
+    auto item = itemOf(frame, 10, 10, 60, 40);
+    item.strokeThickness = 4;
+    item.strokeOpacity = 1;
+    item.strokeColor = {0, 1, 0};
+    gui.drawItem(item, nullptr);
+    expectNear(gl.pixel(11, 30), {0, 255, 0}, "ring");
+    expectNear(gl.pixel(40, 30), {0, 0, 255}, "inside the ring");
+    expectNear(gl.pixel(8, 30), {0, 0, 0}, "outside");
+
+    // Thicker than half the shorter side: the ring covers the whole shape.
+    gl.begin2D();
+    item.strokeThickness = 50;
+    gui.drawItem(item, nullptr);
+    expectNear(gl.pixel(40, 30), {0, 255, 0}, "thick ring");
+}
+
+TEST_F(GuiDrawing, ImagePlaceholderIsADimmedInsetBox) {
+    const auto image = node("ImageLabel", "I", nullptr,
+                            {{"BackgroundTransparency", 1.0}, {"Image", std::string("pic")},
+                             {"ImageColor3", zan::Color3{1, 0, 0}}});
+    gui.drawItem(itemOf(image, 0, 0, 100, 50), nullptr);
+    // Inset by 0.2 x 50 = 10 on every side, 0.6 x red at half opacity.
+    expectNear(gl.pixel(50, 25), {77, 0, 0}, "inside");
+    expectNear(gl.pixel(5, 25), {0, 0, 0}, "in the margin");
+
+    gl.begin2D();
+    image->set("ImageTransparency", 1.0);
+    gui.drawItem(itemOf(image, 0, 0, 100, 50), nullptr);
+    expectNear(gl.pixel(50, 25), {0, 0, 0}, "transparent image");
+    gl.begin2D();
+    image->set("ImageTransparency", 0.0);
+    image->set("Image", std::string());
+    gui.drawItem(itemOf(image, 0, 0, 100, 50), nullptr);
+    expectNear(gl.pixel(50, 25), {0, 0, 0}, "no image");
+}
+
+TEST_F(GuiDrawing, ScrollThumb) {
+    const auto scroller = node("ScrollingFrame", "S", nullptr,
+                               {{"BackgroundTransparency", 1.0}, {"ScrollBarImageColor3", zan::Color3{1, 1, 1}}});
+    struct Case {
+        double thickness, canvasH, canvasY;
+        int litColumns;  // lit columns at the right edge
+        int top, bottom;  // first and last lit row of the thumb
+    };
+    const Case cases[] = {
+        {8, 400, 0, 8, 0, 24},       // length 100 * 100 / 400 = 25
+        {30, 400, 300, 24, 75, 99},  // at the end the thumb meets the bottom
+        {8, 10000, 0, 8, 0, 15},     // never shorter than 16
+        {0, 400, 0, 0, -1, -1},
+        {-1, 400, 0, 0, -1, -1},
+        {8, 100.4, 0, 0, -1, -1},    // not taller by more than half a pixel
+    };
+    for (const Case& c : cases) {
+        gl.begin2D();
+        scroller->set("ScrollBarThickness", c.thickness);
+        auto item = itemOf(scroller, 0, 0, 100, 100);
+        item.isScroll = true;
+        item.canvasW = 100;
+        item.canvasH = c.canvasH;
+        item.canvasY = c.canvasY;
+        gui.drawItem(item, nullptr);
+        int columns = 0;
+        for (int x = 0; x < 100; ++x) columns += gl.litPixels(x, 0, 1, 100) > 0;
+        EXPECT_EQ(columns, c.litColumns) << "thickness " << c.thickness;
+        int top = -1, bottom = -1;
+        for (int y = 0; y < 100; ++y)
+            if (gl.litPixels(99, y, 1, 1) > 0) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+        EXPECT_EQ(top, c.top) << "thickness " << c.thickness;
+        EXPECT_EQ(bottom, c.bottom) << "thickness " << c.thickness;
+    }
+}
+
+// Columns of the item's rectangle that hold lit text pixels: first and last.
+std::pair<int, int> litColumns(const GlWindow& gl, int x, int y, int w, int h) {
+    int first = -1, last = -1;
+    for (int column = x; column < x + w; ++column)
+        if (gl.litPixels(column, y, 1, h, 200) > 0) {
+            if (first < 0) first = column;
+            last = column;
+        }
+    return {first, last};
+}
+
+TEST_F(GuiDrawing, TextIsAlignedInTheItem) {
+    const auto label = node("TextLabel", "L", nullptr,
+                            {{"BackgroundTransparency", 1.0}, {"Text", std::string("Hello")},
+                             {"TextColor3", zan::Color3{1, 1, 1}}, {"TextSize", 20.0}});
+    struct Case {
+        const char* alignment;
+        int firstAtMost, lastAtLeast;
+    };
+    for (const char* alignment : {"Left", "Center", "Right"}) {
+        gl.begin2D();
+        label->set("TextXAlignment", std::string(alignment));
+        gui.drawItem(itemOf(label, 20, 20, 200, 40), nullptr);
+        const auto [first, last] = litColumns(gl, 0, 0, gl.width(), gl.height());
+        ASSERT_GE(first, 0) << alignment;
+        const int width = last - first;
+        EXPECT_GT(width, 30) << alignment;
+        if (std::string(alignment) == "Left") EXPECT_NEAR(first, 21, 2);
+        else if (std::string(alignment) == "Right") EXPECT_NEAR(last, 219, 2);
+        else EXPECT_NEAR((first + last) / 2.0, 120, 2);
+    }
+}
+
+TEST_F(GuiDrawing, TextBoxPlaceholderAndCaret) {
+    const auto box = node("TextBox", "T", nullptr,
+                          {{"BackgroundTransparency", 1.0}, {"Text", std::string()},
+                           {"PlaceholderText", std::string("Type here")},
+                           {"PlaceholderColor3", zan::Color3{1, 1, 1}}, {"TextColor3", zan::Color3{1, 1, 1}},
+                           {"TextXAlignment", std::string("Left")}, {"TextSize", 20.0}});
+    const auto item = itemOf(box, 10, 10, 200, 40);
+    gui.drawItem(item, nullptr);
+    EXPECT_NEAR(litColumns(gl, 0, 0, gl.width(), gl.height()).first, 14, 2);  // after the 4 pixel padding
+
+    // Any focused TextBox hides every placeholder; the focused box shows its
+    // caret at the left padding plus 1 during the first 0.6 s of a second.
+    const auto other = node("TextBox", "O", nullptr);
+    gl.begin2D();
+    gui.focused = other;
+    gui.drawItem(item, nullptr);
+    EXPECT_EQ(gl.litPixels(0, 0, gl.width(), gl.height(), 100), 0);
+
+    gl.begin2D();
+    gui.focused = box;
+    gui.clock = 3.5;
+    gui.drawItem(item, nullptr);
+    const auto [first, last] = litColumns(gl, 0, 0, gl.width(), gl.height());
+    EXPECT_EQ(first, 15);
+    EXPECT_LE(last, 16);
+
+    gl.begin2D();
+    gui.clock = 3.7;
+    gui.drawItem(item, nullptr);
+    EXPECT_EQ(gl.litPixels(0, 0, gl.width(), gl.height(), 100), 0);
+}
+
+TEST_F(GuiDrawing, TextScaledSearchesTheLargestSizeThatFits) {
+    using guiclient::fitScaledText;
+    EXPECT_EQ(fitScaledText("Hi", false, 1000, 300).size, 100);  // starts at 100 at most
+    // Else at the height, where a line (1.15 x the size) fits only at 20 x 0.9^2.
+    EXPECT_NEAR(fitScaledText("Hi", false, 1000, 20).size, 20 * 0.9 * 0.9, 1e-9);
+    // Wrapped at spaces although nothing asks for wrapping.
+    const auto wrapped = fitScaledText("wide words", false, 60, 200);
+    EXPECT_EQ(wrapped.lines, (std::vector<std::string>{"wide", "words"}));
+    EXPECT_LE(2 * guiclient::kLineHeight * wrapped.size, 200);
+
+    // A word that never fits 1 pixel: 24 tries from 100, or down to below 6
+    // from 30 (30 x 0.9^16 is the first size below 6), each ending 0.9 below
+    // the size its lines were cut at.
+    const auto fromHundred = fitScaledText("abc", false, 1, 100);
+    EXPECT_NEAR(fromHundred.size, 100 * std::pow(0.9, 24), 1e-9);
+    EXPECT_EQ(fromHundred.lines, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_NEAR(fitScaledText("abc", false, 1, 30).size, 30 * std::pow(0.9, 16), 1e-9);
+}
+
+// Sizes outside 4..200 are held there, then scaled from the nearest atlas
+// of 8..40 pixels.
+TEST_F(GuiDrawing, TextSizesAreHeldAndDrawnFromTheNearestAtlas) {
+    struct Case {
+        double size;
+        int atlas;
+        double scale;
+    };
+    const Case cases[] = {{60, 40, 1.5}, {6, 8, 0.75}, {20.5, 21, 20.5 / 21}, {4, 8, 0.5}, {1e300, 40, 1e300 / 40}};
+    for (const Case& c : cases) {
+        const guiclient::Pen pen = guiclient::penFor(false, c.size);
+        EXPECT_EQ(pen.atlas->pixelSize, c.atlas) << c.size;
+        EXPECT_DOUBLE_EQ(pen.scale, c.scale) << c.size;
+    }
+    // TextSize 2 draws at 4 and 500 at 200: compare with labels of those sizes.
+    const auto heightOf = [&](double textSize) {
+        gl.begin2D();
+        const auto label = node("TextLabel", "L", nullptr,
+                                {{"BackgroundTransparency", 1.0}, {"Text", std::string("I")},
+                                 {"TextColor3", zan::Color3{1, 1, 1}}, {"TextSize", textSize}});
+        gui.drawItem(itemOf(label, 0, 0, 256, 128), nullptr);
+        int rows = 0;
+        for (int y = 0; y < gl.height(); ++y) rows += gl.litPixels(0, y, gl.width(), 1, 100) > 0;
+        return rows;
+    };
+    EXPECT_EQ(heightOf(2), heightOf(4));
+    EXPECT_EQ(heightOf(500), heightOf(200));
+    EXPECT_GT(heightOf(60), heightOf(20));
+}
+
+}  // namespace
