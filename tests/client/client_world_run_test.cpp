@@ -256,7 +256,7 @@ TEST_F(ClientWorld, SettingsFileAndZoomDecideTheMouseLock) {
     EXPECT_EQ(readFile(folderPath + "/settings.txt"), "1 1 0.5\n");  // read, not rewritten
 
     // A game that does not offer shift lock keeps the mouse free whatever the setting.
-    sent = runAndRecordInputs({}, 1.2, R"({"t": "welcome", "name": "Ann", "opts": {"shiftlock": false}})");
+    sent = runAndRecordInputs({}, 2, R"({"t": "welcome", "name": "Ann", "opts": {"shiftlock": false}})");
     ASSERT_GT(sent.size(), 2u);
     for (const Json& message : sent) EXPECT_FALSE(message.at("lock").boolean(true)) << message.dump();
 }
