@@ -24,11 +24,18 @@ Window findTitled(Display* display, Window under, const std::string& title) {
     return found;
 }
 
+// Windows of other programs come and go while the tree is searched; asking
+// about one that is gone is no failure here.
+int ignoreError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 }  // namespace
 
 XInput::XInput(const std::string& windowTitle) {
     display_ = XOpenDisplay(nullptr);
     if (!display_) return;
+    XSetErrorHandler(ignoreError);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!window_ && std::chrono::steady_clock::now() < deadline) {
         window_ = findTitled(display_, DefaultRootWindow(display_), windowTitle);
