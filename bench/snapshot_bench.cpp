@@ -106,11 +106,12 @@ void SnapshotThroughDispatcher(benchmark::State& bench) {
     zan::LightingParams lighting;
     int snapshotCount = 0;
     guiclient::Gui gui;
+    social::Hud hud;
     double now = 0;
     for (auto _ : bench) {
         now += 0.05;
         dispatchMessage(Json::parse(text),
-                        {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, gui});
+                        {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, gui, hud});
     }
     benchmark::DoNotOptimize(snapshotCount);
     bench.SetBytesProcessed(bench.iterations() * static_cast<std::int64_t>(text.size()));

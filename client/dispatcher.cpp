@@ -12,7 +12,6 @@ using zan::Json;
 void welcome(SessionStatus& status, const Json& message) {
     status.welcomed = true;
     status.playerName = message.at("name").str();
-    status.shadowsOffered = message.at("opts").at("shadows").boolean(true);
     status.text = "playing as " + status.playerName;
 }
 
@@ -64,6 +63,12 @@ void snapshot(const MessageTargets& targets, const Json& message, std::vector<Dr
         ++targets.snapshotCount;
 }
 
+bool isOverlayMessage(const std::string& type) {
+    for (const char* overlayType : {"players", "friendreq", "badge", "friend_status", "notice", "hp", "chat"})
+        if (type == overlayType) return true;
+    return false;
+}
+
 }  // namespace
 
 void dispatchMessage(ReceivedMessage received, const MessageTargets& targets) {
@@ -75,6 +80,8 @@ void dispatchMessage(ReceivedMessage received, const MessageTargets& targets) {
 
 void dispatchMessage(const Json& message, const MessageTargets& targets) {
     const std::string type = message.at("t").str();
+    // "welcome" is the session's and the overlay's.
+    if (type == "welcome" || isOverlayMessage(type)) targets.hud.onMessage(message, targets.now);
     if (type == "snapshot") snapshot(targets, message, parseSnapshot(message));
     else if (type == "welcome") welcome(targets.status, message);
     else if (type == "teleport") teleport(targets.status, targets.options, message);

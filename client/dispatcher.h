@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "client/controls.h"
+#include "client/hud/hud.h"
 #include "client/lighting.h"
 #include "client/maze_round.h"
 #include "client/message_reader.h"
@@ -26,15 +27,18 @@ struct MessageTargets {
     zan::LightingParams& lighting;
     int& snapshotCount;         // snapshots accepted into the buffer
     guiclient::Gui& gui;        // "gui", "guiupdate", "surfaceupdate", "remote", "pass_result", "hp"
+    social::Hud& hud;           // the overlay's messages, and the settings the game offers
 };
 
 // Handles one received message, by its string member "t": "welcome",
 // "teleport", "kick", "tools", "maze_round", "snapshot" and the GUI
 // runtime's messages ("gui" loads the player's GUI under the name the
 // "welcome" gave; "hp" reads "v" and "m" as 100 when they are no numbers);
-// a message of any other type, or without a "t", is ignored. Members that
-// are missing or of the wrong type take their defaults; only a "teleport" is
-// rejected whole when its checks fail.
+// "welcome", "players", "friendreq", "badge", "friend_status", "notice",
+// "hp" and "chat" also go to the overlay. A message of any other type, or
+// without a "t", is ignored. Members that are missing or of the wrong type
+// take their defaults; only a "teleport" is rejected whole when its checks
+// fail.
 void dispatchMessage(const zan::Json& message, const MessageTargets& targets);
 // The same for a message read from its text, with a snapshot's parts read
 // already.

@@ -1,6 +1,7 @@
 #include "client/overlay_pass.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include <SDL_opengl.h>
@@ -23,7 +24,49 @@ void begin2D(int width, int height) {
     glLoadIdentity();
 }
 
+// The top of a speaker's head and hats, a little above it; false when the
+// part is no live, visible head.
+bool bubbleAnchor(const DrawPart& head, const std::vector<DrawPart>& parts, zan::Vec3& anchor) {
+    if (!head.hasYaw || head.name != "Head" || head.hp <= 0 || head.transparency >= 1) return false;
+    double top = head.position.y + 0.5 * head.size.y;
+    for (const DrawPart& part : parts) {
+        if (part.hasYaw && part.model == head.model && part.name.starts_with("Hat "))
+            top = std::max(top, part.position.y + 0.5 * part.size.y);
+    }
+    anchor = {head.position.x, top + 0.75, head.position.z};
+    return true;
+}
+
 }  // namespace
+
+void drawChatBubbles(const social::Hud& hud, const std::vector<DrawPart>& parts, const FrameClock& frame) {
+    if (hud.bubbles.empty()) return;
+    std::array<double, 16> m{}, p{};
+    glGetDoublev(GL_MODELVIEW_MATRIX, m.data());
+    glGetDoublev(GL_PROJECTION_MATRIX, p.data());
+    begin2D(frame.width, frame.height);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    for (const DrawPart& part : parts) {
+        const auto speaker = hud.bubbles.find(part.model);
+        zan::Vec3 a;
+        if (speaker == hud.bubbles.end() || !bubbleAnchor(part, parts, a)) continue;
+        const double ex = m[0] * a.x + m[4] * a.y + m[8] * a.z + m[12];
+        const double ey = m[1] * a.x + m[5] * a.y + m[9] * a.z + m[13];
+        const double ez = m[2] * a.x + m[6] * a.y + m[10] * a.z + m[14];
+        if (ez < -65 || ez > -0.3) continue;
+        const double sx = (1 - ex * p[0] / ez) * frame.width * 0.5;
+        const double sy = (1 + ey * p[5] / ez) * frame.height * 0.5;
+        // Queued text is drawn in the matrices current when it is flushed.
+        mazeHud::flushText();
+        glPushMatrix();
+        glTranslated(0, 0, (p[10] * ez + p[14]) / ez);
+        hud.drawBubbles(speaker->second, sx, sy, frame.now);
+        mazeHud::flushText();
+        glPopMatrix();
+    }
+    glDepthMask(GL_TRUE);
+}
 
 bool showsCrosshair(bool mouseLocked, const MazeRound& maze) {
     return mouseLocked && !maze.playing();
@@ -55,11 +98,13 @@ void drawScreenGui(guiclient::Gui& gui, const FrameClock& frame) {
 }
 
 void drawOverlayPass(const FrameClock& frame, bool mouseLocked, const MazeRound& maze,
-                     const std::vector<ToolSlot>& tools, guiclient::Gui& gui) {
+                     const std::vector<ToolSlot>& tools, guiclient::Gui& gui, social::Hud& hud,
+                     const std::string& ownName) {
     const int width = frame.width, height = frame.height;
     begin2D(width, height);
     glDisable(GL_DEPTH_TEST);
     drawScreenGui(gui, frame);
+    hud.draw(width, height, frame.now, ownName);
     if (showsCrosshair(mouseLocked, maze)) mazeHud::rectangle(width / 2 - 2, height / 2 - 2, 4, 4, 1, 1, 1, 0.85);
     glEnable(GL_DEPTH_TEST);
     if (!tools.empty()) {

@@ -1,12 +1,21 @@
 #pragma once
 // The frame's 2D overlay pass over the world, in drawable pixels with y
-// downwards: the screen GUI, the crosshair, then the tool bar.
+// downwards: the chat bubbles over the speakers' heads, the screen GUI, the
+// social overlay, then the crosshair and the tool bar.
+#include <string>
 #include <vector>
 
 #include "client/frame_clock.h"
 #include "client/gui/gui.h"
+#include "client/hud/hud.h"
 #include "client/maze_round.h"
+#include "client/snapshot.h"
 #include "client/tool_bar.h"
+
+// Draws the chat bubbles above the heads of the speakers in view, at the
+// depth of their heads so that nearer world geometry hides them. Runs right
+// after the world pass, whose matrices it reads.
+void drawChatBubbles(const social::Hud& hud, const std::vector<DrawPart>& parts, const FrameClock& frame);
 
 // The crosshair marks the screen's centre while the mouse is locked for
 // looking, outside the maze mode's own play (its HUD draws one of its own).
@@ -18,6 +27,8 @@ bool showsCrosshair(bool mouseLocked, const MazeRound& maze);
 // frame's. Scissor and depth tests are off afterwards.
 void drawScreenGui(guiclient::Gui& gui, const FrameClock& frame);
 
-// Draws the pass; the world's depth test is on again afterwards.
+// Draws the pass; the world's depth test is on again afterwards. ownName
+// marks the player's own row in the social overlay.
 void drawOverlayPass(const FrameClock& frame, bool mouseLocked, const MazeRound& maze,
-                     const std::vector<ToolSlot>& tools, guiclient::Gui& gui);
+                     const std::vector<ToolSlot>& tools, guiclient::Gui& gui, social::Hud& hud,
+                     const std::string& ownName);

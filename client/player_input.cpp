@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -29,7 +30,7 @@ void toggleDebugConsole(const InputContext& context) {
 }
 
 // The action of a key's new press (not a repeat); the first match wins.
-void keyAction(SDL_Scancode key, Controls& controls, PlayerSettings& settings, const InputContext& context) {
+void keyAction(SDL_Scancode key, Controls& controls, social::Hud& hud, const InputContext& context) {
     if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_9) {
         const std::size_t slot = key - SDL_SCANCODE_1;
         if (slot < context.tools.size()) sendReliably(context, zan::Json::Object{{"t", "tool"}, {"slot", slot}});
@@ -37,9 +38,11 @@ void keyAction(SDL_Scancode key, Controls& controls, PlayerSettings& settings, c
         sendReliably(context, zan::Json::Object{{"t", "drop"}});
     } else if (key == SDL_SCANCODE_SPACE) {
         controls.jumpLatch = true;
+    } else if (key == SDL_SCANCODE_ESCAPE) {
+        hud.menuOpen = !hud.menuOpen;
     } else if (key == SDL_SCANCODE_LSHIFT) {
-        if (!context.shiftLockOffered) return;
-        settings.shiftLock = !settings.shiftLock;
+        if (!hud.shiftLockSettable) return;
+        hud.settings.shiftLock = !hud.settings.shiftLock;
         if (context.settingsChanged) context.settingsChanged();
     } else if (key == SDL_SCANCODE_F) {
         fire(controls, context);
@@ -51,17 +54,35 @@ void keyAction(SDL_Scancode key, Controls& controls, PlayerSettings& settings, c
     }
 }
 
-// The GUI's share of a key: a focused TextBox takes the key whole (true);
-// otherwise the scripts see it and the player's controls follow.
-bool guiKey(const SDL_KeyboardEvent& event, const InputContext& context) {
-    if (!context.gui) return false;
-    const bool pressed = event.type == SDL_KEYDOWN;
-    if (context.gui->focused) {
-        context.gui->textKey(event.keysym.scancode, pressed);
-        return true;
+void dropChatFocus(social::Hud& hud) {
+    if (!hud.chatFocused) return;
+    hud.chatFocused = false;
+    if (hud.onChatFocus) hud.onChatFocus(false);
+}
+
+void endSliderDrag(social::Hud& hud, const InputContext& context) {
+    if (!hud.sliderDrag) return;
+    hud.sliderDrag = false;
+    if (context.settingsChanged) context.settingsChanged();
+}
+
+// While the chat has the keyboard it takes every key: Backspace removes the
+// last character, Return sends the line, Escape closes the chat.
+void chatKey(const SDL_KeyboardEvent& event, social::Hud& hud) {
+    if (event.type != SDL_KEYDOWN) return;
+    const SDL_Scancode key = event.keysym.scancode;
+    if (key == SDL_SCANCODE_BACKSPACE) {
+        std::string& input = hud.chatInput;
+        while (!input.empty() && (static_cast<unsigned char>(input.back()) & 0xC0) == 0x80) input.pop_back();
+        if (!input.empty()) input.pop_back();
+    } else if (event.repeat) {
+        return;
+    } else if (key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER) {
+        hud.submitChat();
+    } else if (key == SDL_SCANCODE_ESCAPE) {
+        hud.chatOpen = false;
+        dropChatFocus(hud);
     }
-    context.gui->key(event.keysym.scancode, pressed, event.repeat != 0);
-    return false;
 }
 
 SDL_Point eventPoint(const InputContext& context, int x, int y) {
@@ -99,25 +120,47 @@ bool guiWheel(const SDL_MouseWheelEvent& event, const InputContext& context) {
     return surface.view && guiclient::Gui::scrollItems(surface.view->items, surface.u, surface.v, event.preciseY);
 }
 
-void keyEvent(const SDL_KeyboardEvent& event, Controls& controls, PlayerSettings& settings,
-              const InputContext& context) {
-    if (guiKey(event, context)) return;
+// A key goes to the focused chat, else to a focused TextBox, else (Return
+// with the menu closed) opens the chat; otherwise the scripts see it and the
+// player's controls follow.
+void keyEvent(const SDL_KeyboardEvent& event, Controls& controls, social::Hud& hud, const InputContext& context) {
+    if (hud.chatFocused) return chatKey(event, hud);
     const bool pressed = event.type == SDL_KEYDOWN;
     const SDL_Scancode key = event.keysym.scancode;
+    if (context.gui && context.gui->focused) return context.gui->textKey(key, pressed);
+    const bool enter = key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER;
+    if (pressed && !event.repeat && enter && !hud.menuOpen) {
+        hud.chatOpen = true;
+        hud.chatFocused = true;
+        hud.chatScroll = 0;
+        if (hud.onChatFocus) hud.onChatFocus(true);
+        return;
+    }
+    if (context.gui) context.gui->key(key, pressed, event.repeat != 0);
     if (static_cast<std::size_t>(key) < kKeyStateSize) controls.keys[key] = pressed;
     if (!pressed) return;
     if (event.repeat) {
         if (key == SDL_SCANCODE_SPACE) controls.jumpLatch = true;
         return;
     }
-    keyAction(key, controls, settings, context);
+    keyAction(key, controls, hud, context);
 }
 
-void leftPress(const SDL_MouseButtonEvent& event, Controls& controls, const InputContext& context) {
+void textInput(const char* text, social::Hud& hud, const InputContext& context) {
+    if (!hud.chatFocused) {
+        if (context.gui) context.gui->textInput(text);
+        return;
+    }
+    const std::size_t length = std::strlen(text);
+    if (hud.chatInput.size() + length <= social::kMaxChatInputBytes) hud.chatInput += text;
+}
+
+void leftPress(const SDL_MouseButtonEvent& event, Controls& controls, social::Hud& hud, const InputContext& context) {
+    const int width = context.frame.width, height = context.frame.height;
     const SDL_Point point = eventPoint(context, event.x, event.y);
+    if (hud.click(point.x, point.y, width, height, context.status.playerName)) return;
     if (context.gui && context.gui->mouseDown(point.x, point.y, 1)) return;
     if (!controls.mouseLocked) {
-        const int width = context.frame.width, height = context.frame.height;
         const int slot = toolSlotAt(point.x, point.y, static_cast<int>(context.tools.size()), width, height);
         if (slot >= 0) {
             sendReliably(context, zan::Json::Object{{"t", "tool"}, {"slot", slot}});
@@ -133,13 +176,16 @@ void rightRelease(Controls& controls) {
     SDL_SetRelativeMouseMode(SDL_FALSE);
 }
 
-void mouseButton(const SDL_MouseButtonEvent& event, Controls& controls, const InputContext& context) {
+void mouseButton(const SDL_MouseButtonEvent& event, Controls& controls, social::Hud& hud,
+                 const InputContext& context) {
     const bool pressed = event.type == SDL_MOUSEBUTTONDOWN;
     if (event.button == SDL_BUTTON_LEFT) {
-        if (pressed) leftPress(event, controls, context);
-        else if (!guiLeftRelease(event, context)) sendReliably(context, zan::Json::Object{{"t", "activate"}, {"down", false}});
+        if (pressed) return leftPress(event, controls, hud, context);
+        endSliderDrag(hud, context);
+        if (!guiLeftRelease(event, context)) sendReliably(context, zan::Json::Object{{"t", "activate"}, {"down", false}});
     } else if (event.button == SDL_BUTTON_RIGHT) {
         if (!pressed) return rightRelease(controls);
+        if (hud.menuOpen || hud.chatFocused) return;
         if (context.gui) {
             const SDL_Point point = eventPoint(context, event.x, event.y);
             context.gui->mouseDown(point.x, point.y, 3);
@@ -147,6 +193,32 @@ void mouseButton(const SDL_MouseButtonEvent& event, Controls& controls, const In
         controls.rightDrag = true;
         SDL_SetRelativeMouseMode(SDL_TRUE);
     }
+}
+
+// The wheel scrolls the menu's player list while the menu is open, the chat
+// history under the pointer, or else zooms the camera.
+void wheel(const SDL_MouseWheelEvent& event, Controls& controls, social::Hud& hud, const InputContext& context) {
+    const int height = context.frame.height, width = context.frame.width;
+    if (hud.menuOpen) {
+        if (hud.menuTab != 0) return;
+        const int rows = height - 40 > 439 ? 6 : height - 40 <= 227 ? 1 : (height - 164) / 52;
+        const long long players = static_cast<long long>(hud.players.size());
+        const long long scrolled = std::min<long long>(static_cast<long long>(hud.menuFirstRow) - event.y,
+                                                       std::max<long long>(0, players - rows));
+        hud.menuFirstRow = static_cast<int>(std::max<long long>(0, scrolled));
+        return;
+    }
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    const SDL_Point point = drawablePoint(context.window, x, y, width, height);
+    if (hud.chatOpen && point.x > 9 && point.x < std::min(width - 20, 320) + 10 && point.y > 51 &&
+        point.y < std::min(height - 62, 250) + 52) {
+        const long long lines = static_cast<long long>(hud.chatHistory.size());
+        const long long scroll = static_cast<long long>(hud.chatScroll) + event.y;
+        hud.chatScroll = static_cast<std::uint64_t>(std::clamp<long long>(scroll, 0, std::max<long long>(0, lines - 1)));
+        return;
+    }
+    if (!guiWheel(event, context)) zoom(controls, event.preciseY);
 }
 
 }  // namespace
@@ -160,37 +232,44 @@ SDL_Point drawablePoint(SDL_Window* window, int x, int y, int width, int height)
             static_cast<int>(static_cast<long long>(y) * height / windowHeight)};
 }
 
-bool routeEvent(const SDL_Event& event, Controls& controls, PlayerSettings& settings, const InputContext& context) {
+bool routeEvent(const SDL_Event& event, Controls& controls, social::Hud& hud, const InputContext& context) {
     switch (event.type) {
     case SDL_QUIT:
+        endSliderDrag(hud, context);
         return false;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        keyEvent(event.key, controls, settings, context);
+        keyEvent(event.key, controls, hud, context);
+        break;
+    case SDL_TEXTINPUT:
+        textInput(event.text.text, hud, context);
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        mouseButton(event.button, controls, context);
+        mouseButton(event.button, controls, hud, context);
         break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             rightRelease(controls);
+            endSliderDrag(hud, context);
+            dropChatFocus(hud);
             releaseKeys(controls);
         }
         break;
-    case SDL_TEXTINPUT:
-        if (context.gui) context.gui->textInput(event.text.text);
-        break;
     case SDL_MOUSEMOTION:
+        if (hud.sliderDrag) {
+            const SDL_Point point = eventPoint(context, event.motion.x, event.motion.y);
+            hud.setSens(point.x, context.frame.width, context.frame.height);
+        }
         if (context.gui) {
             const SDL_Point point = eventPoint(context, event.motion.x, event.motion.y);
             context.gui->mouseMove(point.x, point.y);
         }
         if (controls.rightDrag || controls.mouseLocked)
-            lookAround(controls, event.motion.xrel, event.motion.yrel, settings.cameraSensitivity);
+            lookAround(controls, event.motion.xrel, event.motion.yrel, hud.settings.cameraSensitivity);
         break;
     case SDL_MOUSEWHEEL:
-        if (!guiWheel(event.wheel, context)) zoom(controls, event.wheel.preciseY);
+        wheel(event.wheel, controls, hud, context);
         break;
     default:
         break;
@@ -198,25 +277,29 @@ bool routeEvent(const SDL_Event& event, Controls& controls, PlayerSettings& sett
     return true;
 }
 
-bool routeQueuedEvents(Controls& controls, PlayerSettings& settings, const InputContext& context) {
+bool routeQueuedEvents(Controls& controls, social::Hud& hud, const InputContext& context) {
     bool keepRunning = true;
     SDL_Event event;
     while (SDL_PollEvent(&event))
-        if (!routeEvent(event, controls, settings, context)) keepRunning = false;
+        if (!routeEvent(event, controls, hud, context)) keepRunning = false;
     return keepRunning;
 }
 
-void decideMouseLock(Controls& controls, const PlayerSettings& settings, const InputContext& context) {
+void decideMouseLock(Controls& controls, const social::Hud& hud, const InputContext& context) {
+    if (hud.menuOpen) controls.rightDrag = false;
     const bool welcomed = context.status.welcomed;
     controls.firstPerson = isFirstPerson(welcomed, controls.targetDistance, context.maze);
-    controls.mouseLocked = welcomed && (controls.firstPerson || (context.shiftLockOffered && settings.shiftLock));
+    controls.mouseLocked = welcomed &&
+                           (controls.firstPerson || (hud.shiftLockSettable && hud.settings.shiftLock)) &&
+                           !hud.menuOpen && !hud.chatFocused;
     const SDL_bool relative = controls.rightDrag || controls.mouseLocked ? SDL_TRUE : SDL_FALSE;
     if (relative != SDL_GetRelativeMouseMode()) SDL_SetRelativeMouseMode(relative);
 }
 
-void sendMovement(Controls& controls, bool demo, const InputContext& context) {
+void sendMovement(Controls& controls, const social::Hud& hud, bool demo, const InputContext& context) {
     Movement movement = heldMovement(controls);
     if (demo && context.status.welcomed) movement = demoMovement(controls, context.frame.now);
+    if (hud.menuOpen || hud.chatFocused) movement = {};
     if (!context.status.welcomed) return;
     const auto now = std::chrono::steady_clock::now();
     if (std::chrono::duration<double>(now - controls.lastInput).count() <= 0.033) return;

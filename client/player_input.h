@@ -10,9 +10,9 @@
 #include "client/controls.h"
 #include "client/frame_clock.h"
 #include "client/gui/gui.h"
+#include "client/hud/hud.h"
 #include "client/maze_round.h"
 #include "client/session_status.h"
-#include "client/settings_file.h"
 #include "client/tool_bar.h"
 #include "core/json.h"
 
@@ -27,29 +27,31 @@ struct InputContext {
     const std::vector<ToolSlot>& tools;
     std::function<void(const zan::Json& message, bool reliable)> send;
     std::function<void()> settingsChanged;  // saves the settings
-    bool shiftLockOffered = true;  // the game lets the player switch shift lock
     guiclient::Gui* gui = nullptr; // the screen and surface GUIs with their scripts, when there are any
 };
 
 // A window position in drawable pixels (the window's size is taken now).
 SDL_Point drawablePoint(SDL_Window* window, int x, int y, int width, int height);
 
-// Handles one event; false when it asks the session to end (quit or window
-// close).
-bool routeEvent(const SDL_Event& event, Controls& controls, PlayerSettings& settings, const InputContext& context);
+// Handles one event: the overlay's chat and menu take it first, then the
+// player's own controls. False when it asks the session to end (quit or
+// window close).
+bool routeEvent(const SDL_Event& event, Controls& controls, social::Hud& hud, const InputContext& context);
 
 // Routes every queued window event; false when one of them asked the session
 // to end (the queue is still drained).
-bool routeQueuedEvents(Controls& controls, PlayerSettings& settings, const InputContext& context);
+bool routeQueuedEvents(Controls& controls, social::Hud& hud, const InputContext& context);
 
 // Once per frame after the events: decides first person and the mouse lock
-// and switches relative mouse mode to match them.
-void decideMouseLock(Controls& controls, const PlayerSettings& settings, const InputContext& context);
+// (never while the menu is open or the chat has the keyboard) and switches
+// relative mouse mode to match them.
+void decideMouseLock(Controls& controls, const social::Hud& hud, const InputContext& context);
 
 // Once per frame: the movement from the keys (or the demo's script when
 // demo is set), sent as an unreliable "input" message once welcomed and at
 // most every 0.033 s; a jump waits in the latch until a message carries it.
-void sendMovement(Controls& controls, bool demo, const InputContext& context);
+// Nothing moves while the menu is open or the chat has the keyboard.
+void sendMovement(Controls& controls, const social::Hud& hud, bool demo, const InputContext& context);
 
 // The maze round's shot: at most one per 0.13 s, while the round allows firing.
 void fire(Controls& controls, const InputContext& context);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <random>
 
 #include <SDL_opengl.h>
 
@@ -29,7 +30,7 @@ void drawWorldPass(Session& session) {
     inputs.partTexture = session.partTexture;
     inputs.meshes = &session.meshes.meshes;
     inputs.clothing = &session.clothing;
-    inputs.shadows = session.settings.shadows || !session.status.shadowsOffered;
+    inputs.shadows = session.hud.settings.shadows || !session.hud.shadowsSettable;
     drawWorld(session.world, session.controls, inputs);
     glDisable(GL_LIGHTING);
     glDisable(GL_FOG);
@@ -51,6 +52,8 @@ int finishSession(Session& session) {
     SDL_SetRelativeMouseMode(SDL_FALSE);
     session.meshes.releaseTextures();
     session.clothing.releaseTextures();
+    for (auto& [id, texture] : session.hud.headshots) glDeleteTextures(1, &texture);
+    glDeleteTextures(1, &session.hud.favicon);
     return session.status.welcomed ? 0 : 1;
 }
 
@@ -61,7 +64,7 @@ Session::Session(Options& options, SDL_Window* window, unsigned int partTexture,
       restart(restart),
       input{window, frame, status, maze, tools,
             [this](const zan::Json& message, bool reliable) { net.send(message, reliable); },
-            [this] { saveSettings(settingsPath, settings); }} {
+            [this] { saveSettings(settingsPath, hud.settings); }} {
     gui.send = [this](const zan::Json& message, bool reliable) { net.send(message, reliable); };
     // A TextBox taking the keyboard also lets go of the keys held for moving.
     gui.enableTextInput = [this](bool on) {
@@ -78,7 +81,28 @@ Session::Session(Options& options, SDL_Window* window, unsigned int partTexture,
     join.connectStarted = net.startConnect(options.host, options.port);
     SDL_StopTextInput();
     settingsPath = settingsFilePath();
-    settings = loadSettings(settingsPath);
+    hud.settings = loadSettings(settingsPath);
+    hud.rng.seed(std::random_device{}());
+    hud.onLeave = [this] { status.running = false; };
+    hud.onSettingsChanged = input.settingsChanged;
+    if (options.menu == 2) {
+        // Focused before the focus callback exists: text input stays off.
+        hud.chatOpen = true;
+        hud.chatFocused = true;
+        hud.chatScroll = 0;
+    } else if (options.menu >= 0) {
+        hud.menuOpen = true;
+        hud.menuTab = options.menu;
+    }
+    hud.send = [this](const zan::Json& message) { net.send(message, true); };
+    hud.onChatFocus = [this](bool focused) {
+        if (!focused) return SDL_StopTextInput();
+        gui.blur(false);
+        releaseKeys(controls);
+        controls.rightDrag = false;
+        SDL_SetRelativeMouseMode(SDL_FALSE);
+        SDL_StartTextInput();
+    };
     if (options.zoom >= 0) {
         controls.targetDistance = options.zoom;
         controls.distance = options.zoom;
@@ -89,14 +113,15 @@ Session::Session(Options& options, SDL_Window* window, unsigned int partTexture,
 
 MessageTargets messageTargets(Session& session) {
     return {session.status, session.options,  session.frame.now, session.tools,        session.maze,
-            session.controls, session.snapshots, session.lighting, session.snapshotCount, session.gui};
+            session.controls, session.snapshots, session.lighting, session.snapshotCount, session.gui,
+            session.hud};
 }
 
 bool updateFrame(Session& session) {
     FrameClock& frame = session.frame;
     frame.now = std::chrono::duration<double>(std::chrono::steady_clock::now() - session.start).count();
-    if (!routeQueuedEvents(session.controls, session.settings, session.input)) session.status.running = false;
-    decideMouseLock(session.controls, session.settings, session.input);
+    if (!routeQueuedEvents(session.controls, session.hud, session.input)) session.status.running = false;
+    decideMouseLock(session.controls, session.hud, session.input);
 
     const MessageTargets targets = messageTargets(session);
     session.net.pollTexts(0, [&targets](const std::string& text) {
@@ -114,7 +139,7 @@ bool updateFrame(Session& session) {
     }
     if (session.restart) return false;
     if (session.status.running) watchJoin(session.join, session.status, session.net, session.options, frame.now);
-    sendMovement(session.controls, session.options.demo, session.input);
+    sendMovement(session.controls, session.hud, session.options.demo, session.input);
 
     SDL_GL_GetDrawableSize(session.window, &frame.width, &frame.height);
     frame.step();
@@ -135,11 +160,14 @@ void updateGui(guiclient::Gui& gui, const FrameClock& frame) {
 
 void drawFrame(Session& session) {
     drawWorldPass(session);
+    session.hud.pump(session.options.api, session.frame.now);
     drawHealthBars(session.frameParts, session.status.playerName, session.controls.yaw, session.controls.pitch);
     session.gui.drawSurfaces(session.frameParts, session.world.view.eye, session.world.view.target,
                              session.frame.width, session.frame.height, session.frame.now);
     updateGui(session.gui, session.frame);
-    drawOverlayPass(session.frame, session.controls.mouseLocked, session.maze, session.tools, session.gui);
+    drawChatBubbles(session.hud, session.frameParts, session.frame);
+    drawOverlayPass(session.frame, session.controls.mouseLocked, session.maze, session.tools, session.gui,
+                    session.hud, session.status.playerName);
     stopWhenTimeIsUp(session.options, session.frame, session.status);
     SDL_GL_SwapWindow(session.window);
     session.pacer.afterSwap();

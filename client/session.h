@@ -14,13 +14,13 @@
 #include "client/frame_clock.h"
 #include "client/frame_pacer.h"
 #include "client/gui/gui.h"
+#include "client/hud/hud.h"
 #include "client/join_watchdog.h"
 #include "client/lighting.h"
 #include "client/maze_round.h"
 #include "client/options.h"
 #include "client/player_input.h"
 #include "client/session_status.h"
-#include "client/settings_file.h"
 #include "client/snapshot.h"
 #include "client/snapshot_buffer.h"
 #include "client/tool_bar.h"
@@ -54,8 +54,8 @@ struct Session {
     Controls controls;         // keys, mouse look, camera direction and distance
     std::vector<ToolSlot> tools;
     guiclient::Gui gui;        // the player's GUI, loaded from the server's "gui" message
+    social::Hud hud;           // player list, chat, toasts, settings menu and the player's settings
     std::string settingsPath;  // "settings.txt" in the per-user folder, or ""
-    PlayerSettings settings;   // shadows, shift lock, camera sensitivity
     std::chrono::steady_clock::time_point start;
     int snapshotCount = 0;
     zan::LightingParams lighting;
@@ -89,6 +89,7 @@ void drawFrame(Session& session);
 
 // The end of a session: prints the final status line, shows the error text
 // in a message box unless it is empty or the run is timed, deletes the
-// textures of the downloaded meshes and clothing, and returns 0 when the
+// textures of the downloaded meshes, clothing and overlay pictures, and
+// returns 0 when the
 // server welcomed the player, else 1.
 int finishSession(Session& session);

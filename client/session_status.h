@@ -22,9 +22,6 @@ struct SessionStatus {
     bool running = true;    // cleared to end the session after the current frame
     bool welcomed = false;  // the server welcomed the player; never cleared again
     std::string playerName; // own player name, from "welcome"
-    // Whether the game lets the player switch shadows ("welcome" options);
-    // when it does not, shadows are always drawn.
-    bool shadowsOffered = true;
     std::string text = "connecting";  // the status line printed at the end
     std::string error;      // shown in a message box at the end, unless empty
     // Set by an accepted "teleport": the session ends at once, and main

@@ -4,6 +4,7 @@
 // never resumed, and the server to connect to next changes only by a
 // teleport to a valid, different server, which ends the session for a
 // restart.
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,7 @@ struct Targets {
     SnapshotState snapshots;
     zan::LightingParams lighting;
     int snapshotCount = 0;
+    social::Hud hud;
     double now = 0;
     guiclient::Gui gui;
 };
@@ -52,7 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         dispatchMessage(message, {session.status, session.options, session.now, session.tools, session.maze,
                                   session.controls, session.snapshots, session.lighting, session.snapshotCount,
-                                  session.gui});
+                                  session.gui, session.hud});
+
+        const social::Hud& hud = session.hud;
+        check(hud.toasts.size() <= 4 && hud.chatHistory.size() <= 80, "the overlay keeps its bounds");
+        check(hud.hpMax >= 1, "the maximum health is at least 1");
+        check(std::all_of(hud.bubbles.begin(), hud.bubbles.end(),
+                          [](const auto& speaker) { return !speaker.second.empty() && speaker.second.size() <= 3; }),
+              "every speaker has one to three bubbles");
 
         check(session.status.welcomed || !welcomed, "a welcomed session stays welcomed");
         check(running || !session.status.running, "an ended session is never resumed");

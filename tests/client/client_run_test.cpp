@@ -18,8 +18,14 @@ namespace {
 
 class ClientRun : public testing::Test {
 protected:
-    // The client with its per-user folders inside the test's folder.
-    ChildProcess client(const std::vector<std::string>& args) { return startPlayer(folder, args); }
+    // The client with its per-user folders inside the test's folder. The
+    // overlay's blended text makes the software GL driver build caches that
+    // it keeps until its module is unloaded at exit, which the leak checker
+    // cannot tell from the program's own; the overlay's drawing is
+    // leak-checked in process (client_drawing_test), so these runs skip it.
+    ChildProcess client(const std::vector<std::string>& args) {
+        return startPlayer(folder, args, {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    }
     static std::string finished(ChildProcess& process) {
         EXPECT_TRUE(process.wait(std::chrono::seconds(60))) << "the client did not stop";
         return process.out();

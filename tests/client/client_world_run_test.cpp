@@ -99,8 +99,9 @@ protected:
     }
     // One timed run against a server that welcomes and sends nothing else;
     // the "input" messages it sent.
-    std::vector<Json> runAndRecordInputs(const std::vector<std::string>& extra, double seconds) {
-        GameServerProcess server(folder, R"({"rules": [{"on": "join", "send": {"t": "welcome", "name": "Ann"}}]})");
+    std::vector<Json> runAndRecordInputs(const std::vector<std::string>& extra, double seconds,
+                                         const std::string& welcome = R"({"t": "welcome", "name": "Ann"})") {
+        GameServerProcess server(folder, R"({"rules": [{"on": "join", "send": )" + welcome + "}]}");
         EXPECT_TRUE(server.started());
         std::vector<std::string> args{"--port", std::to_string(server.port()), "--seconds", std::to_string(seconds)};
         args.insert(args.end(), extra.begin(), extra.end());
@@ -253,6 +254,11 @@ TEST_F(ClientWorld, SettingsFileAndZoomDecideTheMouseLock) {
     writeFile(folderPath + "/settings.txt", "1 1 0.5\n");
     lockedAfterTheFirst(runAndRecordInputs({}, 1.2));
     EXPECT_EQ(readFile(folderPath + "/settings.txt"), "1 1 0.5\n");  // read, not rewritten
+
+    // A game that does not offer shift lock keeps the mouse free whatever the setting.
+    sent = runAndRecordInputs({}, 2, R"({"t": "welcome", "name": "Ann", "opts": {"shiftlock": false}})");
+    ASSERT_GT(sent.size(), 2u);
+    for (const Json& message : sent) EXPECT_FALSE(message.at("lock").boolean(true)) << message.dump();
 }
 
 }  // namespace

@@ -52,12 +52,13 @@ struct Targets {
     SnapshotState snapshots;
     zan::LightingParams lighting;
     int snapshotCount = 0;
+    social::Hud hud;
     double now = 0;
     guiclient::Gui gui;
 
     void dispatch(const Json& message) {
         dispatchMessage(message,
-                        {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, gui});
+                        {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, gui, hud});
     }
     void receive(const std::string& text) { dispatch(Json::parse(text)); }
 };
@@ -88,18 +89,43 @@ TEST_F(Dispatcher, WelcomeMarksTheSessionWelcomedWithThePlayersName) {
     EXPECT_EQ(session.status.error, "");
 }
 
-TEST_F(Dispatcher, WelcomeSaysWhetherTheGameOffersTheShadowsSetting) {
-    const std::vector<std::pair<const char*, bool>> cases{
-        {R"({"t":"welcome","opts":{"shadows":false}})", false},
-        {R"({"t":"welcome","opts":{"shadows":true}})", true},
-        {R"({"t":"welcome","opts":{"shadows":0}})", true},
-        {R"({"t":"welcome","opts":{}})", true},
-        {R"({"t":"welcome"})", true}};
-    for (const auto& [message, offered] : cases) {
-        session.status.shadowsOffered = !offered;
-        receive(message);
-        EXPECT_EQ(session.status.shadowsOffered, offered) << message;
+TEST_F(Dispatcher, WelcomeSaysWhichSettingsTheGameOffers) {
+    struct Case {
+        const char* message;
+        bool shadows, shiftLock;
+    };
+    const std::vector<Case> cases{
+        {R"({"t":"welcome","opts":{"shadows":false,"shiftlock":false}})", false, false},
+        {R"({"t":"welcome","opts":{"shadows":true,"shiftlock":false}})", true, false},
+        {R"({"t":"welcome","opts":{"shadows":0,"shiftlock":1}})", true, true},
+        {R"({"t":"welcome","opts":{"shiftLock":false}})", true, true},
+        {R"({"t":"welcome"})", true, true}};
+    for (const Case& c : cases) {
+        session.hud.shadowsSettable = !c.shadows;
+        session.hud.shiftLockSettable = !c.shiftLock;
+        receive(c.message);
+        EXPECT_EQ(session.hud.shadowsSettable, c.shadows) << c.message;
+        EXPECT_EQ(session.hud.shiftLockSettable, c.shiftLock) << c.message;
     }
+}
+
+TEST_F(Dispatcher, OverlayMessagesReachTheOverlay) {
+    receive(R"({"t":"welcome","name":"Ann","friends":[4]})");
+    receive(R"({"t":"players","list":[{"id":4,"n":"Bo"}]})");
+    receive(R"({"t":"chat","name":"Bo","text":"hi"})");
+    receive(R"({"t":"notice","text":"Go"})");
+    receive(R"({"t":"hp","v":30})");
+    receive(R"({"t":"badge","name":"B"})");
+    receive(R"({"t":"friendreq","from":5,"name":"Cy"})");
+    receive(R"({"t":"friend_status","id":5})");
+    const social::Hud& hud = session.hud;
+    EXPECT_EQ(session.status.playerName, "Ann");
+    EXPECT_EQ(hud.friends, (std::set<std::int64_t>{4, 5}));
+    ASSERT_EQ(hud.players.size(), 1u);
+    EXPECT_EQ(hud.chatHistory, (std::deque<std::string>{"Bo: hi"}));
+    EXPECT_EQ(hud.notice, "Go");
+    EXPECT_EQ(hud.hp, 30);
+    EXPECT_EQ(hud.toasts.size(), 2u);
 }
 
 constexpr const char* acceptedTeleport =

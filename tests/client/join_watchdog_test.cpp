@@ -33,7 +33,8 @@ struct Session {
     }
     void watch() { watchJoin(join, status, net, options, now); }
     void receive(const Json& message) {
-        dispatchMessage(message, {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, gui});
+        dispatchMessage(message,
+                        {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, gui, hud});
     }
 
     const Options& options;
@@ -48,6 +49,7 @@ struct Session {
     zan::LightingParams lighting;
     int snapshotCount = 0;
     guiclient::Gui gui;
+    social::Hud hud;
 };
 
 class JoinWatchdog : public testing::Test {

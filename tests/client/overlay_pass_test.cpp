@@ -28,10 +28,11 @@ protected:
     FrameClock frame;
     MazeRound maze;
     guiclient::Gui gui;
+    social::Hud hud;
 };
 
 TEST_F(OverlayPass, CrosshairWhileTheMouseIsLockedOutsideMazePlay) {
-    drawOverlayPass(frame, true, maze, {}, gui);
+    drawOverlayPass(frame, true, maze, {}, gui, hud, "Ann");
     EXPECT_EQ(litAtCentre(), 16);
     // Four pixels from (W / 2 - 2, H / 2 - 2), white at 0.85 over black.
     EXPECT_EQ(gl.pixel(158, 98), (std::array<int, 3>{217, 217, 217}));
@@ -42,25 +43,26 @@ TEST_F(OverlayPass, CrosshairWhileTheMouseIsLockedOutsideMazePlay) {
 }
 
 TEST_F(OverlayPass, NoCrosshairUnlockedOrInMazePlay) {
-    drawOverlayPass(frame, false, maze, {}, gui);
+    drawOverlayPass(frame, false, maze, {}, gui, hud, "Ann");
     EXPECT_EQ(litAtCentre(), 0);
     maze.mode = "maze";
-    drawOverlayPass(frame, true, maze, {}, gui);
+    drawOverlayPass(frame, true, maze, {}, gui, hud, "Ann");
     EXPECT_EQ(litAtCentre(), 0);
     maze.mode = "lobby";
-    drawOverlayPass(frame, true, maze, {}, gui);
+    drawOverlayPass(frame, true, maze, {}, gui, hud, "Ann");
     EXPECT_EQ(litAtCentre(), 16);
 }
 
 // Items are clipped to their inherited clip, and the hovered button is the
-// first interactive instance of the hovered list.
+// first interactive instance of the hovered list. (The overlay's buttons
+// take the top-left corner above them.)
 TEST_F(OverlayPass, ScreenGuiIsClippedAndShadesTheHoveredButton) {
     using zan::test::node;
     using zan::test::px;
     gui.playerGui = zan::Instance::create("PlayerGui", "");
     const auto screen = node("ScreenGui", "S", gui.playerGui);
     const auto clip = node("Frame", "Clip", screen,
-                           {{"Position", px(10, 10)}, {"Size", px(50, 50)}, {"ClipsDescendants", true},
+                           {{"Position", px(10, 60)}, {"Size", px(50, 50)}, {"ClipsDescendants", true},
                             {"BackgroundTransparency", 1.0}});
     node("Frame", "Red", clip, {{"Size", px(200, 200)}, {"BackgroundColor3", zan::Color3{1, 0, 0}}});
     const auto label = node("TextLabel", "Label", screen,
@@ -71,9 +73,9 @@ TEST_F(OverlayPass, ScreenGuiIsClippedAndShadesTheHoveredButton) {
     gui.items = zan::gui::layout(gui.playerGui, frame.width, frame.height, true, false);
     gui.hovered = {label, button};
     frame.now = 2.25;
-    drawOverlayPass(frame, false, maze, {}, gui);
-    EXPECT_EQ(gl.pixel(30, 30), (std::array<int, 3>{255, 0, 0}));
-    EXPECT_EQ(gl.pixel(80, 30), (std::array<int, 3>{0, 0, 0}));  // the red frame beyond its clip
+    drawOverlayPass(frame, false, maze, {}, gui, hud, "Ann");
+    EXPECT_EQ(gl.pixel(30, 80), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(gl.pixel(80, 80), (std::array<int, 3>{0, 0, 0}));  // the red frame beyond its clip
     EXPECT_NEAR(gl.pixel(120, 120)[1], 230, 1);                   // the hovered button, shaded
     EXPECT_EQ(gui.clock, 2.25);
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));

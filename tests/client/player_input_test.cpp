@@ -53,7 +53,7 @@ protected:
         status.playerName = "Ann";
         status.text = "playing as Ann";
     }
-    bool route(const SDL_Event& event) { return routeEvent(event, controls, settings, context); }
+    bool route(const SDL_Event& event) { return routeEvent(event, controls, hud, context); }
     // The messages sent so far, as text; all of them must have gone reliably.
     std::vector<std::string> reliableSent() {
         std::vector<std::string> texts;
@@ -67,7 +67,7 @@ protected:
 
     GlWindow gl{1280, 720};
     Controls controls;
-    PlayerSettings settings;
+    social::Hud hud;
     FrameClock frame;
     SessionStatus status;
     MazeRound maze;
@@ -117,15 +117,15 @@ TEST_F(PlayerInput, KeyTableFollowsPressesAndReleases) {
 
 TEST_F(PlayerInput, LeftShiftSwitchesShiftLockWhenTheGameOffersIt) {
     route(key(SDL_SCANCODE_LSHIFT, true));
-    EXPECT_TRUE(settings.shiftLock);
+    EXPECT_TRUE(hud.settings.shiftLock);
     EXPECT_EQ(settingsSaved, 1);
     route(key(SDL_SCANCODE_LSHIFT, true, true));
     route(key(SDL_SCANCODE_LSHIFT, false));
-    EXPECT_TRUE(settings.shiftLock);
+    EXPECT_TRUE(hud.settings.shiftLock);
 
-    context.shiftLockOffered = false;
+    hud.onMessage(Json::parse(R"({"t":"welcome","opts":{"shiftlock":false}})"), 0);
     route(key(SDL_SCANCODE_LSHIFT, true));
-    EXPECT_TRUE(settings.shiftLock);
+    EXPECT_TRUE(hud.settings.shiftLock);
     EXPECT_EQ(settingsSaved, 1);
 }
 
@@ -197,7 +197,7 @@ TEST_F(PlayerInput, RightDragLooksAroundAndTheWheelZooms) {
     route(motion(100, 0));
     EXPECT_DOUBLE_EQ(controls.yaw, -0.8);
 
-    settings.cameraSensitivity = 0;  // the locked mouse looks too, at the player's speed
+    hud.settings.cameraSensitivity = 0;  // the locked mouse looks too, at the player's speed
     controls.mouseLocked = true;
     route(motion(100, 0));
     EXPECT_DOUBLE_EQ(controls.yaw, -0.8 - 0.16);
@@ -273,10 +273,10 @@ TEST_F(PlayerInput, MouseLockDecision) {
                                         << " " << c.offered);
         status.welcomed = c.welcomed;
         maze.mode = c.mode;
-        context.shiftLockOffered = c.offered;
+        hud.onMessage(Json(Json::Object{{"t", "welcome"}, {"opts", Json::Object{{"shiftlock", c.offered}}}}), 0);
         controls.targetDistance = c.distance;
-        settings.shiftLock = c.shiftLock;
-        decideMouseLock(controls, settings, context);
+        hud.settings.shiftLock = c.shiftLock;
+        decideMouseLock(controls, hud, context);
         EXPECT_EQ(controls.firstPerson, c.firstPerson);
         EXPECT_EQ(controls.mouseLocked, c.locked);
     }
@@ -286,13 +286,13 @@ TEST_F(PlayerInput, InputGoesUnreliablyAtMostEvery33Milliseconds) {
     controls.lastInput = {};  // long ago
     status.welcomed = false;
     route(key(SDL_SCANCODE_W, true));
-    sendMovement(controls, false, context);
+    sendMovement(controls, hud, false, context);
     EXPECT_TRUE(sent.empty());  // not before the welcome
 
     status.welcomed = true;
     route(key(SDL_SCANCODE_SPACE, true));
     route(key(SDL_SCANCODE_SPACE, false));
-    sendMovement(controls, false, context);
+    sendMovement(controls, hud, false, context);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].first, R"({"jump":true,"lock":false,"t":"input","x":0,"yaw":0,"z":-1})");
     EXPECT_FALSE(sent[0].second);
@@ -300,14 +300,14 @@ TEST_F(PlayerInput, InputGoesUnreliablyAtMostEvery33Milliseconds) {
 
     route(key(SDL_SCANCODE_SPACE, true));
     route(key(SDL_SCANCODE_SPACE, false));
-    sendMovement(controls, false, context);  // too soon: nothing, the jump waits
+    sendMovement(controls, hud, false, context);  // too soon: nothing, the jump waits
     EXPECT_EQ(sent.size(), 1u);
     EXPECT_TRUE(controls.jumpLatch);
 
     controls.lastInput -= std::chrono::milliseconds(40);
     controls.mouseLocked = true;
     maze.mode = "maze";  // a maze round never reports the lock
-    sendMovement(controls, false, context);
+    sendMovement(controls, hud, false, context);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].first, R"({"jump":true,"lock":false,"t":"input","x":0,"yaw":0,"z":-1})");
 }
@@ -316,14 +316,14 @@ TEST_F(PlayerInput, DemoWalksOnlyOnceWelcomed) {
     controls.lastInput = {};
     status.welcomed = false;
     frame.now = 5;
-    sendMovement(controls, true, context);
+    sendMovement(controls, hud, true, context);
     EXPECT_EQ(controls.yaw, 0);
     EXPECT_EQ(controls.targetDistance, 20);
     EXPECT_TRUE(sent.empty());
 
     status.welcomed = true;
     route(key(SDL_SCANCODE_S, true));  // the keys do not steer a demo
-    sendMovement(controls, true, context);
+    sendMovement(controls, hud, true, context);
     ASSERT_EQ(sent.size(), 1u);
     const Json message = Json::parse(sent[0].first);
     EXPECT_DOUBLE_EQ(message.at("yaw").num(), 1.5);
@@ -339,7 +339,7 @@ TEST_F(PlayerInput, TextFocusStopsAHeldMovementKey) {
     route(key(SDL_SCANCODE_W, true));
     route(key(SDL_SCANCODE_SPACE, true));
     releaseKeys(controls);  // a text field took the keyboard; W's release goes there
-    sendMovement(controls, false, context);
+    sendMovement(controls, hud, false, context);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].first, R"({"jump":false,"lock":false,"t":"input","x":0,"yaw":0,"z":0})");
 }
@@ -409,6 +409,107 @@ TEST_F(PlayerInputGui, AFocusedTextBoxTakesKeysAndText) {
     EXPECT_TRUE(controls.keys[SDL_SCANCODE_W]);
     EXPECT_TRUE(gui.userInputService->boolean("Key_W", false));
     EXPECT_TRUE(reliableSent().empty());
+}
+
+}  // namespace
+
+namespace {
+
+SDL_Event typed(const char* text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
+    return event;
+}
+
+class PlayerInputOverlay : public PlayerInput {
+protected:
+    void SetUp() override {
+        PlayerInput::SetUp();
+        hud.send = [this](const Json& message) { sent.emplace_back(message.dump(), true); };
+        hud.onChatFocus = [this](bool focused) { focusCalls.push_back(focused); };
+    }
+    std::vector<bool> focusCalls;
+};
+
+TEST_F(PlayerInputOverlay, ReturnOpensTheChatWhichTakesEveryKeyUntilEscape) {
+    route(key(SDL_SCANCODE_RETURN, true));
+    EXPECT_TRUE(hud.chatOpen);
+    EXPECT_TRUE(hud.chatFocused);
+    route(typed("h\xC3\xA9"));
+    route(key(SDL_SCANCODE_W, true));  // the chat's, not the character's
+    EXPECT_FALSE(controls.keys[SDL_SCANCODE_W]);
+    route(key(SDL_SCANCODE_BACKSPACE, true, true));  // repeats too: a whole character
+    EXPECT_EQ(hud.chatInput, "h");
+    route(typed("i"));
+    route(key(SDL_SCANCODE_KP_ENTER, true));
+    EXPECT_EQ(reliableSent(), (Texts{R"({"t":"chat","text":"hi"})"}));
+    EXPECT_EQ(hud.chatInput, "");
+
+    hud.chatInput = std::string(239, 'x');
+    route(typed("ab"));  // 241 bytes: dropped whole
+    route(typed("c"));
+    EXPECT_EQ(hud.chatInput.size(), 240u);
+
+    route(key(SDL_SCANCODE_ESCAPE, true));
+    EXPECT_FALSE(hud.chatOpen);
+    EXPECT_FALSE(hud.chatFocused);
+    EXPECT_FALSE(hud.menuOpen);
+    EXPECT_EQ(focusCalls, (std::vector<bool>{true, false}));
+    route(typed("z"));
+    EXPECT_EQ(hud.chatInput.size(), 240u);
+}
+
+TEST_F(PlayerInputOverlay, EscapeOpensTheMenuWhichStopsMovementAndTheLockAndScrollsWithTheWheel) {
+    hud.settings.shiftLock = true;
+    route(key(SDL_SCANCODE_ESCAPE, true));
+    EXPECT_TRUE(hud.menuOpen);
+    route(key(SDL_SCANCODE_RETURN, true));  // no chat while the menu is open
+    EXPECT_FALSE(hud.chatOpen);
+    controls.rightDrag = true;
+    decideMouseLock(controls, hud, context);
+    EXPECT_FALSE(controls.mouseLocked);
+    EXPECT_FALSE(controls.rightDrag);
+
+    controls.keys[SDL_SCANCODE_W] = true;
+    controls.lastInput = {};
+    sendMovement(controls, hud, false, context);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Json::parse(sent[0].first).at("z").num(), 0);
+
+    Json::Array list;
+    for (int id = 1; id <= 10; ++id) list.push_back(Json::Object{{"id", id}});
+    hud.onMessage(Json::Object{{"t", "players"}, {"list", list}}, 0);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -3;
+    route(wheel);
+    EXPECT_EQ(hud.menuFirstRow, 3);
+    wheel.wheel.y = -10;
+    route(wheel);
+    EXPECT_EQ(hud.menuFirstRow, 4);  // 10 players, 6 rows shown
+    EXPECT_EQ(controls.targetDistance, 20);
+
+    route(key(SDL_SCANCODE_ESCAPE, true));
+    EXPECT_FALSE(hud.menuOpen);
+}
+
+TEST_F(PlayerInputOverlay, SliderDragSetsTheSensitivityAndSavesOnRelease) {
+    hud.menuOpen = true;
+    hud.menuTab = 1;
+    route(button(SDL_BUTTON_LEFT, true, 388, 350));  // the track's left end
+    EXPECT_TRUE(hud.sliderDrag);
+    EXPECT_TRUE(reliableSent().empty());  // the overlay took the press
+    SDL_Event move = motion(10, 0);
+    move.motion.x = 388 + 252;
+    move.motion.y = 350;
+    route(move);
+    EXPECT_DOUBLE_EQ(hud.settings.cameraSensitivity, 0.5);
+    EXPECT_EQ(settingsSaved, 0);
+    route(button(SDL_BUTTON_LEFT, false, 640, 350));
+    EXPECT_FALSE(hud.sliderDrag);
+    EXPECT_EQ(settingsSaved, 1);
+    EXPECT_EQ(reliableSent(), (Texts{R"({"down":false,"t":"activate"})"}));
 }
 
 }  // namespace

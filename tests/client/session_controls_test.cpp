@@ -37,21 +37,21 @@ TEST_F(SessionControls, LeftShiftSavesTheSettingsTheNextSessionReads) {
     {
         Session session(options, gl.window(), 0, restart);
         EXPECT_EQ(session.settingsPath, settingsFile());
-        EXPECT_FALSE(session.settings.shiftLock);
+        EXPECT_FALSE(session.hud.settings.shiftLock);
         SDL_Event press{};
         press.type = SDL_KEYDOWN;
         press.key.keysym.scancode = SDL_SCANCODE_LSHIFT;
         SDL_PushEvent(&press);
         updateFrame(session);
-        EXPECT_TRUE(session.settings.shiftLock);
+        EXPECT_TRUE(session.hud.settings.shiftLock);
     }
     EXPECT_EQ(readFile(settingsFile()), "1 1 0.5\n");
 
     writeFile(settingsFile(), "0 1 0.25\n");
     Session next(options, gl.window(), 0, restart);
-    EXPECT_FALSE(next.settings.shadows);
-    EXPECT_TRUE(next.settings.shiftLock);
-    EXPECT_EQ(next.settings.cameraSensitivity, 0.25);
+    EXPECT_FALSE(next.hud.settings.shadows);
+    EXPECT_TRUE(next.hud.settings.shiftLock);
+    EXPECT_EQ(next.hud.settings.cameraSensitivity, 0.25);
 }
 
 TEST_F(SessionControls, ZoomOptionSetsTheStartingDistance) {

@@ -1,0 +1,97 @@
+// The social overlay per frame under the software OpenGL of the test
+// machines: 200 players in the list, 80 chat lines in the open chat window
+// and 30 speakers' bubbles, drawn as the session draws them, each iteration
+// one whole frame finished by the rasterizer (glFinish). Also the same frame
+// where every chat line and bubble is one huge message, which line breaking
+// must cut short. Needs an X display (xvfb-run, LIBGL_ALWAYS_SOFTWARE=1).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include "client/hud/hud.h"
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+
+SDL_Window* benchWindow() {
+    static SDL_Window* window = [] {
+        SDL_Window* created = nullptr;
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+            SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+            created = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            if (created && !SDL_GL_CreateContext(created)) created = nullptr;
+        }
+        return created;
+    }();
+    return window;
+}
+
+void begin2D() {
+    glViewport(0, 0, kWidth, kHeight);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, kWidth, kHeight, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+// The overlay with 200 players of two stats, 80 chat lines and 30 speakers
+// with three bubbles each; every text is `text`.
+void fill(social::Hud& hud, const std::string& text) {
+    zan::Json::Array list;
+    for (int id = 1; id <= 200; ++id) {
+        list.push_back(zan::Json::Object{{"id", id},
+                                         {"n", "Player" + std::to_string(id)},
+                                         {"ls", zan::Json::Array{zan::Json::Object{{"n", "Score"}, {"v", id * 7}},
+                                                                 zan::Json::Object{{"n", "Wins"}, {"v", id}}}}});
+    }
+    hud.onMessage(zan::Json::Object{{"t", "players"}, {"list", list}}, 0);
+    for (int line = 0; line < 80; ++line) {
+        hud.onMessage(zan::Json::Object{{"t", "chat"}, {"name", "Speaker" + std::to_string(line % 30)}, {"text", text}},
+                      0);
+    }
+    hud.chatOpen = true;
+}
+
+void hudFrame(benchmark::State& state, const std::string& text) {
+    if (!benchWindow()) {
+        state.SkipWithError("no OpenGL window");
+        return;
+    }
+    social::Hud hud;
+    fill(hud, text);
+    double now = 1;
+    for (auto _ : state) {
+        begin2D();
+        int speaker = 0;
+        for (const auto& [name, bubbles] : hud.bubbles) {
+            hud.drawBubbles(bubbles, 40 + 40 * speaker, 400, now);
+            ++speaker;
+        }
+        hud.draw(kWidth, kHeight, now, "Player1");
+        glFinish();
+        now += 1.0 / 60;
+        if (now > 5) now = 1;
+    }
+}
+
+void BM_HudFrame200Players80Lines30Speakers(benchmark::State& state) {
+    hudFrame(state, "see you at the castle after this round, bring the key");
+}
+BENCHMARK(BM_HudFrame200Players80Lines30Speakers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HudFrameWithHugeMessages(benchmark::State& state) {
+    hudFrame(state, std::string(200'000, 'w'));
+}
+BENCHMARK(BM_HudFrameWithHugeMessages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

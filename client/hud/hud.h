@@ -1,0 +1,143 @@
+#pragma once
+// The client's own overlay over the 3D view: the player list, friends and
+// friend requests, badge and request toasts, the health panel, the notice
+// line, the settings menu's state, the chat history and input, the chat
+// bubbles over heads, and the headshot and platform-icon pictures they show.
+// The session builds one per connection as a plain record, fills its
+// callbacks and settings, hands it the server's messages and pumps it once a
+// frame. Main thread only; only the picture downloads run on their own tasks.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "client/settings_file.h"
+#include "core/json.h"
+
+namespace social {
+
+// Longest chat line the player can type, in bytes.
+constexpr std::size_t kMaxChatInputBytes = 240;
+
+// One leaderboard cell of a player row.
+struct Stat {
+    std::string name;   // the column's title
+    std::string value;  // the text shown in the cell
+};
+
+// One row of the player list.
+struct Entry {
+    std::int64_t id = 0;
+    std::string name;
+    bool showIcon = false;  // draw the platform icon before the name
+    std::vector<Stat> stats;
+};
+
+// One toast: a friend request or an earned badge.
+struct Request {
+    std::int64_t id = 0;  // the sender for a request; negative for a badge
+    std::string name;     // the sender's or the badge's name
+    double until = 0;     // when its time is up; it slides out for 0.3 s after
+    double since = 0;     // when it was added
+    bool badge = false;
+};
+
+struct Hud {
+    struct Bubble {
+        std::string text;
+        double until = 0;
+    };
+
+    // An integer rectangle; (px, py) is inside when x <= px < x + w and
+    // y <= py < y + h.
+    struct Box {
+        int x = 0, y = 0, w = 0, h = 0;
+        bool contains(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
+    };
+
+    std::vector<Entry> players;
+    std::set<std::int64_t> friends;
+    std::deque<Request> toasts;  // oldest first, at most 4
+    std::int64_t badgeCounter = 0;
+    std::map<std::int64_t, double> orderKeys;  // a random place in the list per user, for the session
+    std::map<std::int64_t, std::uint32_t> headshots;
+    std::map<std::int64_t, std::future<std::string>> downloads;
+    std::future<std::string> faviconDownload;
+    std::uint32_t favicon = 0;
+    bool faviconRequested = false;
+    int faviconTries = 0;
+    double faviconNextTry = 0;
+    std::map<std::int64_t, std::pair<int, double>> retries;  // failures and earliest next try, per user
+    std::string notice;
+    PlayerSettings settings;        // shadows, shift lock, camera sensitivity
+    bool shadowsSettable = true;    // the game lets the player switch shadows ("welcome" options)
+    bool shiftLockSettable = true;  // the game lets the player switch shift lock ("welcome" options)
+    bool menuOpen = false;
+    bool sliderDrag = false;
+    double menuAnim = 0;
+    double lastDraw = 0;
+    int menuTab = 0;  // 0 players, 1 settings
+    int menuFirstRow = 0;
+    std::function<void()> onLeave;
+    std::function<void()> onSettingsChanged;
+    double hp = 100;
+    double hpMax = 100;
+    bool hpShown = true;
+    double noticeUntil = 0;
+    std::int64_t selected = -1;
+    bool chatOpen = false;
+    bool chatFocused = false;
+    std::uint64_t chatScroll = 0;  // whole history entries scrolled back from the newest
+    std::deque<std::string> chatHistory;
+    std::map<std::string, std::deque<Bubble>> bubbles;  // per speaker, oldest first, at most 3
+    std::string chatInput;                               // at most kMaxChatInputBytes
+    std::function<void(bool)> onChatFocus;
+    std::mt19937 rng;
+    std::function<void(const zan::Json&)> send;
+
+    // Applies one server message by its "t"; other types are ignored. A
+    // "welcome" also says which settings the game lets the player switch.
+    void onMessage(const zan::Json& message, double now);
+
+    // Sends chatInput as a "chat" message unless it is only white space,
+    // then clears it and follows the newest history line again.
+    void submitChat();
+
+    // Per-frame upkeep: expires bubbles and toasts, starts the picture
+    // downloads and their retries, and turns finished ones into textures.
+    // apiBase has no trailing slash. Never waits for a download.
+    void pump(const std::string& apiBase, double now);
+
+    // Draws the whole overlay for a w x h window in the current 2D
+    // projection and advances the menu animation; ownName marks the
+    // player's own row.
+    void draw(int w, int h, double now, const std::string& ownName);
+    void drawMenu(int w, int h, const std::string& ownName);
+    void drawChat(int w, int h, double now) const;
+    // One speaker's bubbles stacked upwards from the screen point (x, y).
+    void drawBubbles(const std::deque<Bubble>& queue, double x, double y, double now) const;
+    void drawSwitch(const Box& box, bool on) const;
+    Box switchBox(int w, int h, int index) const;
+
+    // A left press at (x, y) of a w x h window; true when the overlay took it.
+    bool click(int x, int y, int w, int h, const std::string& ownName);
+    bool menuClick(int x, int y, int w, int h, const std::string& ownName);
+    // The camera sensitivity from the pointer's x while the slider is dragged.
+    void setSens(int x, int w, int h);
+
+private:
+    void setChatFocus(bool focus);
+    void drawToast(const Request& toast, int top, int w, double now);
+    void addToast(Request toast);
+    void setPlayers(const zan::Json& list);
+    void requestHeadshot(std::int64_t id, const std::string& apiBase, double now);
+    std::size_t runningDownloads() const;
+};
+
+}  // namespace social

@@ -1,0 +1,134 @@
+// The overlay's answers to a left press: its buttons, the chat focus, the
+// friend-request toasts, the player list and the settings menu.
+#include <algorithm>
+
+#include "client/hud/hud.h"
+#include "client/hud/hud_layout.h"
+
+namespace social {
+
+namespace {
+
+zan::Json friendMessage(std::int64_t id) {
+    return zan::Json(zan::Json::Object{{"t", "friend"}, {"to", id}});
+}
+
+}  // namespace
+
+void Hud::setChatFocus(bool focus) {
+    if (focus == chatFocused) return;
+    chatFocused = focus;
+    if (onChatFocus) onChatFocus(focus);
+}
+
+bool Hud::click(int x, int y, int w, int h, const std::string& ownName) {
+    if (layout::kChatButton.contains(x, y)) {
+        menuOpen = false;
+        chatOpen = !chatOpen;
+        if (chatOpen) chatScroll = 0;
+        setChatFocus(chatOpen);
+        return true;
+    }
+    if (menuClick(x, y, w, h, ownName)) {
+        setChatFocus(false);
+        return true;
+    }
+    const layout::Chat chat(w, h);
+    if (chatOpen) {
+        setChatFocus(chat.input().contains(x, y));
+        if (chat.window().contains(x, y)) return true;
+    } else {
+        setChatFocus(false);
+    }
+
+    if (!toasts.empty() && x >= w - 260) {
+        for (std::size_t k = 0; k < toasts.size(); ++k) {
+            Request& toast = toasts[k];
+            if (toast.badge || toast.until < lastDraw) continue;
+            const int top = layout::toastTop(h, k, toasts.size());
+            if (!Box{w - 260, top + 6, 250, 74}.contains(x, y)) continue;
+            for (const bool accept : {true, false}) {
+                if (Box{accept ? w - 174 : w - 94, top + 52, 74, 22}.contains(x, y)) {
+                    send(zan::Json(zan::Json::Object{{"t", "friendans"}, {"from", toast.id}, {"accept", accept}}));
+                    toast.until = lastDraw;
+                }
+            }
+            return true;
+        }
+    }
+
+    const layout::List list(players, w);
+    const std::vector<int> tops = layout::rowTops(*this);
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        const Entry& entry = players[i];
+        if (list.row(tops[i]).contains(x, y)) {
+            if (entry.name != ownName && !friends.contains(entry.id)) selected = selected == entry.id ? -1 : entry.id;
+            return true;
+        }
+        if (entry.id == selected && list.addFriend(tops[i]).contains(x, y)) {
+            send(friendMessage(entry.id));
+            selected = -1;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Hud::menuClick(int x, int y, int w, int h, const std::string& ownName) {
+    if (layout::kMenuButton.contains(x, y)) {
+        menuFirstRow = 0;
+        menuOpen = !menuOpen;
+        return true;
+    }
+    if (!menuOpen) return false;
+    const layout::Menu menu(w, h);
+    if (menu.close().contains(x, y) || !menu.panel().contains(x, y)) {
+        menuOpen = false;
+        return true;
+    }
+    for (int k = 0; k < 2; ++k) {
+        if (menu.tab(k).contains(x, y)) menuTab = k;
+    }
+    if (menuTab == 0) {
+        const int shown = menu.rowsShown(h, players.size(), menuFirstRow);
+        for (int r = 0; r < shown; ++r) {
+            const Entry& entry = players[static_cast<std::size_t>(menuFirstRow + r)];
+            if (entry.name == ownName || friends.contains(entry.id)) continue;
+            if (menu.addFriend(r).contains(x, y)) send(friendMessage(entry.id));
+        }
+        if (menu.reset(w).contains(x, y)) {
+            send(zan::Json(zan::Json::Object{{"t", "reset"}}));
+            menuOpen = false;
+        }
+        if (menu.leave(w).contains(x, y) && onLeave) onLeave();
+        return true;
+    }
+    if (menuTab == 1) {
+        if (shadowsSettable && switchBox(w, h, 0).contains(x, y)) {
+            settings.shadows = !settings.shadows;
+            if (onSettingsChanged) onSettingsChanged();
+        }
+        if (shiftLockSettable && switchBox(w, h, 1).contains(x, y)) {
+            settings.shiftLock = !settings.shiftLock;
+            if (onSettingsChanged) onSettingsChanged();
+        }
+        if (menu.sliderHit().contains(x, y)) {
+            sliderDrag = true;
+            setSens(x, w, h);
+        }
+    }
+    return true;
+}
+
+void Hud::setSens(int x, int w, int /*h*/) {
+    const int pw = std::min(w - 20, 560);
+    const int d = pw - 56 > 0 ? pw - 56 : 1;
+    settings.cameraSensitivity = std::clamp(static_cast<double>(x - ((w - pw) / 2 + 28)) / d, 0.0, 1.0);
+}
+
+Hud::Box Hud::switchBox(int w, int h, int index) const {
+    const layout::Menu menu(w, h);
+    return {menu.px + menu.pw - 76, menu.py + 74 + 54 * index, 48, 24};
+}
+
+}  // namespace social

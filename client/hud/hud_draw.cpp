@@ -1,0 +1,366 @@
+// Drawing of the overlay: buttons, health panel, player list, toasts,
+// settings menu, notice, chat window and chat bubbles.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include <SDL_opengl.h>
+
+#include "client/draw/primitives.h"
+#include "client/gui/outline.h"
+#include "client/hud/hud.h"
+#include "client/hud/hud_layout.h"
+#include "client/hud/shapes.h"
+#include "client/hud/wrap_chat.h"
+
+namespace social {
+
+namespace {
+
+constexpr double kPanel[3] = {0.025, 0.032, 0.055};
+constexpr double kMenuSeconds = 0.18;
+constexpr double kToastFadeSeconds = 0.3;
+constexpr char kEllipsis[] = "...";
+
+void panelBox(const Hud::Box& box, double alpha) {
+    mazeHud::rectangle(box.x, box.y, box.w, box.h, kPanel[0], kPanel[1], kPanel[2], alpha);
+}
+
+void fill(const Hud::Box& box, double r, double g, double b, double a) {
+    mazeHud::rectangle(box.x, box.y, box.w, box.h, r, g, b, a);
+}
+
+double smoothstep(double t) {
+    return t * t * (3 - 2 * t);
+}
+
+// The text centred on x.
+void centred(double x, double y, std::string_view text, int style) {
+    styledText(x - styledWidth(text, style) / 2, y, text, style);
+}
+
+void cutTo8(double x, double y, std::string_view text, int style) {
+    styledText(x, y, text.substr(0, 8), style);
+}
+
+void medal(double x, double y) {
+    mazeHud::flushText();
+    auto quad = [](double a[8], double r, double g, double b) {
+        glColor4d(r, g, b, mazeHud::alphaScale);
+        glBegin(GL_QUADS);
+        for (int i = 0; i < 8; i += 2) glVertex2d(a[i], a[i + 1]);
+        glEnd();
+    };
+    double left[8] = {x + 8, y + 3, x + 23, y + 3, x + 32, y + 24, x + 22, y + 31};
+    double right[8] = {x + 33, y + 3, x + 48, y + 3, x + 34, y + 31, x + 24, y + 24};
+    quad(left, 0.27, 0.49, 0.96);
+    quad(right, 0.54, 0.31, 0.88);
+    circle(x + 28, y + 35, 19, 0.48, 0.27, 0.07, 1);
+    circle(x + 28, y + 35, 17, 1, 0.77, 0.23, 1);
+    circle(x + 28, y + 35, 13, 0.87, 0.55, 0.12, 1);
+    glColor4d(1, 0.93, 0.61, mazeHud::alphaScale);
+    glBegin(GL_TRIANGLE_FAN);
+    glVertex2d(x + 28, y + 35);
+    for (int k = 0; k <= 10; ++k) {
+        const double angle = (k / 5.0 - 0.5) * std::numbers::pi;
+        const double r = k % 2 == 0 ? 9 : 4;
+        glVertex2d(x + 28 + r * std::cos(angle), y + 35 + r * std::sin(angle));
+    }
+    glEnd();
+}
+
+}  // namespace
+
+void Hud::draw(int w, int h, double now, const std::string& ownName) {
+    // Menu and chat buttons.
+    roundedBox(10, 10, 36, 36, 9, kPanel[0], kPanel[1], kPanel[2], menuOpen ? 1 : 0.78);
+    if (favicon != 0) {
+        picture(favicon, 14, 14, 28, 28, 5);
+    } else {
+        mazeHud::rectangle(18, 18, 20, 20, 0.2, 0.45, 1, 1);
+    }
+    if (chatOpen) {
+        roundedBox(52, 10, 36, 36, 9, 0.16, 0.33, 0.64, 1);
+    } else {
+        roundedBox(52, 10, 36, 36, 9, kPanel[0], kPanel[1], kPanel[2], 0.78);
+    }
+    guiclient::fillPath(guiclient::roundedPath(60, 19, 20, 14, 4), 70, 26, 0.93, 0.96, 1, 1);
+    glBegin(GL_TRIANGLES);
+    glVertex2d(63, 31);
+    glVertex2d(69, 32);
+    glVertex2d(63, 37);
+    glEnd();
+    for (double dot : {65.0, 70.0, 75.0}) circle(dot, 26, 1.15, 0.16, 0.26, 0.4, 1);
+
+    // Health panel.
+    const layout::List list(players, w);
+    panelBox({list.left, 10, list.width, 38}, 0.78);
+    styledText(list.left + 8, 14, cutToFit(ownName, list.width - 16, 2), 2);
+    mazeHud::rectangle(list.left + 8, 34, list.width - 16, 8, 0.12, 0.13, 0.17, 1);
+    const double f = std::clamp(hp / hpMax, 0.0, 1.0);
+    const double a = f <= 0.5 ? 1 : 2 * (1 - f);
+    const double b = f <= 0.5 ? 2 * f : 1;
+    mazeHud::rectangle(list.left + 8, 34, static_cast<int>((list.width - 16) * f), 8, 0.9 * a, 0.8 * b, 0.15, 1);
+
+    if (chatOpen) drawChat(w, h, now);
+
+    // Player list.
+    if (!players.empty()) {
+        const std::vector<int> tops = layout::rowTops(*this);
+        const int n = static_cast<int>(players.size());
+        panelBox({list.left, 54, list.width, layout::kRowHeight * n + 22 + (selected >= 0 ? layout::kRowHeight : 0)},
+                 0.78);
+        styledText(list.left + 8, 59, "Players", 1);
+        for (std::size_t j = 0; j < players.front().stats.size(); ++j)
+            cutTo8(list.column(static_cast<int>(j)), 59, players.front().stats[j].name, 1);
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            const Entry& entry = players[i];
+            const int top = tops[i];
+            if (entry.name == ownName) fill(list.row(top), 0.2, 0.45, 1, 0.22);
+            if (entry.id == selected) fill(list.row(top), 1, 1, 1, 0.12);
+            double nameX = list.left + 8;
+            if (entry.showIcon && favicon != 0) {
+                picture(favicon, list.left + 6, top + 5, 16, 16, 0);
+                nameX = list.left + 28;
+            }
+            if (friends.contains(entry.id)) {
+                friendIcon(nameX, top + 5);
+                nameX += 21;
+            }
+            styledText(nameX, top + 4, cutToFit(entry.name, (w - 16 - 58.0 * list.stats) - nameX, 2), 2);
+            for (std::size_t j = 0; j < entry.stats.size(); ++j)
+                cutTo8(list.column(static_cast<int>(j)), top + 4, entry.stats[j].value, 2);
+            if (entry.id == selected) {
+                const Box button = list.addFriend(top);
+                fill(button, 0.18, 0.6, 0.3, 1);
+                centred(list.left + 6 + (list.width - 12) / 2, top + 29, "Add friend", 2);
+            }
+        }
+    }
+
+    for (std::size_t k = 0; k < toasts.size(); ++k) drawToast(toasts[k], layout::toastTop(h, k, toasts.size()), w, now);
+
+    // Menu, fading and growing in and out.
+    const double dt = std::clamp(now - lastDraw, 0.0, 0.1);
+    lastDraw = now;
+    menuAnim = std::clamp(menuAnim + (menuOpen ? dt : -dt) / kMenuSeconds, 0.0, 1.0);
+    if (menuAnim > 0.001) {
+        const double e = smoothstep(menuAnim);
+        mazeHud::alphaScale = e;
+        const double scale = 0.94 + 0.06 * e;
+        mazeHud::flushText();  // drawn in the matrices current when flushed
+        glPushMatrix();
+        glTranslated(w / 2.0, h / 2.0, 0);
+        glScaled(scale, scale, 1);
+        glTranslated(-w / 2.0, -h / 2.0, 0);
+        drawMenu(w, h, ownName);
+        mazeHud::flushText();
+        glPopMatrix();
+        mazeHud::alphaScale = 1;
+    }
+
+    if (now < noticeUntil) {
+        const int nw = static_cast<int>(styledWidth(notice, 2)) + 24;
+        const Box box{(w - nw) / 2, 70, nw, 30};
+        panelBox(box, 0.85);
+        styledText(box.x + 12, 76, notice, 2);
+    }
+}
+
+void Hud::drawToast(const Request& toast, int top, int w, double now) {
+    const double a = std::clamp((now - toast.since) / kToastFadeSeconds, 0.0, 1.0);
+    const double b = std::clamp((toast.until + kToastFadeSeconds - now) / kToastFadeSeconds, 0.0, 1.0);
+    const double e = smoothstep(std::min(a, b));
+    const double tx = w - 260 + static_cast<int>((1 - e) * 70);
+    const double saved = mazeHud::alphaScale;
+    mazeHud::alphaScale = saved * e;
+    mazeHud::rectangle(tx, top + 6, 250, 74, kPanel[0], kPanel[1], kPanel[2], 0.92);
+    if (!toast.badge) {
+        const auto headshot = headshots.find(toast.id);
+        if (headshot != headshots.end()) {
+            picture(headshot->second, tx + 8, top + 14, 56, 56, 0);
+        } else {
+            mazeHud::rectangle(tx + 8, top + 14, 56, 56, 0.15, 0.18, 0.25, 1);
+        }
+        styledText(tx + 74, top + 14, cutToFit(toast.name, 166, 2), 2);
+        styledText(tx + 74, top + 34, "Wants to be your friend", 1);
+        mazeHud::rectangle(tx + 86, top + 52, 74, 22, 0.18, 0.6, 0.3, 1);
+        centred(tx + 86 + 37, top + 56, "Accept", 1);
+        mazeHud::rectangle(tx + 166, top + 52, 74, 22, 0.75, 0.22, 0.22, 1);
+        centred(tx + 166 + 37, top + 56, "Decline", 1);
+    } else {
+        medal(tx + 8, top + 14);
+        styledText(tx + 74, top + 16, "Badge earned!", 2);
+        styledText(tx + 74, top + 42, cutToFit(toast.name, 166, 2), 2);
+    }
+    mazeHud::alphaScale = saved;
+}
+
+void Hud::drawMenu(int w, int h, const std::string& ownName) {
+    const layout::Menu menu(w, h);
+    const int px = menu.px, py = menu.py, pw = menu.pw, ph = menu.ph;
+    mazeHud::rectangle(0, 0, w, h, 0, 0, 0, 0.35);
+    fill(menu.panel(), 0.05, 0.06, 0.09, 0.97);
+    const char* tabNames[2] = {"Players", "Settings"};
+    for (int k = 0; k < 2; ++k) {
+        const Box tab = menu.tab(k);
+        if (k == menuTab) {
+            fill(tab, 0.2, 0.45, 1, 1);
+        } else {
+            fill(tab, 0.1, 0.12, 0.17, 1);
+        }
+        centred(tab.x + tab.w / 2.0, py + 17, tabNames[k], 2);
+    }
+    const Box close = menu.close();
+    fill(close, 0.75, 0.22, 0.22, 1);
+    centred(close.x + close.w / 2.0, py + 16, "x", 2);
+
+    if (menuTab == 1) {
+        const auto setByGame = [&](double y) {
+            styledText(px + pw - 28 - styledWidth("Set by the game", 1), y, "Set by the game", 1);
+        };
+        styledText(px + 28, py + 78, "Shadows", 2);
+        if (shadowsSettable) {
+            drawSwitch(switchBox(w, h, 0), settings.shadows);
+        } else {
+            setByGame(py + 80);
+        }
+        styledText(px + 28, py + 132, "Shift lock", 2);
+        styledText(px + 28, py + 152, "Left Shift toggles it. Over-the-shoulder camera, you face where you aim", 1);
+        if (shiftLockSettable) {
+            drawSwitch(switchBox(w, h, 1), settings.shiftLock);
+        } else {
+            setByGame(py + 134);
+        }
+        styledText(px + 28, py + 182, "Camera sensitivity", 2);
+        char value[32];
+        std::snprintf(value, sizeof value, "%.1fx", 0.2 + 1.6 * settings.cameraSensitivity);
+        styledText(px + pw - 28 - styledWidth(value, 2), py + 182, value, 2);
+        const double sensitivity = std::clamp(settings.cameraSensitivity, 0.0, 1.0);
+        mazeHud::rectangle(px + 28, py + 219, pw - 56, 6, 0.22, 0.25, 0.33, 1);
+        mazeHud::rectangle(px + 28, py + 219, static_cast<int>((pw - 56) * sensitivity), 6, 0.2, 0.45, 1, 1);
+        circle(px + 28 + (pw - 56) * sensitivity, py + 222, 11, 0.95, 0.97, 1, 1);
+        return;
+    }
+
+    const int shown = menu.rowsShown(h, players.size(), menuFirstRow);
+    for (int r = 0; r < shown; ++r) {
+        const Entry& entry = players[static_cast<std::size_t>(menuFirstRow + r)];
+        const int top = menu.rowTop(r);
+        const bool own = entry.name == ownName;
+        if (own) {
+            mazeHud::rectangle(px + 16, top - 4, pw - 32, 48, 0.12, 0.22, 0.4, 1);
+        } else {
+            mazeHud::rectangle(px + 16, top - 4, pw - 32, 48, 0.08, 0.1, 0.14, 1);
+        }
+        const auto headshot = headshots.find(entry.id);
+        if (headshot != headshots.end()) {
+            picture(headshot->second, px + 22, top, 40, 40, 0);
+        } else {
+            mazeHud::rectangle(px + 22, top, 40, 40, 0.15, 0.18, 0.25, 1);
+        }
+        styledText(px + 72, top + 10, cutToFit(entry.name, pw - 222, 2), 2);
+        if (friends.contains(entry.id)) {
+            friendIcon(px + pw - 126, top + 11);
+            styledText(px + pw - 104, top + 13, "Friend", 1);
+        } else if (!own) {
+            const Box button = menu.addFriend(r);
+            fill(button, 0.18, 0.6, 0.3, 1);
+            centred(button.x + button.w / 2.0, top + 13, "Add friend", 1);
+        }
+    }
+    if (players.empty()) styledText(px + 24, py + 70, "No players", 2);
+    const Box reset = menu.reset(w), leave = menu.leave(w);
+    fill(reset, 0.16, 0.19, 0.27, 1);
+    centred(reset.x + reset.w / 2.0, py + ph - 45, "Reset Character", 2);
+    fill(leave, 0.75, 0.22, 0.22, 1);
+    centred(leave.x + leave.w / 2.0, py + ph - 45, "Leave game", 2);
+}
+
+void Hud::drawSwitch(const Box& box, bool on) const {
+    if (on) {
+        fill(box, 0.18, 0.6, 0.3, 1);
+    } else {
+        fill(box, 0.3, 0.33, 0.4, 1);
+    }
+    circle(on ? box.x + box.w - 12 : box.x + 12, box.y + box.h / 2.0, 9, 0.95, 0.97, 1, 1);
+}
+
+void Hud::drawChat(int w, int h, double now) const {
+    const layout::Chat chat(w, h);
+    const int cw = chat.cw, ch = chat.ch;
+    panelBox(chat.window(), 0.92);
+    if (chatHistory.empty()) styledText(20, 60, "No messages yet", 3);
+
+    constexpr int kTop = 85;
+    int y = ch - 3;
+    for (std::uint64_t i = chatScroll; i < chatHistory.size() && y > kTop; ++i) {
+        const std::string& entry = chatHistory[chatHistory.size() - 1 - i];
+        bool cut = false;
+        const std::vector<std::string_view> lines = wrapChat(entry, cw - 20, 3, &cut);
+        if (cut) {
+            y -= 29;
+            if (y > kTop) styledText(20, y, kEllipsis, 3);
+        }
+        for (auto line = lines.rbegin(); line != lines.rend() && y > kTop; ++line) {
+            y -= 29;
+            if (y <= kTop) break;
+            styledText(20, y, *line, 3);
+        }
+    }
+
+    const Box input = chat.input();
+    fill(input, 0.12, 0.15, 0.22, 1);
+    // The end of a long input stays visible: whole characters go from the front.
+    std::string_view visible = chatInput;
+    const std::vector<double> widths = mazeHud::prefixWidths(visible, styleSize(3));
+    const double total = widths.back();
+    std::size_t start = 0;
+    while (start < visible.size() && total - widths[start] > cw - 38) {
+        ++start;
+        while (start < visible.size() && (static_cast<unsigned char>(visible[start]) & 0xC0) == 0x80) ++start;
+    }
+    visible.remove_prefix(start);
+    if (!visible.empty()) {
+        styledText(26, ch + 10, visible, 3);
+    } else if (!chatFocused) {
+        styledText(26, ch + 13, "Type a message and press Enter", 2);
+    }
+    if (chatFocused && std::fmod(now, 1.0) < 0.55) {
+        mazeHud::rectangle(26 + styledWidth(visible, 3), ch + 11, 1, 25, 0.9, 0.93, 1, 1);
+    }
+}
+
+void Hud::drawBubbles(const std::deque<Bubble>& queue, double x, double y, double now) const {
+    const double saved = mazeHud::alphaScale;
+    double bottom = y - 6;
+    bool newest = true;
+    for (auto bubble = queue.rbegin(); bubble != queue.rend(); ++bubble) {
+        if (now >= bubble->until) break;
+        mazeHud::alphaScale = saved * std::clamp((bubble->until - now) * 2, 0.0, 1.0);
+        bool cut = false;
+        std::vector<std::string_view> lines = wrapChat(bubble->text, 280, 3, &cut);
+        if (cut) lines.push_back(kEllipsis);
+        double widest = 0;
+        for (std::string_view line : lines) widest = std::max(widest, styledWidth(line, 3));
+        const double bw = std::max(32.0, widest + 24);
+        const double bh = 26.0 * static_cast<double>(lines.size()) + 14;
+        guiclient::fillPath(guiclient::roundedPath(x - bw / 2, bottom - bh, bw, bh, 7), x, bottom - bh / 2, 0.06, 0.09,
+                            0.15, 0.95);
+        if (newest) {
+            glBegin(GL_TRIANGLES);
+            glVertex2d(x - 5, bottom - 1);
+            glVertex2d(x + 5, bottom - 1);
+            glVertex2d(x, bottom + 6);
+            glEnd();
+            newest = false;
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            styledText(x - bw / 2 + 12, bottom - bh + 7 + 26.0 * static_cast<double>(i), lines[i], 3);
+        bottom -= bh + 5;
+    }
+    mazeHud::alphaScale = saved;
+}
+
+}  // namespace social

@@ -1,0 +1,30 @@
+#pragma once
+// The small ".rgba" pictures the overlays show (platform icon, headshots,
+// purchase and loading-screen pictures): downloaded through the disk cache on
+// a background task, turned into a texture on the main thread.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace social {
+
+// Largest side of a picture the overlays accept.
+constexpr unsigned kMaxPictureSide = 256;
+
+// How many picture downloads started by server messages one owner keeps
+// running at a time; the others wait for a free place.
+constexpr std::size_t kMaxRunningDownloads = 8;
+
+// The picture at url: a cached copy no older than maxAgeSeconds without the
+// network, else a fresh download (4 s time-out) that is cached, else a stale
+// cached copy; "" when no valid picture could be had. Never throws for a
+// network or file failure; runs on any thread.
+std::string fetch(const std::string& url, double maxAgeSeconds);
+
+// A new 2D texture (linear filtering, clamped edges) holding the picture, or
+// 0 and no texture when the bytes are not a picture of sides 1 to 256. The
+// texture stays bound and the unpack alignment stays 1. Main thread, with
+// the OpenGL context current; the caller deletes the texture.
+std::uint32_t upload(const std::string& bytes);
+
+}  // namespace social

@@ -1,0 +1,35 @@
+#pragma once
+// The overlays' drawing helpers beside the text and rectangles of the draw
+// library and the GUI's outlines: discs, pictures, the friend icon and texts
+// cut to fit. Current 2D projection, OpenGL context current; every alpha is
+// multiplied by mazeHud::alphaScale. Each draws the queued text first, so
+// that text and shapes keep their order.
+#include <cstdint>
+#include <string_view>
+
+namespace social {
+
+// A filled rounded rectangle, fanned around its centre.
+void roundedBox(double x, double y, double w, double h, double radius, double r, double g, double b, double a);
+
+// A disc of 24 segments.
+void circle(double cx, double cy, double r, double red, double green, double blue, double alpha);
+
+// The texture in the rectangle, its first stored row along the bottom edge,
+// rounded when radius > 0; nothing for texture 0.
+void picture(std::uint32_t texture, double x, double y, double w, double h, double radius);
+
+// Two small heads over a body, top-left near (x, y).
+void friendIcon(double x, double y);
+
+// The text with its last bytes removed while it is at least 2 bytes long
+// and wider than maxWidth in the style. One pass over the text.
+std::string_view cutToFit(std::string_view text, double maxWidth, int style);
+
+// Draws the text in the style with its top-left corner at (x, y).
+void styledText(double x, double y, std::string_view text, int style);
+
+// The width of the text in the style.
+double styledWidth(std::string_view text, int style);
+
+}  // namespace social

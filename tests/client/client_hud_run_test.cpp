@@ -1,0 +1,159 @@
+// The social overlay as a player sees it: the built client against the test
+// game server, whose player list, chat, badge and notice messages must show
+// where the overlay puts them in the screenshot.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "tests/client/game_server_process.h"
+#include "tests/client/player_process.h"
+#include "tests/client/ppm_image.h"
+#include "tests/support/child_process.h"
+#include "tests/support/x_input.h"
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+int brightness(const Rgb& c) {
+    return c[0] + c[1] + c[2];
+}
+
+// Pixels of the rectangle brighter than the overlay's dark panels, i.e. text.
+int textPixels(const Ppm& image, int x, int y, int width, int height) {
+    int lit = 0;
+    for (int py = y; py < y + height; ++py)
+        for (int px = x; px < x + width; ++px)
+            if (brightness(image.at(px, py)) > 500) ++lit;
+    return lit;
+}
+
+TEST(ClientHud, PlayersChatBadgeAndNoticeShowWhereTheOverlayPutsThem) {
+    TempFolder folder;
+    GameServerProcess server(folder, R"({"rules": [
+        {"on": "join", "send": {"t": "welcome", "name": "Ann"}},
+        {"on": "join", "after": 0.3, "send": {"t": "players", "list": [
+            {"id": 1, "n": "Ann", "ls": [{"n": "Score", "v": 3}]}, {"id": 2, "n": "Bo", "ls": [{"n": "Score", "v": 9}]}]}},
+        {"on": "join", "after": 0.3, "send": {"t": "chat", "name": "Bo", "text": "hello there"}},
+        {"on": "join", "after": 0.3, "send": {"t": "badge", "name": "First steps"}},
+        {"on": "join", "after": 0.3, "send": {"t": "hp", "v": 50, "m": 100}},
+        {"on": "join", "after": 1.2, "send": {"t": "notice", "text": "Round starts"}}]})");
+    ASSERT_TRUE(server.started());
+    const std::string shot = folder / "hud.ppm";
+    // The chat opened at the start, as "--menu 2" asks.
+    ChildProcess player = startPlayer(
+        folder, {"--port", std::to_string(server.port()), "--seconds", "2", "--screenshot", shot, "--menu", "2"},
+        {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    ASSERT_TRUE(player.wait(std::chrono::seconds(60)));
+    EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
+    const Ppm image = readPpm(shot);
+    ASSERT_EQ(image.width, 1280);
+    ASSERT_EQ(image.height, 720);
+    const Rgb sky = image.at(640, 700);
+
+    // One stat column: the list is 248 wide, its left edge at 1022; the
+    // health panel above it, then the list of two rows from y 54 to 128.
+    EXPECT_LT(brightness(image.at(1024, 12)), 250) << "health panel";
+    EXPECT_EQ(image.at(1024, 51), sky) << "the gap under the health panel";
+    EXPECT_LT(brightness(image.at(1024, 126)), 250) << "player list";
+    EXPECT_EQ(image.at(1024, 131), sky) << "the list ends after two rows";
+    // Half health: the bar's fill is yellow, up to half of its 232 pixels.
+    const Rgb bar = image.at(1030 + 50, 38);
+    EXPECT_GT(bar[0], 200);
+    EXPECT_GT(bar[1], 180);
+    EXPECT_LT(bar[2], 60);
+    EXPECT_LT(brightness(image.at(1030 + 150, 38)), 150) << "the bar's empty half";
+    EXPECT_GT(textPixels(image, 1030, 76, 100, 50), 20) << "the names";
+    EXPECT_GT(textPixels(image, 1212, 76, 50, 50), 5) << "the scores";
+
+    // The chat window (10, 52, 320, 250) with Bo's line at its bottom.
+    EXPECT_LT(brightness(image.at(12, 60)), 200) << "chat window";
+    EXPECT_GT(textPixels(image, 20, 218, 250, 26), 40) << "the chat line";
+    EXPECT_EQ(textPixels(image, 20, 90, 250, 100), 0) << "nothing above it";
+
+    // The badge toast at the bottom right: its medal's gold disc.
+    const Rgb disc = image.at(1056, 690);
+    EXPECT_GT(disc[0], 180);
+    EXPECT_LT(disc[2], 100);
+    EXPECT_GT(textPixels(image, 1094, 646, 150, 50), 40) << "the badge texts";
+
+    // The notice, centred under the top edge.
+    EXPECT_LT(brightness(image.at(640, 72)), 250) << "notice box";
+    EXPECT_GT(textPixels(image, 560, 76, 160, 20), 20) << "notice text";
+}
+
+// The client's messages of the given types that the server received, as text.
+std::vector<std::string> sentOfTypes(const GameServerProcess& server, const std::vector<std::string>& types) {
+    std::vector<std::string> found;
+    for (const zan::Json& entry : server.record()) {
+        const zan::Json& message = entry.at("message");
+        for (const std::string& type : types)
+            if (message.at("t").str() == type) found.push_back(message.dump());
+    }
+    return found;
+}
+
+// A timed run of the client against a server that welcomes Ann and then
+// plays `rules`; the player's hands act once the welcome is in.
+class ClientHudInput : public testing::Test {
+protected:
+    void play(const std::string& rules, const std::function<void(XInput&)>& hands) {
+        server.emplace(folder, R"({"rules": [{"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + rules + "]}");
+        ASSERT_TRUE(server->started());
+        ChildProcess player = startPlayer(folder, {"--port", std::to_string(server->port()), "--seconds", "6"},
+                                          {{"ASAN_OPTIONS", "detect_leaks=0"}});
+        {
+            XInput input("Zandrel Player");
+            ASSERT_TRUE(input.ok()) << "no client window";
+            std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+            hands(input);
+        }
+        ASSERT_TRUE(player.wait(std::chrono::seconds(60)));
+        EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
+        server->stop();
+    }
+
+    TempFolder folder;
+    std::optional<GameServerProcess> server;
+};
+
+TEST_F(ClientHudInput, ATypedChatLineReachesTheServer) {
+    play("", [](XInput& input) {
+        input.key("Return");
+        input.type("hi there");
+        input.key("Return");
+    });
+    EXPECT_EQ(sentOfTypes(*server, {"chat"}), std::vector<std::string>{R"({"t":"chat","text":"hi there"})"});
+}
+
+TEST_F(ClientHudInput, AddFriendAndAcceptSendTheirMessages) {
+    // Bo's row comes first or second (the list order is random): the first
+    // two clicks select it, the next one hits its "Add friend" either way.
+    play(R"(, {"on": "join", "after": 0.2, "send": {"t": "players", "list": [{"id": 1, "n": "Ann"}, {"id": 2, "n": "Bo"}]}},
+            {"on": "join", "after": 0.2, "send": {"t": "friendreq", "from": 3, "name": "Cy"}})",
+         [](XInput& input) {
+             input.click(1100, 80);
+             input.click(1100, 110);
+             input.click(1100, 135);
+             input.click(1140, 692);  // the toast's Accept
+         });
+    EXPECT_EQ(sentOfTypes(*server, {"friend", "friendans"}),
+              (std::vector<std::string>{R"({"t":"friend","to":2})", R"({"accept":true,"from":3,"t":"friendans"})"}));
+}
+
+TEST_F(ClientHudInput, ASettingsSwitchChangesTheSettingsFile) {
+    play("", [](XInput& input) {
+        input.key("Escape");
+        input.click(560, 165);  // the Settings tab
+        input.click(868, 226);  // the shadows switch
+    });
+    EXPECT_EQ(readFile(folder / "data/Zandrel/Player/settings.txt"), "0 0 0.5\n");
+}
+
+}  // namespace

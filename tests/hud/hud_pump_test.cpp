@@ -1,0 +1,152 @@
+// The overlay's per-frame upkeep: expiry, picture downloads, their retries
+// and the bound on how many run at once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <SDL_opengl.h>
+
+#include "client/hud/hud.h"
+#include "client/hud/pictures.h"
+#include "tests/hud/pictures_fixture.h"
+#include "tests/support/gl_window.h"
+
+namespace {
+
+using social::Hud;
+using zan::Json;
+using zantest::answer;
+using zantest::httpText;
+using zantest::LoopbackServer;
+
+std::string closedApi() {
+    return "http://127.0.0.1:" + std::to_string(zantest::closedLoopbackPort());
+}
+
+// Waits until no download of the overlay is still running.
+void settle(const Hud& hud) {
+    auto done = [](const std::future<std::string>& f) {
+        return !f.valid() || f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    for (int i = 0; i < 1000; ++i) {
+        bool all = done(hud.faviconDownload);
+        for (const auto& [id, download] : hud.downloads) all = all && done(download);
+        if (all) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+int requestsFor(const LoopbackServer& server, const std::string& target) {
+    const auto requests = server.requests();
+    return static_cast<int>(std::count_if(requests.begin(), requests.end(), [&](const std::string& r) {
+        return zantest::requestTarget(r) == target;
+    }));
+}
+
+class HudPump : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gl.ok()) << SDL_GetError();
+        hudtest::cacheFolder();
+    }
+    void deleteTextures(Hud& hud) {
+        for (auto& [id, texture] : hud.headshots) glDeleteTextures(1, &texture);
+        glDeleteTextures(1, &hud.favicon);
+    }
+    GlWindow gl;
+};
+
+TEST_F(HudPump, BubblesGoWithTheirNewestAndToastsAfterTheirFade) {
+    Hud hud;
+    hud.faviconRequested = true;  // no downloads in this test
+    hud.onMessage(Json::parse(R"({"t":"chat","name":"Ann","text":"a"})"), 0);
+    hud.onMessage(Json::parse(R"({"t":"chat","name":"Ann","text":"b"})"), 2);
+    hud.onMessage(Json::parse(R"({"t":"chat","name":"Bob","text":"c"})"), 1);
+    hud.onMessage(Json::parse(R"({"t":"badge","name":"Star"})"), 3);  // until 10
+    hud.pump(closedApi(), 7);
+    EXPECT_FALSE(hud.bubbles.contains("Bob"));
+    ASSERT_TRUE(hud.bubbles.contains("Ann"));
+    EXPECT_EQ(hud.bubbles.at("Ann").size(), 2u);  // the expired older one stays with the newest
+    hud.pump(closedApi(), 10.3);
+    EXPECT_FALSE(hud.bubbles.contains("Ann"));
+    EXPECT_EQ(hud.toasts.size(), 1u);
+    hud.pump(closedApi(), 10.31);
+    EXPECT_TRUE(hud.toasts.empty());
+}
+
+TEST_F(HudPump, FaviconAndHeadshotsAreTriedTwelveTimesASecondApart) {
+    LoopbackServer server([](const std::string&) { return answer(httpText(404, "")); });
+    const std::string api = server.url("");
+    Hud hud;
+    hud.onMessage(Json::parse(R"({"t":"players","list":[{"id":77}]})"), 0);
+    for (double now = 0; now < 20; now += 0.5) {
+        hud.pump(api, now);
+        settle(hud);
+    }
+    EXPECT_EQ(requestsFor(server, "/render/favicon.rgba"), 12);
+    EXPECT_EQ(requestsFor(server, "/render/avatar/77-headshot.rgba"), 12);
+    EXPECT_EQ(hud.favicon, 0u);
+    EXPECT_EQ(hud.retries.at(77).first, 12);
+    // Leaving and coming back does not start the count again.
+    hud.onMessage(Json::parse(R"({"t":"players","list":[]})"), 20);
+    hud.onMessage(Json::parse(R"({"t":"players","list":[{"id":77}]})"), 20);
+    hud.pump(api, 30);
+    settle(hud);
+    EXPECT_EQ(requestsFor(server, "/render/avatar/77-headshot.rgba"), 12);
+}
+
+TEST_F(HudPump, PicturesBecomeTexturesForTheirUsers) {
+    LoopbackServer server([](const std::string& request) {
+        if (zantest::requestTarget(request) == "/render/avatar/5-headshot.rgba")
+            return answer(httpText(200, hudtest::picture(2, 2, 1)));
+        if (zantest::requestTarget(request) == "/render/favicon.rgba")
+            return answer(httpText(200, hudtest::picture(1, 1, 1)));
+        return answer(httpText(404, ""));
+    });
+    Hud hud;
+    hud.onMessage(Json::parse(R"({"t":"friendreq","from":5,"name":"Ann"})"), 0);
+    hud.onMessage(Json::parse(R"({"t":"players","list":[{"id":6}]})"), 0);
+    for (double now = 0; now < 2; now += 0.25) {
+        hud.pump(server.url(""), now);
+        settle(hud);
+    }
+    EXPECT_NE(hud.favicon, 0u);
+    ASSERT_TRUE(hud.headshots.contains(5));
+    EXPECT_NE(hud.headshots.at(5), 0u);
+    EXPECT_FALSE(hud.headshots.contains(6));
+    EXPECT_TRUE(hud.downloads.empty());
+    deleteTextures(hud);
+}
+
+TEST_F(HudPump, AtMostEightDownloadsRunAtOnce) {
+    // Each answer takes a while, so the downloads pile up unless held back.
+    LoopbackServer server([](const std::string&) {
+        zantest::Reply reply = answer(httpText(404, ""));
+        reply.steps.front().pauseMs = 20;
+        return reply;
+    });
+    Hud hud;
+    Json::Array list;
+    for (int id = 1; id <= 30; ++id) list.push_back(Json(Json::Object{{"id", id}}));
+    hud.onMessage(Json(Json::Object{{"t", "players"}, {"list", Json(list)}}), 0);
+    hud.pump(server.url(""), 0);
+    EXPECT_TRUE(hud.faviconDownload.valid());
+    EXPECT_EQ(hud.downloads.size(), social::kMaxRunningDownloads - 1);
+    auto asked = [&] {
+        return std::count_if(hud.retries.begin(), hud.retries.end(), [](const auto& r) { return r.second.first > 0; });
+    };
+    for (int frame = 0; frame < 1000 && asked() < 30; ++frame) {
+        hud.pump(server.url(""), 0.5);
+        EXPECT_LE(hud.downloads.size() + (hud.faviconDownload.valid() ? 1 : 0), social::kMaxRunningDownloads);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    settle(hud);
+    hud.pump(server.url(""), 0.5);
+    // Every player's headshot was asked for in the end.
+    for (int id = 1; id <= 30; ++id) EXPECT_EQ(hud.retries[id].first, 1) << id;
+}
+
+}  // namespace

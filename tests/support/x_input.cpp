@@ -1,0 +1,83 @@
+#include "tests/support/x_input.h"
+
+#include <chrono>
+#include <thread>
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+Window findTitled(Display* display, Window under, const std::string& title) {
+    char* name = nullptr;
+    if (XFetchName(display, under, &name) && name) {
+        const bool match = title == name;
+        XFree(name);
+        if (match) return under;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, under, &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) found = findTitled(display, children[i], title);
+    if (children) XFree(children);
+    return found;
+}
+
+// Windows of other programs come and go while the tree is searched; asking
+// about one that is gone is no failure here.
+int ignoreError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+}  // namespace
+
+XInput::XInput(const std::string& windowTitle) {
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) return;
+    XSetErrorHandler(ignoreError);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!window_ && std::chrono::steady_clock::now() < deadline) {
+        window_ = findTitled(display_, DefaultRootWindow(display_), windowTitle);
+        if (!window_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+XInput::~XInput() {
+    if (display_) XCloseDisplay(display_);
+}
+
+void XInput::pause() const {
+    // Long enough for the client to draw a frame or two in between.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+void XInput::moveTo(int x, int y) {
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), rootX, rootY, CurrentTime);
+    XFlush(display_);
+    pause();
+}
+
+void XInput::click(int x, int y) {
+    moveTo(x, y);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XFlush(display_);
+    pause();
+}
+
+void XInput::key(const std::string& keysymName) {
+    const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysymName.c_str()));
+    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XFlush(display_);
+    pause();
+}
+
+void XInput::type(const std::string& text) {
+    for (char c : text) key(c == ' ' ? "space" : std::string(1, c));
+}
