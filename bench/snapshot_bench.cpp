@@ -16,6 +16,7 @@
 #include "client/message_reader.h"
 #include "client/snapshot_buffer.h"
 #include "core/json.h"
+#include "tests/client/message_state.h"
 
 namespace {
 
@@ -97,23 +98,12 @@ BENCHMARK(SnapshotDispatch)->Unit(benchmark::kMicrosecond);
 // the dispatcher with the session parts it changes, as the network poll does.
 void SnapshotThroughDispatcher(benchmark::State& bench) {
     const std::string text = snapshotText(std::nullopt, 0);
-    Options options;
-    SessionStatus status;
-    std::vector<ToolSlot> tools;
-    MazeRound maze;
-    Controls controls;
-    SnapshotState snapshots;
-    zan::LightingParams lighting;
-    int snapshotCount = 0;
-    guiclient::Gui gui;
-    social::Hud hud;
-    double now = 0;
+    MessageState session;
     for (auto _ : bench) {
-        now += 0.05;
-        dispatchMessage(Json::parse(text),
-                        {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, gui, hud});
+        session.now += 0.05;
+        dispatchMessage(Json::parse(text), session.targets());
     }
-    benchmark::DoNotOptimize(snapshotCount);
+    benchmark::DoNotOptimize(session.snapshotCount);
     bench.SetBytesProcessed(bench.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(SnapshotThroughDispatcher)->Unit(benchmark::kMicrosecond);

@@ -86,6 +86,14 @@ void placeCharacterPart(const DrawPart& part, const WalkState& walk) {
     glTranslated(0, -part.size.y / 2, 0);
 }
 
+void placePart(const DrawPart& part, const WalkState& walk) {
+    if (part.hasYaw) return placeCharacterPart(part, walk);
+    glTranslated(part.position.x, part.position.y, part.position.z);
+    glRotated(part.rotation.y, 0, 1, 0);
+    glRotated(part.rotation.x, 1, 0, 0);
+    glRotated(part.rotation.z, 0, 0, 1);
+}
+
 bool drawCharMesh(const std::string& name, const zan::Vec3& size, const zan::Color3& colour) {
     using namespace zan::noob;
     if (name == "Head") {

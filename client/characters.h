@@ -20,6 +20,11 @@ double limbAngle(const DrawPart& part, const WalkState& walk);
 // yaw about the character's origin) and its limb pose.
 void placeCharacterPart(const DrawPart& part, const WalkState& walk);
 
+// Multiplies the model-view matrix by any part's placement: a character's
+// part as above, every other part by its position and its rotation (y, then
+// x, then z, in degrees).
+void placePart(const DrawPart& part, const WalkState& walk);
+
 // Draws the built-in mesh of a body part ("Head", "Torso", "Left Arm",
 // "Right Arm", "Left Leg", "Right Leg") stretched to size, in an opaque
 // colour; false, drawing nothing, for any other name.

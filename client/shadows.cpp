@@ -65,14 +65,7 @@ void drawShadows(const std::vector<DrawPart>& parts, const WalkState& walk) {
         glTranslated(0, ground + kShadowLift, 0);
         glMultMatrixd(flatteningMatrix());
         glTranslated(0, -ground, 0);
-        if (part.hasYaw) {
-            placeCharacterPart(part, walk);
-        } else {
-            glTranslated(part.position.x, part.position.y, part.position.z);
-            glRotated(part.rotation.y, 0, 1, 0);
-            glRotated(part.rotation.x, 1, 0, 0);
-            glRotated(part.rotation.z, 0, 0, 1);
-        }
+        placePart(part, walk);
         drawShadowBox(part.size);
         glPopMatrix();
     }

@@ -79,14 +79,7 @@ void drawClothing(const DrawPart& part, const clothing::Cache& cache) {
 void drawPart(const DrawPart& part, const WalkState& walk, bool inMaze, const WorldInputs& inputs, PartBatch& batch,
               std::vector<PlacedOverlay>& overlays) {
     glPushMatrix();
-    if (part.hasYaw) {
-        placeCharacterPart(part, walk);
-    } else {
-        glTranslated(part.position.x, part.position.y, part.position.z);
-        glRotated(part.rotation.y, 0, 1, 0);
-        glRotated(part.rotation.x, 1, 0, 0);
-        glRotated(part.rotation.z, 0, 0, 1);
-    }
+    placePart(part, walk);
     glBindTexture(GL_TEXTURE_2D, inputs.partTexture);
     // A catalog mesh replaces the shape; until it is loaded the part is not drawn.
     if (part.mesh != 0) {

@@ -13,25 +13,13 @@
 #include "client/dispatcher.h"
 #include "core/json.h"
 #include "fuzz/check.h"
+#include "tests/client/message_state.h"
+#include "tests/client/message_state.h"
 
 namespace {
 
 using zan::Json;
 
-// The session parts the dispatcher changes, as a fresh session has them.
-struct Targets {
-    Options options;
-    SessionStatus status;
-    std::vector<ToolSlot> tools;
-    MazeRound maze;
-    Controls controls;
-    SnapshotState snapshots;
-    zan::LightingParams lighting;
-    int snapshotCount = 0;
-    social::Hud hud;
-    double now = 0;
-    guiclient::Gui gui;
-};
 
 }  // namespace
 
@@ -44,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Json::Array messages = input.index() == 4 ? input.array() : Json::Array{input};
 
-    Targets session;
+    MessageState session;
     session.options.job = "job-a";
     session.options.ticket = "ticket-a";
     for (const Json& message : messages) {
@@ -52,9 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool teleporting = session.status.teleport.has_value();
         session.now += 1.0 / 60;
 
-        dispatchMessage(message, {session.status, session.options, session.now, session.tools, session.maze,
-                                  session.controls, session.snapshots, session.lighting, session.snapshotCount,
-                                  session.gui, session.hud});
+        dispatchMessage(message, session.targets());
 
         const social::Hud& hud = session.hud;
         check(hud.toasts.size() <= 4 && hud.chatHistory.size() <= 80, "the overlay keeps its bounds");

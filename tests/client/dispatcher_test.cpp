@@ -14,6 +14,7 @@
 #include "client/dispatcher.h"
 #include "client/interpolation.h"
 #include "net/replicate.h"
+#include "tests/client/message_state.h"
 
 namespace {
 
@@ -42,24 +43,11 @@ Options currentOptions() {
     return options;
 }
 
-// The session parts the dispatcher changes, as a fresh session has them.
-struct Targets {
-    Options options = currentOptions();
-    SessionStatus status;
-    std::vector<ToolSlot> tools;
-    MazeRound maze;
-    Controls controls;
-    SnapshotState snapshots;
-    zan::LightingParams lighting;
-    int snapshotCount = 0;
-    social::Hud hud;
-    double now = 0;
-    guiclient::Gui gui;
+// The session parts the dispatcher changes, with the current server's options.
+struct Targets : MessageState {
+    Targets() { options = currentOptions(); }
 
-    void dispatch(const Json& message) {
-        dispatchMessage(message,
-                        {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, gui, hud});
-    }
+    void dispatch(const Json& message) { dispatchMessage(message, targets()); }
     void receive(const std::string& text) { dispatch(Json::parse(text)); }
 };
 
