@@ -20,7 +20,6 @@ constexpr double kFriendRequestSeconds = 20;
 constexpr double kBadgeSeconds = 7;
 constexpr double kBubbleSeconds = 6;
 constexpr double kNoticeSeconds = 4;
-constexpr double kToastFadeSeconds = 0.3;
 constexpr int kMaxPictureFailures = 11;  // so 12 attempts in all
 constexpr double kRetrySeconds = 1;
 constexpr double kFaviconMaxAge = 86400;

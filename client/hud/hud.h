@@ -39,11 +39,14 @@ struct Entry {
     std::vector<Stat> stats;
 };
 
+// Seconds a toast takes to slide in, and to slide out after its time is up.
+constexpr double kToastFadeSeconds = 0.3;
+
 // One toast: a friend request or an earned badge.
 struct Request {
     std::int64_t id = 0;  // the sender for a request; negative for a badge
     std::string name;     // the sender's or the badge's name
-    double until = 0;     // when its time is up; it slides out for 0.3 s after
+    double until = 0;     // when its time is up; it slides out after
     double since = 0;     // when it was added
     bool badge = false;
 };

@@ -20,7 +20,6 @@ namespace {
 
 constexpr double kPanel[3] = {0.025, 0.032, 0.055};
 constexpr double kMenuSeconds = 0.18;
-constexpr double kToastFadeSeconds = 0.3;
 constexpr char kEllipsis[] = "...";
 
 void panelBox(const Hud::Box& box, double alpha) {

@@ -2,7 +2,6 @@
 // glyphs.
 #include <gtest/gtest.h>
 
-#define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
 
 #include <algorithm>
