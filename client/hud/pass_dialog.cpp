@@ -53,7 +53,7 @@ void PassDialog::offer(const Json& message, const std::string& apiBase) {
     if (picture != 0) glDeleteTextures(1, &picture);
     picture = 0;
     // A download still running is parked, not waited for.
-    if (pictureDownload.valid() && pictureDownload.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    if (pictureDownload.valid() && !social::finished(pictureDownload))
         parkedDownloads.push_back(std::move(pictureDownload));
     pictureDownload = {};
     waitingPictureUrl.clear();
@@ -140,13 +140,10 @@ void PassDialog::startPicture(std::string url) {
 }
 
 void PassDialog::pump() {
-    const auto finished = [](const std::future<std::string>& download) {
-        return download.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    };
-    std::erase_if(parkedDownloads, finished);
+    std::erase_if(parkedDownloads, social::finished);
     if (!waitingPictureUrl.empty() && parkedDownloads.size() < social::kMaxRunningDownloads)
         startPicture(std::exchange(waitingPictureUrl, {}));
-    if (pictureDownload.valid() && finished(pictureDownload)) picture = social::upload(pictureDownload.get());
+    if (social::finished(pictureDownload)) picture = social::upload(pictureDownload.get());
 
     const Clock::time_point now = Clock::now();
     if (pending.index() != 0 && now >= deadline) {
