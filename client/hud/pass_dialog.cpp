@@ -94,7 +94,11 @@ void PassDialog::decide(bool buy, const Send& send) {
 
 void PassDialog::result(const Json& message) {
     if (message.at("status").str() == "cancelled") {
-        if (state == 2) state = 0;
+        // The server's last word on a decision that waits: the dialog lets go.
+        if (state == 2) {
+            state = 0;
+            pending = nullptr;
+        }
         return;
     }
     if (state == 2 && Clock::now() < deadline) {

@@ -64,7 +64,7 @@ struct PassDialog {
     void decide(bool buy, const Send& send);
 
     // Applies a "pass_result". "cancelled" only closes a dialog that waits
-    // for its result. Other results arriving during the processing minimum
+    // for its result, dropping a result held back for it. Other results arriving during the processing minimum
     // are held back in pending (a later one replaces it); otherwise the
     // dialog shows the result (state 3), whatever it showed before.
     void result(const zan::Json& message);

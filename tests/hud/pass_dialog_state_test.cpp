@@ -167,6 +167,16 @@ TEST_F(PassDialogState, CancelledClosesOnlyADialogThatWaits) {
     dialog.result(parse(R"({"t":"pass_result","status":"owned"})"));
     dialog.result(cancelled);
     EXPECT_EQ(dialog.state, 3);
+
+    // A cancellation after a held-back result is the server's last word.
+    offer(R"(,"affordable":true)");
+    buy();
+    minimumRunning();
+    dialog.result(parse(R"({"t":"pass_result","status":"purchased"})"));
+    dialog.result(cancelled);
+    minimumPassed();
+    dialog.pump();
+    EXPECT_EQ(dialog.state, 0);
 }
 
 TEST_F(PassDialogState, AQuickResultIsHeldBackUntilTheMinimumHasPassed) {
