@@ -39,10 +39,10 @@ struct MessageTargets {
 // "welcome", "players", "friendreq", "badge", "friend_status", "notice",
 // "hp" and "chat" also go to the overlay; "pass_offer" and "pass_result" go
 // to the purchase dialog, which then takes the keyboard and the pointer from
-// the chat, the GUI and the player's controls while it is open. A message of any other type, or
-// without a "t", is ignored. Members that are missing or of the wrong type
-// take their defaults; only a "teleport" is rejected whole when its checks
-// fail.
+// the chat, the GUI and the player's controls while it is open. A message
+// of any other type, or without a "t", is ignored. Members that are missing
+// or of the wrong type take their defaults; only a "teleport" is rejected
+// whole when its checks fail.
 void dispatchMessage(const zan::Json& message, const MessageTargets& targets);
 // The same for a message read from its text, with a snapshot's parts read
 // already.

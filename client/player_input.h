@@ -37,8 +37,7 @@ SDL_Point drawablePoint(SDL_Window* window, int x, int y, int width, int height)
 
 // Handles one event: an open purchase dialog takes every event but quit;
 // otherwise the overlay's chat and menu take it first, then the player's own
-// controls. False when it asks the session to end (quit or
-// window close).
+// controls. False when it asks the session to end (quit or window close).
 bool routeEvent(const SDL_Event& event, Controls& controls, social::Hud& hud, const InputContext& context);
 
 // Routes every queued window event; false when one of them asked the session
@@ -47,8 +46,7 @@ bool routeQueuedEvents(Controls& controls, social::Hud& hud, const InputContext&
 
 // Once per frame after the events: decides first person and the mouse lock
 // (never while the menu is open, the chat has the keyboard or the purchase
-// dialog is open) and switches
-// relative mouse mode to match them.
+// dialog is open) and switches relative mouse mode to match them.
 void decideMouseLock(Controls& controls, const social::Hud& hud, const InputContext& context);
 
 // Once per frame: the movement from the keys (or the demo's script when
