@@ -104,8 +104,8 @@ struct PassDialog {
     // A button: the rounded shape in blue when primary, else grey, and its
     // text centred.
     static void button(Box box, const char* text, bool primary);
-    // The text centred in the box's width with its top at y; style 1 is
-    // 12 px regular, 2 16 px semibold, larger ones 8 px per step semibold.
+    // The text centred in the box's width with its top at y, in an overlay
+    // text style (social::styleSize); the box's y and height are not used.
     static void label(Box box, int y, std::string_view text, int style);
 
 private:
