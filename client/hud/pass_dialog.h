@@ -41,13 +41,17 @@ struct PassDialog {
     // It answers the offer shown when it came: a newer offer drops it.
     zan::Json pending;
     bool isProduct = false;  // a developer product, else a game pass
-    std::uint32_t picture = 0;  // the offer's picture texture; 0 for none
+    // The offer's picture texture; 0 for none. A new offer deletes it; the
+    // last one is deleted by whoever ends the session, while the OpenGL
+    // context is still current.
+    std::uint32_t picture = 0;
     std::future<std::string> pictureDownload;
     double openAnim = 0;  // 0 closed to 1 open
     Clock::time_point lastFrame = Clock::now();  // time of the previous draw
     Clock::time_point waitLimit{};  // when a decision still without result gives up
     // Downloads of pictures that newer offers replaced, still running: they
     // are collected once finished, so that an offer never waits for them.
+    // Only destroying the dialog waits for downloads still running.
     std::vector<std::future<std::string>> parkedDownloads;
     std::string waitingPictureUrl;  // the picture to fetch once a download place is free
 
