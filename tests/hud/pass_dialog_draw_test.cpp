@@ -271,7 +271,13 @@ TEST_F(PassDialogScreen, AReplacedDownloadIsParkedNotWaitedFor) {
 TEST_F(PassDialogScreen, OnlySoManyDownloadsRunAtOnceAndTheNewestWaitsForAPlace) {
     std::vector<std::promise<std::string>> running(social::kMaxRunningDownloads);
     for (auto& download : running) dialog.parkedDownloads.push_back(download.get_future());
-    const std::string api = "http://127.0.0.1:" + std::to_string(zantest::closedLoopbackPort());
+    // A slow answer: the download started below is still running when looked at.
+    LoopbackServer server([](const std::string&) {
+        zantest::Reply reply = answer(httpText(404, ""));
+        reply.steps.front().pauseMs = 2000;
+        return reply;
+    });
+    const std::string api = server.url("");
     offer(R"(,"image":true,"image_id":9)", api);
     EXPECT_FALSE(dialog.pictureDownload.valid());
     EXPECT_EQ(dialog.waitingPictureUrl, api + "/render/pass/9.rgba");
