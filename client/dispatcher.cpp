@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include <SDL.h>
+
 #include "core/json_int.h"
 
 namespace {
@@ -63,6 +65,34 @@ void snapshot(const MessageTargets& targets, const Json& message, std::vector<Dr
         ++targets.snapshotCount;
 }
 
+// The open purchase dialog is modal: the chat and a TextBox lose the keyboard,
+// held keys and looking around end, and the pointer is let go.
+void releaseControlsWhileDialogOpen(const MessageTargets& targets) {
+    if (targets.passDialog.state == 0) return;
+    social::Hud& hud = targets.hud;
+    if (hud.chatFocused) {
+        hud.chatFocused = false;
+        if (hud.onChatFocus) hud.onChatFocus(false);
+    }
+    targets.gui.blur(false);
+    releaseKeys(targets.controls);
+    targets.controls.rightDrag = false;
+    targets.controls.mouseLocked = false;
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+}
+
+// An offer opens the purchase dialog; a result goes to the dialog and to the
+// GUI's purchase prompt that asked for it.
+void purchase(const MessageTargets& targets, const std::string& type, const Json& message) {
+    if (type == "pass_offer") {
+        targets.passDialog.offer(message, targets.options.api);
+    } else {
+        targets.passDialog.result(message);
+        targets.gui.passResult(message);
+    }
+    releaseControlsWhileDialogOpen(targets);
+}
+
 bool isOverlayMessage(const std::string& type) {
     for (const char* overlayType : {"players", "friendreq", "badge", "friend_status", "notice", "hp", "chat"})
         if (type == overlayType) return true;
@@ -92,6 +122,6 @@ void dispatchMessage(const Json& message, const MessageTargets& targets) {
     else if (type == "guiupdate") targets.gui.updateTree(message);
     else if (type == "surfaceupdate") targets.gui.updateSurfaces(message);
     else if (type == "remote") targets.gui.remote(message);
-    else if (type == "pass_result") targets.gui.passResult(message);
+    else if (type == "pass_offer" || type == "pass_result") purchase(targets, type, message);
     else if (type == "hp") targets.gui.health(message.at("v").num(100), message.at("m").num(100));
 }

@@ -5,6 +5,7 @@
 
 #include "client/controls.h"
 #include "client/hud/hud.h"
+#include "client/hud/pass_dialog.h"
 #include "client/lighting.h"
 #include "client/maze_round.h"
 #include "client/message_reader.h"
@@ -28,6 +29,7 @@ struct MessageTargets {
     int& snapshotCount;         // snapshots accepted into the buffer
     guiclient::Gui& gui;        // "gui", "guiupdate", "surfaceupdate", "remote", "pass_result", "hp"
     social::Hud& hud;           // the overlay's messages, and the settings the game offers
+    PassDialog& passDialog;     // "pass_offer", "pass_result"
 };
 
 // Handles one received message, by its string member "t": "welcome",
@@ -35,10 +37,12 @@ struct MessageTargets {
 // runtime's messages ("gui" loads the player's GUI under the name the
 // "welcome" gave; "hp" reads "v" and "m" as 100 when they are no numbers);
 // "welcome", "players", "friendreq", "badge", "friend_status", "notice",
-// "hp" and "chat" also go to the overlay. A message of any other type, or
-// without a "t", is ignored. Members that are missing or of the wrong type
-// take their defaults; only a "teleport" is rejected whole when its checks
-// fail.
+// "hp" and "chat" also go to the overlay; "pass_offer" and "pass_result" go
+// to the purchase dialog, which then takes the keyboard and the pointer from
+// the chat, the GUI and the player's controls while it is open. A message
+// of any other type, or without a "t", is ignored. Members that are missing
+// or of the wrong type take their defaults; only a "teleport" is rejected
+// whole when its checks fail.
 void dispatchMessage(const zan::Json& message, const MessageTargets& targets);
 // The same for a message read from its text, with a snapshot's parts read
 // already.

@@ -221,6 +221,22 @@ void wheel(const SDL_MouseWheelEvent& event, Controls& controls, social::Hud& hu
     if (!guiWheel(event, context)) zoom(controls, event.preciseY);
 }
 
+bool dialogOpen(const InputContext& context) {
+    return context.passDialog && context.passDialog->state != 0;
+}
+
+// The open purchase dialog takes every event: a left press on its buttons
+// and Escape act, the rest is swallowed so that nothing reaches the overlay,
+// the GUI or the player's controls.
+void dialogEvent(const SDL_Event& event, PassDialog& dialog, const social::Hud& hud, const InputContext& context) {
+    if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
+        const SDL_Point point = eventPoint(context, event.button.x, event.button.y);
+        dialog.press(point.x, point.y, context.frame.width, context.frame.height, hud.send);
+    } else if (event.type == SDL_KEYDOWN && !event.key.repeat && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
+        dialog.escape(hud.send);
+    }
+}
+
 }  // namespace
 
 SDL_Point drawablePoint(SDL_Window* window, int x, int y, int width, int height) {
@@ -233,6 +249,10 @@ SDL_Point drawablePoint(SDL_Window* window, int x, int y, int width, int height)
 }
 
 bool routeEvent(const SDL_Event& event, Controls& controls, social::Hud& hud, const InputContext& context) {
+    if (event.type != SDL_QUIT && dialogOpen(context)) {
+        dialogEvent(event, *context.passDialog, hud, context);
+        return true;
+    }
     switch (event.type) {
     case SDL_QUIT:
         endSliderDrag(hud, context);
@@ -291,7 +311,7 @@ void decideMouseLock(Controls& controls, const social::Hud& hud, const InputCont
     controls.firstPerson = isFirstPerson(welcomed, controls.targetDistance, context.maze);
     controls.mouseLocked = welcomed &&
                            (controls.firstPerson || (hud.shiftLockSettable && hud.settings.shiftLock)) &&
-                           !hud.menuOpen && !hud.chatFocused;
+                           !hud.menuOpen && !hud.chatFocused && !dialogOpen(context);
     const SDL_bool relative = controls.rightDrag || controls.mouseLocked ? SDL_TRUE : SDL_FALSE;
     if (relative != SDL_GetRelativeMouseMode()) SDL_SetRelativeMouseMode(relative);
 }
@@ -299,7 +319,7 @@ void decideMouseLock(Controls& controls, const social::Hud& hud, const InputCont
 void sendMovement(Controls& controls, const social::Hud& hud, bool demo, const InputContext& context) {
     Movement movement = heldMovement(controls);
     if (demo && context.status.welcomed) movement = demoMovement(controls, context.frame.now);
-    if (hud.menuOpen || hud.chatFocused) movement = {};
+    if (hud.menuOpen || hud.chatFocused || dialogOpen(context)) movement = {};
     if (!context.status.welcomed) return;
     const auto now = std::chrono::steady_clock::now();
     if (std::chrono::duration<double>(now - controls.lastInput).count() <= 0.033) return;

@@ -54,6 +54,7 @@ int finishSession(Session& session) {
     session.clothing.releaseTextures();
     for (auto& [id, texture] : session.hud.headshots) glDeleteTextures(1, &texture);
     glDeleteTextures(1, &session.hud.favicon);
+    glDeleteTextures(1, &session.passDialog.picture);
     return session.status.welcomed ? 0 : 1;
 }
 
@@ -76,6 +77,7 @@ Session::Session(Options& options, SDL_Window* window, unsigned int partTexture,
         }
     };
     input.gui = &gui;
+    input.passDialog = &passDialog;
     SDL_GL_GetDrawableSize(window, &frame.width, &frame.height);
     restart = false;
     join.connectStarted = net.startConnect(options.host, options.port);
@@ -114,7 +116,7 @@ Session::Session(Options& options, SDL_Window* window, unsigned int partTexture,
 MessageTargets messageTargets(Session& session) {
     return {session.status, session.options,  session.frame.now, session.tools,        session.maze,
             session.controls, session.snapshots, session.lighting, session.snapshotCount, session.gui,
-            session.hud};
+            session.hud, session.passDialog};
 }
 
 bool updateFrame(Session& session) {
@@ -168,6 +170,9 @@ void drawFrame(Session& session) {
     drawChatBubbles(session.hud, session.frameParts, session.frame);
     drawOverlayPass(session.frame, session.controls.mouseLocked, session.maze, session.tools, session.gui,
                     session.hud, session.status.playerName);
+    // The purchase dialog is drawn last, over everything else.
+    session.passDialog.pump();
+    session.passDialog.draw(session.frame.width, session.frame.height);
     stopWhenTimeIsUp(session.options, session.frame, session.status);
     SDL_GL_SwapWindow(session.window);
     session.pacer.afterSwap();

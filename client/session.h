@@ -15,6 +15,7 @@
 #include "client/frame_pacer.h"
 #include "client/gui/gui.h"
 #include "client/hud/hud.h"
+#include "client/hud/pass_dialog.h"
 #include "client/join_watchdog.h"
 #include "client/lighting.h"
 #include "client/maze_round.h"
@@ -49,6 +50,7 @@ struct Session {
     zan::NetClient net;
     JoinWatch join;            // what startConnect answered; the "join" and when it went out
     SessionStatus status;      // own name, status and error texts, welcomed and running flags
+    PassDialog passDialog;     // the purchase dialog, closed until the server offers something
     std::vector<DrawPart> frameParts;  // this frame's interpolated parts
     MazeRound maze;
     Controls controls;         // keys, mouse look, camera direction and distance
@@ -89,7 +91,7 @@ void drawFrame(Session& session);
 
 // The end of a session: prints the final status line, shows the error text
 // in a message box unless it is empty or the run is timed, deletes the
-// textures of the downloaded meshes, clothing and overlay pictures, and
-// returns 0 when the
-// server welcomed the player, else 1.
+// textures of the downloaded meshes, clothing, overlay pictures and the
+// purchase dialog's picture, and returns 0 when the server welcomed the
+// player, else 1.
 int finishSession(Session& session);

@@ -1,7 +1,6 @@
 #include "client/hud/hud.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -46,10 +45,6 @@ double orderKey(std::mt19937& rng) {
     const double high = rng();
     const double key = (low + high * 4294967296.0) / 18446744073709551616.0;
     return key < 1.0 ? key : std::nextafter(1.0, 0.0);
-}
-
-bool ready(const std::future<std::string>& download) {
-    return download.valid() && download.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 bool onlyWhiteSpace(const std::string& text) {
@@ -145,7 +140,7 @@ void Hud::pump(const std::string& apiBase, double now) {
         faviconRequested = true;
         faviconDownload = std::async(std::launch::async, fetch, apiBase + "/render/favicon.rgba", kFaviconMaxAge);
     }
-    if (ready(faviconDownload)) {
+    if (finished(faviconDownload)) {
         favicon = upload(faviconDownload.get());
         if (favicon == 0 && ++faviconTries <= kMaxPictureFailures) {
             faviconRequested = false;
@@ -159,7 +154,7 @@ void Hud::pump(const std::string& apiBase, double now) {
     for (const Entry& entry : players) requestHeadshot(entry.id, apiBase, now);
 
     for (auto it = downloads.begin(); it != downloads.end();) {
-        if (!ready(it->second)) {
+        if (!finished(it->second)) {
             ++it;
             continue;
         }

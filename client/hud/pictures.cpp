@@ -1,5 +1,7 @@
 #include "client/hud/pictures.h"
 
+#include <chrono>
+
 #include <SDL_opengl.h>
 
 #include "client/disk_cache.h"
@@ -22,6 +24,10 @@ std::string fetch(const std::string& url, double maxAgeSeconds) {
                               unsigned width = 0, height = 0;
                               return isPicture(body, width, height);
                           });
+}
+
+bool finished(const std::future<std::string>& download) {
+    return download.valid() && download.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 std::uint32_t upload(const std::string& bytes) {

@@ -4,6 +4,7 @@
 // a background task, turned into a texture on the main thread.
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <string>
 
 namespace social {
@@ -20,6 +21,10 @@ constexpr std::size_t kMaxRunningDownloads = 8;
 // cached copy; "" when no valid picture could be had. Never throws for a
 // network or file failure; runs on any thread.
 std::string fetch(const std::string& url, double maxAgeSeconds);
+
+// Whether the download holds its result now; false when there is none.
+// Never waits.
+bool finished(const std::future<std::string>& download);
 
 // A new 2D texture (linear filtering, clamped edges) holding the picture, or
 // 0 and no texture when the bytes are not a picture of sides 1 to 256. The

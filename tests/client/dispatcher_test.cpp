@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
 #include <set>
@@ -15,6 +16,8 @@
 #include "client/interpolation.h"
 #include "net/replicate.h"
 #include "tests/client/message_state.h"
+#include "tests/support/child_process.h"
+#include "tests/support/loopback_server.h"
 
 namespace {
 
@@ -345,12 +348,56 @@ TEST_F(Dispatcher, OtherMessagesChangeNothing) {
     for (const char* message :
          {R"({"t":"hp","v":5,"m":10})", R"({"t":"gui","tree":{"c":"PlayerGui","n":"PlayerGui"}})",
           R"({"t":"guiupdate","tree":{}})", R"({"t":"players","list":[]})", R"({"t":"chat","name":"a","text":"b"})",
-          R"({"t":"pass_offer","token":1})", R"({"t":"Welcome","name":"x"})", R"({"t":"welcome "})",
+          R"({"t":"Welcome","name":"x"})", R"({"t":"welcome "})",
           R"({"t":["welcome"]})", R"({"name":"x"})", R"(["welcome"])", R"("kick")", "null"}) {
         SCOPED_TRACE(message);
         receive(message);
         EXPECT_EQ(visible(), before);
     }
+}
+
+// An offer opens the purchase dialog, with its picture from the web API; an
+// open dialog takes the keyboard and the pointer from everything else.
+TEST_F(Dispatcher, PurchaseOffersOpenTheDialogWhichTakesTheControls) {
+    TempFolder home;  // for the picture cache
+    setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+    zantest::LoopbackServer api([](const std::string&) { return zantest::answer(zantest::httpText(404, "")); });
+    session.options.api = api.url("");
+    std::vector<bool> focusCalls;
+    session.hud.onChatFocus = [&focusCalls](bool focused) { focusCalls.push_back(focused); };
+    Controls& controls = session.controls;
+
+    // A "cancelled" result leaves a closed dialog closed, and the controls alone.
+    session.hud.chatFocused = true;
+    controls.keys[26] = true;
+    receive(R"({"t":"pass_result","status":"cancelled"})");
+    EXPECT_EQ(session.passDialog.state, 0);
+    EXPECT_TRUE(session.hud.chatFocused);
+    EXPECT_TRUE(controls.keys[26]);
+
+    controls.jumpLatch = controls.rightDrag = controls.mouseLocked = true;
+    receive(R"({"t":"pass_offer","token":3,"name":"Sword","image":true,"image_id":12})");
+    EXPECT_EQ(session.passDialog.state, 1);
+    EXPECT_EQ(session.passDialog.token, 3);
+    EXPECT_FALSE(session.hud.chatFocused);
+    EXPECT_EQ(focusCalls, std::vector<bool>{false});
+    EXPECT_FALSE(controls.keys[26]);
+    EXPECT_FALSE(controls.jumpLatch || controls.rightDrag || controls.mouseLocked);
+
+    ASSERT_TRUE(session.passDialog.pictureDownload.valid());
+    session.passDialog.pictureDownload.wait();
+    ASSERT_EQ(api.requests().size(), 1u);
+    EXPECT_EQ(zantest::requestTarget(api.requests()[0]), "/render/pass/12.rgba");
+}
+
+TEST_F(Dispatcher, PurchaseResultsReachTheDialogAndTheGui) {
+    receive(R"({"t":"gui","tree":{"c":"PlayerGui","n":"PlayerGui"}})");
+    session.controls.keys[26] = true;
+    receive(R"({"t":"pass_result","status":"purchased","balance":40,"pass_id":4,"owns":true})");
+    EXPECT_EQ(session.passDialog.state, 3);
+    EXPECT_EQ(session.passDialog.infoText, "You now have 40 Zancoin.");
+    EXPECT_EQ(session.gui.ownedPasses, std::set<int>{4});
+    EXPECT_FALSE(session.controls.keys[26]) << "the result opened the dialog";
 }
 
 // The GUI runtime's messages reach it: the GUI loads under the welcomed

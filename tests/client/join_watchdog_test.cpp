@@ -34,7 +34,8 @@ struct Session {
     void watch() { watchJoin(join, status, net, options, now); }
     void receive(const Json& message) {
         dispatchMessage(message,
-                        {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, gui, hud});
+                        {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, gui, hud,
+                         passDialog});
     }
 
     const Options& options;
@@ -50,6 +51,7 @@ struct Session {
     int snapshotCount = 0;
     guiclient::Gui gui;
     social::Hud hud;
+    PassDialog passDialog;
 };
 
 class JoinWatchdog : public testing::Test {

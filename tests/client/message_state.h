@@ -18,8 +18,9 @@ struct MessageState {
     social::Hud hud;
     double now = 0;
     guiclient::Gui gui;
+    PassDialog passDialog;
 
     MessageTargets targets() {
-        return {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, gui, hud};
+        return {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, gui, hud, passDialog};
     }
 };

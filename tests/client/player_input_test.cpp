@@ -513,3 +513,85 @@ TEST_F(PlayerInputOverlay, SliderDragSetsTheSensitivityAndSavesOnRelease) {
 }
 
 }  // namespace
+
+namespace {
+
+// An offer of the purchase dialog is open: it is modal.
+class PlayerInputDialog : public PlayerInputOverlay {
+protected:
+    void SetUp() override {
+        PlayerInputOverlay::SetUp();
+        context.passDialog = &dialog;
+        dialog.offer(Json::parse(R"({"t":"pass_offer","token":7,"name":"Sword","affordable":true})"), "");
+    }
+    PassDialog dialog;
+};
+
+TEST_F(PlayerInputDialog, TheOpenDialogTakesEveryEventButQuit) {
+    route(key(SDL_SCANCODE_W, true));
+    route(key(SDL_SCANCODE_RETURN, true));
+    route(typed("hi"));
+    route(button(SDL_BUTTON_LEFT, true, 640, 100));  // outside its buttons
+    route(button(SDL_BUTTON_LEFT, false, 640, 100));
+    route(button(SDL_BUTTON_LEFT, true, 10, 10));  // the overlay's menu button
+    route(button(SDL_BUTTON_RIGHT, true, 640, 100));
+    controls.mouseLocked = true;  // as it was before the offer came
+    route(motion(100, 0));
+    EXPECT_FALSE(controls.keys[SDL_SCANCODE_W]);
+    EXPECT_FALSE(hud.chatOpen);
+    EXPECT_FALSE(hud.menuOpen);
+    EXPECT_FALSE(controls.rightDrag);
+    EXPECT_EQ(controls.yaw, 0);
+    EXPECT_EQ(dialog.state, 1);
+    EXPECT_TRUE(reliableSent().empty()) << "no activate, no chat";
+    EXPECT_FALSE(route(SDL_Event{.type = SDL_QUIT}));
+}
+
+TEST_F(PlayerInputDialog, BuyNowSendsTheDecisionThroughTheOverlay) {
+    // The offer's panel (385, 214, 510, 292): Buy now at (747, 448, 124, 38).
+    route(key(SDL_SCANCODE_ESCAPE, true, true));  // a repeat does nothing
+    route(button(SDL_BUTTON_LEFT, true, 809, 467));
+    EXPECT_EQ(dialog.state, 2);
+    EXPECT_EQ(reliableSent(), (Texts{R"({"buy":true,"t":"pass_decision","token":7})"}));
+    route(button(SDL_BUTTON_LEFT, false, 809, 467));
+    EXPECT_TRUE(reliableSent().empty()) << "the release is the dialog's too";
+
+    // Escape lets go of a dialog that waits; the keys are the player's again.
+    route(key(SDL_SCANCODE_ESCAPE, true));
+    EXPECT_EQ(dialog.state, 0);
+    EXPECT_FALSE(hud.menuOpen);
+    route(key(SDL_SCANCODE_W, true));
+    EXPECT_TRUE(controls.keys[SDL_SCANCODE_W]);
+}
+
+TEST_F(PlayerInputDialog, EscapeCancelsTheOfferAndClosesAResult) {
+    route(key(SDL_SCANCODE_ESCAPE, true));
+    EXPECT_EQ(dialog.state, 0);
+    EXPECT_EQ(reliableSent(), (Texts{R"({"buy":false,"t":"pass_decision","token":7})"}));
+    dialog.result(Json::parse(R"({"t":"pass_result","status":"owned"})"));
+    route(key(SDL_SCANCODE_ESCAPE, true));
+    EXPECT_EQ(dialog.state, 0);
+    EXPECT_FALSE(hud.menuOpen);
+    EXPECT_TRUE(reliableSent().empty());
+}
+
+TEST_F(PlayerInputDialog, NeitherTheMouseLockNorMovementWhileItIsOpen) {
+    hud.settings.shiftLock = true;
+    controls.keys[SDL_SCANCODE_W] = true;
+    controls.lastInput = {};
+    decideMouseLock(controls, hud, context);
+    EXPECT_FALSE(controls.mouseLocked);
+    sendMovement(controls, hud, false, context);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].first, R"({"jump":false,"lock":false,"t":"input","x":0,"yaw":0,"z":0})");
+
+    dialog.state = 0;
+    decideMouseLock(controls, hud, context);
+    EXPECT_TRUE(controls.mouseLocked);
+    controls.lastInput = {};
+    sendMovement(controls, hud, false, context);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].first, R"({"jump":false,"lock":true,"t":"input","x":0,"yaw":0,"z":-1})");
+}
+
+}  // namespace
