@@ -16,13 +16,9 @@ namespace {
 using zan::Json;
 using Clock = PassDialog::Clock;
 
-Json parse(const std::string& text) {
-    return Json::parse(text);
-}
-
 class PassDialogState : public testing::Test {
 protected:
-    void offer(const std::string& members) { dialog.offer(parse(R"({"t":"pass_offer")" + members + "}"), "http://api"); }
+    void offer(const std::string& members) { dialog.offer(Json::parse(R"({"t":"pass_offer")" + members + "}"), "http://api"); }
     void buy() { dialog.decide(true, send); }
     // The processing minimum as if it had passed, or as if it lasted an hour:
     // the tests never depend on how fast they run.
@@ -67,7 +63,7 @@ TEST_F(PassDialogState, OfferTexts) {
     };
     for (const Case& c : cases) {
         PassDialog fresh;
-        fresh.offer(parse(R"({"t":"pass_offer")" + c.members + "}"), "");
+        fresh.offer(Json::parse(R"({"t":"pass_offer")" + c.members + "}"), "");
         EXPECT_EQ(fresh.state, 1) << c.members;
         EXPECT_EQ(fresh.title, "Would you like to buy Sword?") << c.members;
         EXPECT_EQ(fresh.priceText, c.price) << c.members;
@@ -77,7 +73,7 @@ TEST_F(PassDialogState, OfferTexts) {
 }
 
 TEST_F(PassDialogState, AMalformedOfferStillOpensWithDefaults) {
-    dialog.offer(parse(R"({"t":"pass_offer","name":5,"kind":"product"})"), "");
+    dialog.offer(Json::parse(R"({"t":"pass_offer","name":5,"kind":"product"})"), "");
     EXPECT_EQ(dialog.state, 1);
     EXPECT_TRUE(dialog.isProduct);
     EXPECT_EQ(dialog.title, "Would you like to buy ?");
@@ -138,8 +134,8 @@ TEST_F(PassDialogState, ResultTexts) {
     };
     for (const Case& c : cases) {
         PassDialog fresh;
-        fresh.offer(parse(R"({"t":"pass_offer","name":"Sword","price":10,"kind":")" + c.kind + R"("})"), "");
-        fresh.result(parse(R"({"t":"pass_result",)" + c.result + "}"));
+        fresh.offer(Json::parse(R"({"t":"pass_offer","name":"Sword","price":10,"kind":")" + c.kind + R"("})"), "");
+        fresh.result(Json::parse(R"({"t":"pass_result",)" + c.result + "}"));
         EXPECT_EQ(fresh.state, 3) << c.result;
         EXPECT_EQ(fresh.title, c.title) << c.result;
         EXPECT_EQ(fresh.infoText, c.info) << c.result;
@@ -148,13 +144,13 @@ TEST_F(PassDialogState, ResultTexts) {
 }
 
 TEST_F(PassDialogState, AResultOpensAClosedDialogAtOnce) {
-    dialog.result(parse(R"({"t":"pass_result","status":"owned"})"));
+    dialog.result(Json::parse(R"({"t":"pass_result","status":"owned"})"));
     EXPECT_EQ(dialog.state, 3);
     EXPECT_EQ(dialog.title, "You already own this gamepass");
 }
 
 TEST_F(PassDialogState, CancelledClosesOnlyADialogThatWaits) {
-    const Json cancelled = parse(R"({"t":"pass_result","status":"cancelled"})");
+    const Json cancelled = Json::parse(R"({"t":"pass_result","status":"cancelled"})");
     dialog.result(cancelled);
     EXPECT_EQ(dialog.state, 0);
     offer(R"(,"name":"Sword","affordable":true)");
@@ -164,7 +160,7 @@ TEST_F(PassDialogState, CancelledClosesOnlyADialogThatWaits) {
     buy();
     dialog.result(cancelled);
     EXPECT_EQ(dialog.state, 0) << "the player's input is given back";
-    dialog.result(parse(R"({"t":"pass_result","status":"owned"})"));
+    dialog.result(Json::parse(R"({"t":"pass_result","status":"owned"})"));
     dialog.result(cancelled);
     EXPECT_EQ(dialog.state, 3);
 
@@ -172,7 +168,7 @@ TEST_F(PassDialogState, CancelledClosesOnlyADialogThatWaits) {
     offer(R"(,"affordable":true)");
     buy();
     minimumRunning();
-    dialog.result(parse(R"({"t":"pass_result","status":"purchased"})"));
+    dialog.result(Json::parse(R"({"t":"pass_result","status":"purchased"})"));
     dialog.result(cancelled);
     minimumPassed();
     dialog.pump();
@@ -183,8 +179,8 @@ TEST_F(PassDialogState, AQuickResultIsHeldBackUntilTheMinimumHasPassed) {
     offer(R"(,"name":"Sword","affordable":true)");
     buy();
     minimumRunning();
-    dialog.result(parse(R"({"t":"pass_result","status":"failed","error":"first"})"));
-    dialog.result(parse(R"({"t":"pass_result","status":"purchased","balance":9})"));  // replaces it
+    dialog.result(Json::parse(R"({"t":"pass_result","status":"failed","error":"first"})"));
+    dialog.result(Json::parse(R"({"t":"pass_result","status":"purchased","balance":9})"));  // replaces it
     EXPECT_EQ(dialog.state, 2);
     EXPECT_EQ(dialog.title, "Would you like to buy Sword?");
     dialog.pump();
@@ -202,7 +198,7 @@ TEST_F(PassDialogState, ALateResultIsShownAtOnce) {
     offer(R"(,"affordable":true)");
     buy();
     minimumPassed();
-    dialog.result(parse(R"({"t":"pass_result","status":"purchased"})"));
+    dialog.result(Json::parse(R"({"t":"pass_result","status":"purchased"})"));
     EXPECT_EQ(dialog.state, 3);
     EXPECT_EQ(dialog.pending.index(), 0u);
 }
@@ -211,7 +207,7 @@ TEST_F(PassDialogState, TheProcessingMinimumLastsAtLeast350Milliseconds) {
     offer(R"(,"affordable":true)");
     const Clock::time_point pressed = Clock::now();
     buy();
-    dialog.result(parse(R"({"t":"pass_result","status":"purchased"})"));
+    dialog.result(Json::parse(R"({"t":"pass_result","status":"purchased"})"));
     // However the machine is loaded, no result is shown before the minimum.
     while (dialog.state == 2) dialog.pump();
     EXPECT_GE(Clock::now() - pressed, PassDialog::kProcessingMinimum);
@@ -222,7 +218,7 @@ TEST_F(PassDialogState, AHeldBackResultNeverAnswersANewerOffer) {
     offer(R"(,"token":1,"name":"Sword","affordable":true)");
     buy();
     minimumRunning();
-    dialog.result(parse(R"({"t":"pass_result","status":"purchased"})"));
+    dialog.result(Json::parse(R"({"t":"pass_result","status":"purchased"})"));
     offer(R"(,"token":2,"name":"Shield","affordable":true)");
     minimumPassed();
     dialog.pump();
@@ -234,7 +230,7 @@ TEST_F(PassDialogState, AHeldBackResultNeverAnswersANewerOffer) {
     minimumPassed();
     dialog.pump();
     EXPECT_EQ(dialog.state, 2);
-    dialog.result(parse(R"({"t":"pass_result","status":"owned"})"));
+    dialog.result(Json::parse(R"({"t":"pass_result","status":"owned"})"));
     EXPECT_EQ(dialog.title, "You already own this gamepass");
     EXPECT_EQ(sent, (std::vector<std::string>{R"({"buy":true,"t":"pass_decision","token":1})",
                                                R"({"buy":true,"t":"pass_decision","token":2})"}));
@@ -249,7 +245,7 @@ TEST_F(PassDialogState, NoResultWithinTheWaitLimitClosesTheDialog) {
     dialog.pump();
     EXPECT_EQ(dialog.state, 0);
     // A result that still comes shows as any result on a closed dialog.
-    dialog.result(parse(R"({"t":"pass_result","status":"purchased","balance":1})"));
+    dialog.result(Json::parse(R"({"t":"pass_result","status":"purchased","balance":1})"));
     EXPECT_EQ(dialog.state, 3);
     dialog.waitLimit = Clock::now() - std::chrono::milliseconds(1);
     dialog.pump();
@@ -267,7 +263,7 @@ TEST_F(PassDialogState, EscapeCancelsAnOfferAndClosesEveryOtherOpenDialog) {
     dialog.escape(send);
     EXPECT_EQ(dialog.state, 0) << "a dialog waiting for its result";
 
-    dialog.result(parse(R"({"t":"pass_result","status":"owned"})"));
+    dialog.result(Json::parse(R"({"t":"pass_result","status":"owned"})"));
     dialog.escape(send);
     EXPECT_EQ(dialog.state, 0);
     dialog.escape(send);
