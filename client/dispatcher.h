@@ -5,6 +5,7 @@
 
 #include "client/controls.h"
 #include "client/hud/hud.h"
+#include "client/hud/loading_screen.h"
 #include "client/lighting.h"
 #include "client/maze_round.h"
 #include "client/message_reader.h"
@@ -28,6 +29,7 @@ struct MessageTargets {
     int& snapshotCount;         // snapshots accepted into the buffer
     guiclient::Gui& gui;        // "gui", "guiupdate", "surfaceupdate", "remote", "pass_result", "hp"
     social::Hud& hud;           // the overlay's messages, and the settings the game offers
+    loading::Screen& loading;   // what has come in of the game, and its pictures' downloads
 };
 
 // Handles one received message, by its string member "t": "welcome",
@@ -38,7 +40,9 @@ struct MessageTargets {
 // "hp" and "chat" also go to the overlay. A message of any other type, or
 // without a "t", is ignored. Members that are missing or of the wrong type
 // take their defaults; only a "teleport" is rejected whole when its checks
-// fail.
+// fail. The loading screen learns of the first "welcome" (the game's name,
+// creator and pictures, whose downloads start from the web API base of the
+// options), of "gui", "players" and of every snapshot buffered.
 void dispatchMessage(const zan::Json& message, const MessageTargets& targets);
 // The same for a message read from its text, with a snapshot's parts read
 // already.

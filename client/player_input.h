@@ -11,6 +11,7 @@
 #include "client/frame_clock.h"
 #include "client/gui/gui.h"
 #include "client/hud/hud.h"
+#include "client/hud/loading_screen.h"
 #include "client/maze_round.h"
 #include "client/session_status.h"
 #include "client/tool_bar.h"
@@ -28,6 +29,10 @@ struct InputContext {
     std::function<void(const zan::Json& message, bool reliable)> send;
     std::function<void()> settingsChanged;  // saves the settings
     guiclient::Gui* gui = nullptr; // the screen and surface GUIs with their scripts, when there are any
+    const loading::Screen* loading = nullptr;  // while it has not begun to fade, input waits; none: no wait
+
+    // Whether the loading screen still holds the player's input back.
+    bool loadingHoldsInput() const { return loading && !loading->fading; }
 };
 
 // A window position in drawable pixels (the window's size is taken now).
@@ -35,7 +40,7 @@ SDL_Point drawablePoint(SDL_Window* window, int x, int y, int width, int height)
 
 // Handles one event: the overlay's chat and menu take it first, then the
 // player's own controls. False when it asks the session to end (quit or
-// window close).
+// window close); while loading, every other event is dropped.
 bool routeEvent(const SDL_Event& event, Controls& controls, social::Hud& hud, const InputContext& context);
 
 // Routes every queued window event; false when one of them asked the session
@@ -50,7 +55,8 @@ void decideMouseLock(Controls& controls, const social::Hud& hud, const InputCont
 // Once per frame: the movement from the keys (or the demo's script when
 // demo is set), sent as an unreliable "input" message once welcomed and at
 // most every 0.033 s; a jump waits in the latch until a message carries it.
-// Nothing moves while the menu is open or the chat has the keyboard.
+// Nothing moves while the menu is open, the chat has the keyboard or the
+// game is loading.
 void sendMovement(Controls& controls, const social::Hud& hud, bool demo, const InputContext& context);
 
 // The maze round's shot: at most one per 0.13 s, while the round allows firing.

@@ -34,7 +34,8 @@ struct Session {
     void watch() { watchJoin(join, status, net, options, now); }
     void receive(const Json& message) {
         dispatchMessage(message,
-                        {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, gui, hud});
+                        {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, gui, hud,
+                         loading});
     }
 
     const Options& options;
@@ -50,6 +51,7 @@ struct Session {
     int snapshotCount = 0;
     guiclient::Gui gui;
     social::Hud hud;
+    loading::Screen loading;
 };
 
 class JoinWatchdog : public testing::Test {
@@ -91,6 +93,7 @@ protected:
     Options options = [] {
         Options o;
         o.port = freeUdpPort();
+        o.api.clear();  // no web API: the loading screen's downloads fail at once
         return o;
     }();
     zan::NetServer server;

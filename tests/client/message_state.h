@@ -18,8 +18,12 @@ struct MessageState {
     social::Hud hud;
     double now = 0;
     guiclient::Gui gui;
+    loading::Screen loading;
+
+    // No web API: the loading screen's downloads of a "welcome" fail at once.
+    MessageState() { options.api.clear(); }
 
     MessageTargets targets() {
-        return {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, gui, hud};
+        return {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, gui, hud, loading};
     }
 };
