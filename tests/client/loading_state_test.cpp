@@ -23,6 +23,10 @@ struct Case {
     bool fading;
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class LoadingState : public testing::TestWithParam<Case> {};
 
 TEST_P(LoadingState, TargetStatusAndEnd) {

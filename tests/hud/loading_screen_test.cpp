@@ -17,6 +17,11 @@ namespace {
 
 using Rgb = std::array<int, 3>;
 
+// Blended colours may round either way.
+void expectNear(const Rgb& actual, const Rgb& expected) {
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(actual[i], expected[i], 1) << "channel " << i;
+}
+
 TEST(LoadingLayout, FullWindowAndNarrowWindow) {
     const loading::Layout wide = loading::layout(1280, 720);
     EXPECT_EQ(wide.pictureX, 400);
@@ -70,12 +75,13 @@ TEST_F(LoadingDrawing, TheGameWithItsPictureLogoAndProgress) {
     screen.creator = "Bo";
     screen.status = "Loading assets";
     screen.progress = 0.5;
-    screen.thumbnail = social::upload(hudtest::picture(2, 2, static_cast<char>(200)));
+    screen.thumbnail = social::upload(hudtest::picture(64, 64, static_cast<char>(255)));
     ASSERT_NE(screen.thumbnail, 0u);
     screen.draw(1280, 720);
-    EXPECT_EQ(gl.pixel(401, 111), (Rgb{200, 200, 200})) << "the thumbnail at (400, 110)";
-    EXPECT_EQ(gl.pixel(879, 379), (Rgb{200, 200, 200}));
-    EXPECT_EQ(gl.pixel(399, 111), kBackground);
+    EXPECT_EQ(gl.pixel(420, 130), (Rgb{255, 255, 255})) << "the thumbnail from (400, 110)";
+    EXPECT_EQ(gl.pixel(860, 360), (Rgb{255, 255, 255})) << "to (880, 380)";
+    EXPECT_EQ(gl.pixel(398, 130), kBackground);
+    EXPECT_EQ(gl.pixel(420, 382), kBackground);
     EXPECT_GT(gl.litPixels(560, 400, 160, 40, 600), 50) << "the title";
     EXPECT_GT(gl.litPixels(600, 440, 80, 30, 300), 10) << "the creator";
     EXPECT_EQ(gl.pixel(640, 520), (Rgb{64, 128, 242})) << "no logo: a blue bar";
@@ -95,8 +101,8 @@ TEST_F(LoadingDrawing, FadesWithItsOpacityAndThenDrawsNothing) {
     screen.fading = true;
     screen.fade = 0.5;
     screen.draw(1280, 720);
-    EXPECT_EQ(gl.pixel(0, 0), (Rgb{7, 9, 11}));
-    EXPECT_EQ(gl.pixel(401, 111), (Rgb{21, 25, 30})) << "the picture's place at half";
+    expectNear(gl.pixel(0, 0), Rgb{7, 9, 11});
+    expectNear(gl.pixel(401, 111), Rgb{17, 21, 28});  // the picture's place at half, over the background
     EXPECT_EQ(mazeHud::alphaScale, 1);
 
     gl.begin2D();

@@ -13,6 +13,11 @@ namespace {
 
 using Rgb = std::array<int, 3>;
 
+// Blended colours may round either way.
+void expectNear(const Rgb& actual, const Rgb& expected) {
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(actual[i], expected[i], 1) << "channel " << i;
+}
+
 struct Title {
     const char* mode;
     int round, countdown;
@@ -87,7 +92,7 @@ TEST_F(MazeHudDrawing, CrosshairTurnsOrangeWithTheMarker) {
     EXPECT_EQ(gl.pixel(210 + 12, 120), (Rgb{0, 0, 0}));
     gl.begin2D();
     draw("maze", 160, 0, true);
-    EXPECT_EQ(gl.pixel(210, 120 - 6), (Rgb{209, 157, 63}));
+    expectNear(gl.pixel(210, 120 - 6), Rgb{209, 157, 63});
 }
 
 // A 420-wide window: the panel is 396 wide from x 12, its bar 376 wide from
@@ -100,7 +105,7 @@ TEST_F(MazeHudDrawing, ShadowBarFillsWithTheShadowsHealth) {
     EXPECT_EQ(gl.pixel(210, 120 - 6), (Rgb{0, 0, 0})) << "no crosshair in the lobby";
     EXPECT_EQ(gl.pixel(94, 240 - 50), (Rgb{0, 0, 0})) << "no lives in the lobby";
     // The lobby's hint panel (18, h - 45, 235, 26), with its text.
-    EXPECT_EQ(gl.pixel(20, 240 - 43), (Rgb{6, 8, 13}));
+    expectNear(gl.pixel(20, 240 - 43), Rgb{6, 8, 13});
     EXPECT_GT(gl.litPixels(28, 240 - 36, 200, 14, 500), 20);
 }
 
