@@ -14,8 +14,9 @@
 #include "client/dispatcher.h"
 #include "client/interpolation.h"
 #include "net/replicate.h"
-#include "tests/support/loopback_server.h"
 #include "tests/client/message_state.h"
+#include "tests/hud/pictures_fixture.h"
+#include "tests/support/loopback_server.h"
 
 namespace {
 
@@ -47,7 +48,10 @@ Options currentOptions() {
 
 // The session parts the dispatcher changes, with the current server's options.
 struct Targets : MessageState {
-    Targets() { options = currentOptions(); }
+    Targets() {
+        hudtest::cacheFolder();  // the welcome's downloads use a cache folder of the test's own
+        options = currentOptions();
+    }
 
     void dispatch(const Json& message) { dispatchMessage(message, targets()); }
     void receive(const std::string& text) { dispatch(Json::parse(text)); }
@@ -379,6 +383,7 @@ TEST_F(Dispatcher, LoadingScreenFollowsTheWelcomeGuiPlayersAndSnapshots) {
 // The pictures come from the web API: the platform icon, and the game's
 // thumbnail only for a game id above 0 that fits an int.
 TEST(DispatcherPictures, WelcomeDownloadsTheLogoAndTheThumbnailOfAValidGameId) {
+    hudtest::cacheFolder();
     for (const auto& [game, thumbnail] : std::vector<std::pair<std::string, std::string>>{
              {R"({"id":42})", "/render/game/42.rgba"},
              {R"({"id":42.9})", "/render/game/42.rgba"},

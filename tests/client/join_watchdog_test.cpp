@@ -10,6 +10,7 @@
 #include "client/dispatcher.h"
 #include "client/join_watchdog.h"
 #include "net/net.h"
+#include "tests/hud/pictures_fixture.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -29,6 +30,7 @@ struct Received {
 // and what the messages change.
 struct Session {
     explicit Session(const Options& options) : options(options) {
+        hudtest::cacheFolder();  // the welcome's downloads use a cache folder of the test's own
         join.connectStarted = net.startConnect(options.host, options.port);
     }
     void watch() { watchJoin(join, status, net, options, now); }
