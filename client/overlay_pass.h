@@ -1,7 +1,8 @@
 #pragma once
 // The frame's 2D overlay pass over the world, in drawable pixels with y
 // downwards: the chat bubbles over the speakers' heads, the screen GUI, the
-// social overlay, then the crosshair and the tool bar.
+// social overlay, then the crosshair and the tool bar, and the maze mode's
+// HUD over them.
 #include <string>
 #include <vector>
 
