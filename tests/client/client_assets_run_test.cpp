@@ -85,8 +85,10 @@ std::string characterParts(const std::string& model, double x, double z, const s
 
 // The plate, a textured and a vertex-coloured catalog mesh, a white block
 // hovering over the plate, the player in an orange shirt and purple pants,
-// and Builder (all cyan) 16 units away, who dies after a second: its
-// snapshots then carry health 0 and hide its body.
+// and Builder (all cyan) 16 units away, who dies after 4 s: its snapshots
+// then carry health 0 and hide its body, and its pieces lie around for the
+// 5 s that debris lasts, past the screenshot (taken late enough for the
+// loading screen to have faded on a slow machine).
 std::string sceneScenario() {
     const std::string world = R"({"id": 1, "n": "Baseplate", "p": [0, -0.5, 0], "s": [60, 1, 60], "c": [0.3, 0.6, 0.3]},
         {"id": 2, "n": "Crate", "p": [-6, 2, -6], "s": [4, 4, 4], "c": [0.5, 0.5, 0.5], "mesh": 7, "tex": true},
@@ -100,9 +102,9 @@ std::string sceneScenario() {
     return R"({"rules": [
         {"on": "join", "send": {"t": "welcome", "name": "Player", "opts": {"shadows": false}}})" +
            loadedgame::kPlayersAndSnapshots + loadedgame::kEmptyGui + R"(,
-        {"on": "join", "every": 0.05, "times": 20, "send": )" +
+        {"on": "join", "every": 0.05, "times": 80, "send": )" +
            snapshot(R"(, "c": [0, 1, 1], "hp": 1)") + R"(},
-        {"on": "join", "after": 1, "every": 0.05, "send": )" +
+        {"on": "join", "after": 4, "every": 0.05, "send": )" +
            snapshot(R"(, "c": [0, 1, 1], "hp": 0, "t": 1)") + "}]}";
 }
 
@@ -135,7 +137,7 @@ TEST(ClientAssets, ScreenshotShowsMeshesClothingDebrisAndShadows) {
     // leaks to the leak checker, so this run skips the check.
     ChildProcess player = startPlayer(folder,
                                       {"--port", std::to_string(server.port()), "--api", api.url(""), "--seconds",
-                                       "4", "--screenshot", shot},
+                                       "7", "--screenshot", shot},
                                       {{"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
     ASSERT_EQ(player.exitCode(), 0) << player.out() << player.err();

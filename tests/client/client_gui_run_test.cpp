@@ -69,7 +69,7 @@ TEST(ClientGui, ScreenshotShowsTheGuiWhereTheLayoutPutsItAfterItsUpdate) {
     // leak-checked in process (guiclient_drawing_test), so this run skips it.
     ChildProcess player =
         startPlayer(folder,
-                    {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "4", "--screenshot",
+                    {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "7", "--screenshot",
                      shot},
                     {{"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
@@ -132,7 +132,7 @@ TEST(ClientGui, LocalScriptFiresARemoteEventAndShowsTheAnswer) {
     const std::string shot = folder / "remote.ppm";
     ChildProcess player =
         startPlayer(folder,
-                    {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "4", "--screenshot",
+                    {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "7", "--screenshot",
                      shot},
                     {{"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";

@@ -44,15 +44,15 @@ TEST(ClientHud, PlayersChatBadgeAndNoticeShowWhereTheOverlayPutsThem) {
         {"on": "join", "after": 0.3, "send": {"t": "players", "list": [
             {"id": 1, "n": "Ann", "ls": [{"n": "Score", "v": 3}]}, {"id": 2, "n": "Bo", "ls": [{"n": "Score", "v": 9}]}]}},
         {"on": "join", "after": 0.3, "send": {"t": "chat", "name": "Bo", "text": "hello there"}},
-        {"on": "join", "after": 0.3, "send": {"t": "badge", "name": "First steps"}},
+        {"on": "join", "after": 3, "send": {"t": "badge", "name": "First steps"}},
         {"on": "join", "after": 0.3, "send": {"t": "hp", "v": 50, "m": 100}},
-        {"on": "join", "after": 1.2, "send": {"t": "notice", "text": "Round starts"}}]})");
+        {"on": "join", "after": 5, "send": {"t": "notice", "text": "Round starts"}}]})");
     ASSERT_TRUE(server.started());
     const std::string shot = folder / "hud.ppm";
     // The chat opened at the start, as "--menu 2" asks.
     ChildProcess player = startPlayer(
         folder,
-        {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "4", "--screenshot", shot, "--menu",
+        {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "7", "--screenshot", shot, "--menu",
          "2"},
         {{"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_TRUE(player.wait(std::chrono::seconds(60)));
@@ -114,12 +114,12 @@ protected:
                                    loadedgame::kPlayersAndSnapshots + loadedgame::kEmptyGui + rules + "]}");
         ASSERT_TRUE(server->started());
         ChildProcess player =
-            startPlayer(folder, {"--port", std::to_string(server->port()), "--api", api.base(), "--seconds", "8"},
+            startPlayer(folder, {"--port", std::to_string(server->port()), "--api", api.base(), "--seconds", "14"},
                         {{"ASAN_OPTIONS", "detect_leaks=0"}});
         {
             XInput input("Zandrel Player");
             ASSERT_TRUE(input.ok()) << "no client window";
-            std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+            ASSERT_TRUE(loadedgame::waitUntilInputIsTaken(*server, [&input] { input.key("BackSpace"); }));
             hands(input);
         }
         ASSERT_TRUE(player.wait(std::chrono::seconds(60)));

@@ -100,13 +100,6 @@ std::string buttonScenario() {
             "shared": [{"c": "Folder", "n": "Events", "k": [{"c": "RemoteEvent", "n": "Ping"}]}]}}]})";
 }
 
-// The GUI's script reports "ready" soon after the welcome; the client takes
-// input once its loading screen has begun to fade, 1.2 s after the welcome
-// at the earliest.
-void waitForLoading() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-}
-
 // The first arguments of the "remote" messages the server got, in order.
 std::vector<std::string> remotesSeen(const GameServerProcess& server) {
     std::vector<std::string> seen;
@@ -125,10 +118,10 @@ TEST(ClientInput, AClickOnAButtonRunsItsScriptWhichTellsTheServer) {
     GameServerProcess server(folder, buttonScenario());
     ASSERT_TRUE(server.started());
     ChildProcess player =
-        startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "8"},
+        startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "14"},
                     {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_TRUE(eventually([&server] { return !remotesSeen(server).empty(); })) << player.out() << player.err();
-    waitForLoading();
+    ASSERT_TRUE(loadedgame::waitUntilInputIsTaken(server, [&display] { display.type(XK_BackSpace); }));
     display.click(700, 300);  // beside the button: the world gets it
     display.click(200, 440);
     ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
@@ -185,10 +178,11 @@ TEST(ClientInput, AClickOnASurfaceButtonRunsItsScriptUnlessAPartHidesIt) {
         GameServerProcess server(folder, surfaceScenario(blocked));
         ASSERT_TRUE(server.started());
         ChildProcess player =
-            startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "8"},
+            startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "14"},
                         {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
         ASSERT_TRUE(eventually([&server] { return !remotesSeen(server).empty(); })) << player.out() << player.err();
-        waitForLoading();  // and a few frames with the panel placed
+        ASSERT_TRUE(loadedgame::waitUntilInputIsTaken(server, [&display] { display.type(XK_BackSpace); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few frames with the panel placed
         const auto [x, y] = screenPoint(6, 4.5, -1.5);
         display.click(x, y);
         ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
@@ -231,10 +225,10 @@ TEST(ClientInput, TypingIntoATextBoxAndTheWheelOnAScrollingFrameReachTheScripts)
     GameServerProcess server(folder, editingScenario());
     ASSERT_TRUE(server.started());
     ChildProcess player =
-        startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "8"},
+        startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "14"},
                     {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_TRUE(eventually([&server] { return !remotesSeen(server).empty(); })) << player.out() << player.err();
-    waitForLoading();
+    ASSERT_TRUE(loadedgame::waitUntilInputIsTaken(server, [&display] { display.type(XK_BackSpace); }));
     display.click(200, 225);
     display.type(XK_h);
     display.type(XK_i);

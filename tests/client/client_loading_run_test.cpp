@@ -82,7 +82,7 @@ TEST_F(ClientLoading, ConnectingUntilTheWelcomeComes) {
 // Without the GUI the screen stays up, showing the game: its thumbnail
 // (white, from the web API) at (400, 110), its name and the status line.
 TEST_F(ClientLoading, TheGameShowsWhileItsWorldIsMissing) {
-    const Ppm image = screenshotAfter(kWelcome, loadedgame::kPlayersAndSnapshots, "2.5");
+    const Ppm image = screenshotAfter(kWelcome, loadedgame::kPlayersAndSnapshots, "4");
     EXPECT_EQ(image.at(0, 0), kLoadingBackground);
     expectNear(image.at(640, 245), {255, 255, 255}, 4, "the thumbnail");
     EXPECT_EQ(image.at(398, 245), kLoadingBackground);
@@ -97,7 +97,7 @@ TEST_F(ClientLoading, TheGameShowsWhileItsWorldIsMissing) {
 
 TEST_F(ClientLoading, FadesOutOnceLoadedAndTheWorldShows) {
     const Ppm image =
-        screenshotAfter(kWelcome, loadedgame::kPlayersAndSnapshots + loadedgame::kEmptyGui, "3.5");
+        screenshotAfter(kWelcome, loadedgame::kPlayersAndSnapshots + loadedgame::kEmptyGui, "7");
     for (const auto& [x, y] : {std::pair{0, 0}, {1279, 300}, {640, 245}, {640, 600}})
         EXPECT_EQ(image.at(x, y), kDefaultSky) << x << "," << y;
 }
@@ -110,7 +110,7 @@ TEST_F(ClientLoading, MazeRoundShowsItsHud) {
         loadedgame::kPlayersAndSnapshots + loadedgame::kEmptyGui +
             R"(, {"on": "join", "send": {"t": "maze_round", "mode": "maze", "round": 3, "countdown": 42,
                   "boss": 80, "hits": 1}})",
-        "3.5");
+        "7");
     // The panel (440, 16, 400, 68), its bar from x 450 at y 64, 380 wide.
     EXPECT_LT(brightness(image.at(442, 18)), 120) << "the top panel";
     EXPECT_GT(textPixels(image, 450, 25, 250, 20), 60) << "RONDA 3 - SALIDA 42 S";
@@ -132,8 +132,8 @@ std::vector<double> timesOf(const GameServerProcess& server, const std::string& 
     return times;
 }
 
-// Keys and clicks while the world loads are dropped; the same after the
-// GUI has come (3 s after the join) reach the server.
+// Keys and clicks while the world loads are dropped: the GUI comes only 3 s
+// after the join, so nothing the player does before can reach the server.
 TEST(ClientLoadingInput, KeysAndClicksWaitForTheEndOfLoading) {
     TempFolder folder;
     loadedgame::PictureApi api;
@@ -142,17 +142,16 @@ TEST(ClientLoadingInput, KeysAndClicksWaitForTheEndOfLoading) {
                                          R"(, {"on": "join", "after": 3, "send": {"t": "gui"}}]})");
     ASSERT_TRUE(server.started());
     ChildProcess player =
-        startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "9"},
+        startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "14"},
                     {{"ASAN_OPTIONS", "detect_leaks=0"}});
     {
         XInput input("Zandrel Player");
         ASSERT_TRUE(input.ok()) << "no client window";
-        ASSERT_TRUE(eventually([&server] { return !timesOf(server, "join").empty(); }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        ASSERT_TRUE(eventually([&server] { return loadedgame::received(server, "join"); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         input.key("BackSpace");
         input.click(640, 500);
-        std::this_thread::sleep_for(std::chrono::milliseconds(4500));
-        input.key("BackSpace");
+        ASSERT_TRUE(loadedgame::waitUntilInputIsTaken(server, [&input] { input.key("BackSpace"); }));
         input.click(640, 500);
     }
     ASSERT_TRUE(player.wait(std::chrono::seconds(60)));
@@ -160,11 +159,11 @@ TEST(ClientLoadingInput, KeysAndClicksWaitForTheEndOfLoading) {
     server.stop();
     const double joined = timesOf(server, "join").at(0);
     const std::vector<double> drops = timesOf(server, "drop");
-    ASSERT_EQ(drops.size(), 1u);
-    EXPECT_GT(drops[0], joined + 4.2);
+    ASSERT_FALSE(drops.empty());
+    EXPECT_GT(drops[0], joined + 3) << "the early Backspace was dropped";
     const std::vector<double> clicks = timesOf(server, "activate");
-    ASSERT_EQ(clicks.size(), 2u) << "the press and the release after loading";
-    EXPECT_GT(clicks[0], joined + 4.2);
+    ASSERT_EQ(clicks.size(), 2u) << "the press and the release of the later click only";
+    EXPECT_GT(clicks[0], joined + 3);
 }
 
 }  // namespace

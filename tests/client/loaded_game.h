@@ -2,9 +2,13 @@
 // What lets the client's loading screen end soon after the welcome, for the
 // end-to-end tests that look at the world or act in it: the server's
 // "players" message and snapshots (with the test's own "gui", or an empty
-// one), and a web API that serves the overlays' pictures.
+// one), and a web API that serves the overlays' pictures; and how a test
+// knows that the client takes input.
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "tests/client/game_server_process.h"
 #include "tests/support/loopback_server.h"
 
 namespace loadedgame {
@@ -47,5 +51,25 @@ public:
 private:
     zantest::LoopbackServer server_;
 };
+
+// Whether the server has recorded a message of the type from its client.
+inline bool received(const GameServerProcess& server, const std::string& type) {
+    for (const zan::Json& entry : server.record())
+        if (entry.at("message").at("t").str() == type) return true;
+    return false;
+}
+
+// Presses Backspace (through pressBackspace) every half second until the
+// server records the "drop" it sends once the client takes input, that is
+// once its loading screen has begun to fade; false after 40 s without one.
+template <typename PressBackspace>
+bool waitUntilInputIsTaken(const GameServerProcess& server, PressBackspace&& pressBackspace) {
+    for (int attempt = 0; attempt < 80; ++attempt) {
+        pressBackspace();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (received(server, "drop")) return true;
+    }
+    return false;
+}
 
 }  // namespace loadedgame
