@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,14 +21,25 @@ namespace {
 
 using zan::Json;
 
+std::string g_dataHome;
+
+void removeDataHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(g_dataHome, ignored);
+}
+
 }  // namespace
 
 // A welcome starts the loading screen's picture downloads, which keep the
-// per-user cache folder: the run keeps its own in a temporary folder.
+// per-user cache folder: the run keeps its own in a temporary folder,
+// removed when it ends.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* temporary = std::getenv("TMPDIR");
     std::string folder = std::string(temporary && *temporary ? temporary : "/tmp") + "/zan-dispatcher-fuzz-XXXXXX";
-    if (mkdtemp(folder.data())) setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    if (!mkdtemp(folder.data())) return 0;
+    g_dataHome = folder;
+    setenv("XDG_DATA_HOME", g_dataHome.c_str(), 1);
+    std::atexit(removeDataHome);
     return 0;
 }
 
