@@ -3,7 +3,8 @@
 # virtual X server, the test game server with a scene (a still world sent 20
 # times a second) and the client for SECONDS seconds with software OpenGL,
 # then prints the client's frame rate (from a preloaded swap counter) and its
-# CPU use over the same span, start-up left out.
+# CPU use over the same span, start-up and the loading screen left out
+# (without a web API the loading screen waits 6 s for its pictures).
 #
 #   bench/client_frames.sh BUILD_DIR [SECONDS] [SCENE] [PLAYER]
 #
@@ -18,7 +19,7 @@ build="$(cd "$1" && pwd)"
 seconds="${2:-15}"
 scene="${3:-$root/tools/demo_scene.json}"
 player="${4:-$build/client/zanplayer}"
-skip=3
+skip=7
 port=$((20000 + RANDOM % 20000))
 
 fd_file="$(mktemp)"

@@ -1,20 +1,49 @@
 #include "client/dispatcher.h"
 
 #include <cstdio>
+#include <future>
 #include <string>
 
 #include <SDL.h>
 
+#include "client/hud/pictures.h"
 #include "core/json_int.h"
 
 namespace {
 
 using zan::Json;
 
-void welcome(SessionStatus& status, const Json& message) {
+// Freshness limits of the loading screen's pictures, in seconds.
+constexpr double kLogoMaxAge = 86400;
+constexpr double kThumbnailMaxAge = 3600;
+
+// The first "welcome" tells the loading screen which game is coming and
+// starts the downloads of its pictures.
+void showGame(loading::Screen& screen, const std::string& api, double now, const Json& message) {
+    if (screen.started) return;
+    screen.started = true;
+    screen.startedAt = now;
+    const Json& game = message.at("game");
+    screen.gameName = game.at("name").str();
+    screen.creator = game.at("creator").str();
+    screen.logoDownload = std::async(std::launch::async, social::fetch, api + "/render/favicon.rgba", kLogoMaxAge);
+    const int id = zan::jsonInteger<int>(game.at("id"), 0);
+    if (id > 0)
+        screen.thumbnailDownload = std::async(std::launch::async, social::fetch,
+                                              api + "/render/game/" + std::to_string(id) + ".rgba", kThumbnailMaxAge);
+}
+
+void welcome(const MessageTargets& targets, const Json& message) {
+    SessionStatus& status = targets.status;
     status.welcomed = true;
     status.playerName = message.at("name").str();
     status.text = "playing as " + status.playerName;
+    showGame(targets.loading, targets.options.api, targets.now, message);
+}
+
+void loadGui(const MessageTargets& targets, const Json& message) {
+    targets.loading.guiReceived = true;
+    targets.gui.load(message, targets.status.playerName);
 }
 
 // A teleport names the next game server; the session ends and main connects
@@ -61,8 +90,9 @@ void tools(std::vector<ToolSlot>& slots, const Json& message) {
 }
 
 void snapshot(const MessageTargets& targets, const Json& message, std::vector<DrawPart> parts) {
-    if (applySnapshot(message, std::move(parts), targets.now, targets.snapshots, targets.lighting))
-        ++targets.snapshotCount;
+    if (!applySnapshot(message, std::move(parts), targets.now, targets.snapshots, targets.lighting)) return;
+    ++targets.snapshotCount;
+    ++targets.loading.snapshots;
 }
 
 // The open purchase dialog is modal: the chat and a TextBox lose the keyboard,
@@ -112,13 +142,14 @@ void dispatchMessage(const Json& message, const MessageTargets& targets) {
     const std::string type = message.at("t").str();
     // "welcome" is the session's and the overlay's.
     if (type == "welcome" || isOverlayMessage(type)) targets.hud.onMessage(message, targets.now);
+    if (type == "players") targets.loading.playersReceived = true;
     if (type == "snapshot") snapshot(targets, message, parseSnapshot(message));
-    else if (type == "welcome") welcome(targets.status, message);
+    else if (type == "welcome") welcome(targets, message);
     else if (type == "teleport") teleport(targets.status, targets.options, message);
     else if (type == "kick") kick(targets.status, message);
     else if (type == "tools") tools(targets.tools, message);
     else if (type == "maze_round") applyMazeRound(message, targets.maze, targets.controls);
-    else if (type == "gui") targets.gui.load(message, targets.status.playerName);
+    else if (type == "gui") loadGui(targets, message);
     else if (type == "guiupdate") targets.gui.updateTree(message);
     else if (type == "surfaceupdate") targets.gui.updateSurfaces(message);
     else if (type == "remote") targets.gui.remote(message);

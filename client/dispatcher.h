@@ -6,6 +6,7 @@
 #include "client/controls.h"
 #include "client/hud/hud.h"
 #include "client/hud/pass_dialog.h"
+#include "client/hud/loading_screen.h"
 #include "client/lighting.h"
 #include "client/maze_round.h"
 #include "client/message_reader.h"
@@ -30,6 +31,7 @@ struct MessageTargets {
     guiclient::Gui& gui;        // "gui", "guiupdate", "surfaceupdate", "remote", "pass_result", "hp"
     social::Hud& hud;           // the overlay's messages, and the settings the game offers
     PassDialog& passDialog;     // "pass_offer", "pass_result"
+    loading::Screen& loading;   // what has come in of the game, and its pictures' downloads
 };
 
 // Handles one received message, by its string member "t": "welcome",
@@ -42,7 +44,10 @@ struct MessageTargets {
 // the chat, the GUI and the player's controls while it is open. A message
 // of any other type, or without a "t", is ignored. Members that are missing
 // or of the wrong type take their defaults; only a "teleport" is rejected
-// whole when its checks fail.
+// whole when its checks fail. The loading screen learns of the first
+// "welcome" (the game's name, creator and pictures, whose downloads start
+// from the web API base of the options), of "gui", "players" and of every
+// snapshot buffered.
 void dispatchMessage(const zan::Json& message, const MessageTargets& targets);
 // The same for a message read from its text, with a snapshot's parts read
 // already.

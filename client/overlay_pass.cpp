@@ -7,6 +7,7 @@
 #include <SDL_opengl.h>
 
 #include "client/draw/primitives.h"
+#include "client/hud/maze_hud.h"
 #include "gui/hit_test.h"
 
 namespace {
@@ -70,6 +71,12 @@ void drawChatBubbles(const social::Hud& hud, const std::vector<DrawPart>& parts,
 
 bool showsCrosshair(bool mouseLocked, const MazeRound& maze) {
     return mouseLocked && !maze.playing();
+}
+
+void drawMazeHud(const MazeRound& maze, const FrameClock& frame, const Controls& controls) {
+    if (!maze.active()) return;
+    mazeHud::draw(frame.width, frame.height, maze.mode, maze.round, maze.countdown, maze.escape, maze.ending,
+                  maze.boss, maze.hits, maze.spectating(), frame.now < controls.nextFireTime);
 }
 
 void drawScreenGui(guiclient::Gui& gui, const FrameClock& frame) {

@@ -1,10 +1,12 @@
 #pragma once
 // The frame's 2D overlay pass over the world, in drawable pixels with y
 // downwards: the chat bubbles over the speakers' heads, the screen GUI, the
-// social overlay, then the crosshair and the tool bar.
+// social overlay, then the crosshair and the tool bar, and the maze mode's
+// HUD over them.
 #include <string>
 #include <vector>
 
+#include "client/controls.h"
 #include "client/frame_clock.h"
 #include "client/gui/gui.h"
 #include "client/hud/hud.h"
@@ -26,6 +28,10 @@ bool showsCrosshair(bool mouseLocked, const MazeRound& maze);
 // instance of the hovered list shaded as hovered; the GUI's clock becomes the
 // frame's. Scissor and depth tests are off afterwards.
 void drawScreenGui(guiclient::Gui& gui, const FrameClock& frame);
+
+// The maze mode's HUD while a mode is set, its crosshair marked while the
+// last shot is fresh (until the next one may go).
+void drawMazeHud(const MazeRound& maze, const FrameClock& frame, const Controls& controls);
 
 // Draws the pass; the world's depth test is on again afterwards. ownName
 // marks the player's own row in the social overlay.

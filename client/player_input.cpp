@@ -249,14 +249,16 @@ SDL_Point drawablePoint(SDL_Window* window, int x, int y, int width, int height)
 }
 
 bool routeEvent(const SDL_Event& event, Controls& controls, social::Hud& hud, const InputContext& context) {
-    if (event.type != SDL_QUIT && dialogOpen(context)) {
+    if (event.type == SDL_QUIT) {
+        endSliderDrag(hud, context);
+        return false;
+    }
+    if (context.loadingHoldsInput()) return true;
+    if (dialogOpen(context)) {
         dialogEvent(event, *context.passDialog, hud, context);
         return true;
     }
     switch (event.type) {
-    case SDL_QUIT:
-        endSliderDrag(hud, context);
-        return false;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         keyEvent(event.key, controls, hud, context);
@@ -319,7 +321,7 @@ void decideMouseLock(Controls& controls, const social::Hud& hud, const InputCont
 void sendMovement(Controls& controls, const social::Hud& hud, bool demo, const InputContext& context) {
     Movement movement = heldMovement(controls);
     if (demo && context.status.welcomed) movement = demoMovement(controls, context.frame.now);
-    if (hud.menuOpen || hud.chatFocused || dialogOpen(context)) movement = {};
+    if (hud.menuOpen || hud.chatFocused || context.loadingHoldsInput() || dialogOpen(context)) movement = {};
     if (!context.status.welcomed) return;
     const auto now = std::chrono::steady_clock::now();
     if (std::chrono::duration<double>(now - controls.lastInput).count() <= 0.033) return;

@@ -11,6 +11,7 @@
 #include "client/frame_clock.h"
 #include "client/gui/gui.h"
 #include "client/hud/hud.h"
+#include "client/hud/loading_screen.h"
 #include "client/hud/pass_dialog.h"
 #include "client/maze_round.h"
 #include "client/session_status.h"
@@ -30,14 +31,19 @@ struct InputContext {
     std::function<void()> settingsChanged;  // saves the settings
     guiclient::Gui* gui = nullptr; // the screen and surface GUIs with their scripts, when there are any
     PassDialog* passDialog = nullptr;  // the purchase dialog, modal while open
+    const loading::Screen* loading = nullptr;  // while it has not begun to fade, input waits; none: no wait
+
+    // Whether the loading screen still holds the player's input back.
+    bool loadingHoldsInput() const { return loading && !loading->fading; }
 };
 
 // A window position in drawable pixels (the window's size is taken now).
 SDL_Point drawablePoint(SDL_Window* window, int x, int y, int width, int height);
 
-// Handles one event: an open purchase dialog takes every event but quit;
-// otherwise the overlay's chat and menu take it first, then the player's own
-// controls. False when it asks the session to end (quit or window close).
+// Handles one event: while loading, every event but quit is dropped; an open
+// purchase dialog takes every event but quit; otherwise the overlay's chat
+// and menu take it first, then the player's own controls. False when it asks
+// the session to end (quit or window close).
 bool routeEvent(const SDL_Event& event, Controls& controls, social::Hud& hud, const InputContext& context);
 
 // Routes every queued window event; false when one of them asked the session
@@ -53,7 +59,7 @@ void decideMouseLock(Controls& controls, const social::Hud& hud, const InputCont
 // demo is set), sent as an unreliable "input" message once welcomed and at
 // most every 0.033 s; a jump waits in the latch until a message carries it.
 // Nothing moves while the menu is open, the chat has the keyboard or the
-// purchase dialog is open.
+// game is loading or the purchase dialog is open.
 void sendMovement(Controls& controls, const social::Hud& hud, bool demo, const InputContext& context);
 
 // The maze round's shot: at most one per 0.13 s, while the round allows firing.

@@ -8,6 +8,7 @@
 
 #include "client/health_bars.h"
 #include "client/interpolation.h"
+#include "client/loading_state.h"
 #include "client/overlay_pass.h"
 #include "client/screenshot.h"
 #include "gui/layout.h"
@@ -78,6 +79,7 @@ Session::Session(Options& options, SDL_Window* window, unsigned int partTexture,
     };
     input.gui = &gui;
     input.passDialog = &passDialog;
+    input.loading = &loading;
     SDL_GL_GetDrawableSize(window, &frame.width, &frame.height);
     restart = false;
     join.connectStarted = net.startConnect(options.host, options.port);
@@ -116,7 +118,7 @@ Session::Session(Options& options, SDL_Window* window, unsigned int partTexture,
 MessageTargets messageTargets(Session& session) {
     return {session.status, session.options,  session.frame.now, session.tools,        session.maze,
             session.controls, session.snapshots, session.lighting, session.snapshotCount, session.gui,
-            session.hud, session.passDialog};
+            session.hud, session.passDialog, session.loading};
 }
 
 bool updateFrame(Session& session) {
@@ -148,6 +150,7 @@ bool updateFrame(Session& session) {
     easeDistance(session.controls, frame.dt);
     interpolateFrame(session.snapshots, frame.now, frame.dt, session.frameParts);
     pumpAssets(session.meshes, session.clothing, session.frameParts, session.options.api);
+    updateLoading(session.loading, session.meshes, session.hud, frame);
     return true;
 }
 
@@ -170,9 +173,12 @@ void drawFrame(Session& session) {
     drawChatBubbles(session.hud, session.frameParts, session.frame);
     drawOverlayPass(session.frame, session.controls.mouseLocked, session.maze, session.tools, session.gui,
                     session.hud, session.status.playerName);
-    // The purchase dialog is drawn last, over everything else.
+    drawMazeHud(session.maze, session.frame, session.controls);
+    session.loading.draw(session.frame.width, session.frame.height);
+    // The purchase dialog is drawn last, over everything else, once the game
+    // has loaded.
     session.passDialog.pump();
-    session.passDialog.draw(session.frame.width, session.frame.height);
+    if (session.loading.fading) session.passDialog.draw(session.frame.width, session.frame.height);
     stopWhenTimeIsUp(session.options, session.frame, session.status);
     SDL_GL_SwapWindow(session.window);
     session.pacer.afterSwap();

@@ -15,6 +15,7 @@
 #include "client/frame_pacer.h"
 #include "client/gui/gui.h"
 #include "client/hud/hud.h"
+#include "client/hud/loading_screen.h"
 #include "client/hud/pass_dialog.h"
 #include "client/join_watchdog.h"
 #include "client/lighting.h"
@@ -45,6 +46,7 @@ struct Session {
     FrameClock frame;          // drawable size, then each frame's clock
     MeshAssets meshes;         // catalog meshes and their downloads
     clothing::Cache clothing;  // clothing pictures and their downloads
+    loading::Screen loading;   // covers the window until the game is ready
     WorldState world;          // walk animation and camera of the world pass
     SnapshotState snapshots;   // part map, snapshot buffer, clock offset, render time
     zan::NetClient net;
@@ -75,7 +77,7 @@ MessageTargets messageTargets(Session& session);
 
 // The frame's work up to the drawing: clock, events, network and join
 // watchdog, movement message, frame step, snapshot interpolation, asset
-// downloads.
+// downloads, loading progress.
 // False when the session must end at once, without drawing this frame.
 bool updateFrame(Session& session);
 

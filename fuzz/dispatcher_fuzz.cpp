@@ -6,6 +6,8 @@
 // restart.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,14 +16,32 @@
 #include "core/json.h"
 #include "fuzz/check.h"
 #include "tests/client/message_state.h"
-#include "tests/client/message_state.h"
 
 namespace {
 
 using zan::Json;
 
+std::string g_dataHome;
+
+void removeDataHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(g_dataHome, ignored);
+}
 
 }  // namespace
+
+// A welcome starts the loading screen's picture downloads, which keep the
+// per-user cache folder: the run keeps its own in a temporary folder,
+// removed when it ends.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* temporary = std::getenv("TMPDIR");
+    std::string folder = std::string(temporary && *temporary ? temporary : "/tmp") + "/zan-dispatcher-fuzz-XXXXXX";
+    if (!mkdtemp(folder.data())) return 0;
+    g_dataHome = folder;
+    setenv("XDG_DATA_HOME", g_dataHome.c_str(), 1);
+    std::atexit(removeDataHome);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Json input;
@@ -49,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           [](const auto& speaker) { return !speaker.second.empty() && speaker.second.size() <= 3; }),
               "every speaker has one to three bubbles");
 
+        check(session.loading.snapshots == session.snapshotCount, "the loading screen counts the buffered snapshots");
+        check(session.loading.started == session.status.welcomed, "the loading screen shows the game once welcomed");
         check(session.status.welcomed || !welcomed, "a welcomed session stays welcomed");
         check(running || !session.status.running, "an ended session is never resumed");
         if (teleporting || !session.status.teleport) continue;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/client/game_server_process.h"
+#include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
 #include "tests/client/ppm_image.h"
 #include "tests/support/child_process.h"
@@ -49,7 +50,8 @@ std::string cubeMesh(const std::string& colour) {
 }
 
 // The web API: item 7 a textured cube (magenta picture), item 8 a cube of
-// yellow vertices, 21 an orange shirt, 22 purple pants; nothing else.
+// yellow vertices, 21 an orange shirt, 22 purple pants, and the overlays'
+// pictures; nothing else.
 zantest::Reply webApi(const std::string& request) {
     const std::string target = zantest::requestTarget(request);
     const auto ok = [](const std::string& body) { return zantest::answer(zantest::httpText(200, body)); };
@@ -58,6 +60,7 @@ zantest::Reply webApi(const std::string& request) {
     if (target == "/items/8/mesh") return ok(cubeMesh("1 1 0"));
     if (target == "/items/21/clothing") return ok(solidPicture(8, 8, {255, 128, 0}));
     if (target == "/items/22/clothing") return ok(solidPicture(8, 8, {128, 0, 255}));
+    if (zantest::Reply picture; loadedgame::pictureReply(request, picture)) return picture;
     return zantest::answer(zantest::httpText(404, "no such item"));
 }
 
@@ -82,8 +85,10 @@ std::string characterParts(const std::string& model, double x, double z, const s
 
 // The plate, a textured and a vertex-coloured catalog mesh, a white block
 // hovering over the plate, the player in an orange shirt and purple pants,
-// and Builder (all cyan) 16 units away, who dies after a second: its
-// snapshots then carry health 0 and hide its body.
+// and Builder (all cyan) 16 units away, who dies after 4 s: its snapshots
+// then carry health 0 and hide its body, and its pieces lie around for the
+// 5 s that debris lasts, past the screenshot (taken late enough for the
+// loading screen to have faded on a slow machine).
 std::string sceneScenario() {
     const std::string world = R"({"id": 1, "n": "Baseplate", "p": [0, -0.5, 0], "s": [60, 1, 60], "c": [0.3, 0.6, 0.3]},
         {"id": 2, "n": "Crate", "p": [-6, 2, -6], "s": [4, 4, 4], "c": [0.5, 0.5, 0.5], "mesh": 7, "tex": true},
@@ -95,10 +100,11 @@ std::string sceneScenario() {
                R"(, "parts": [)" + world + characterParts("Builder", 0, -16, builderExtra) + "]}";
     };
     return R"({"rules": [
-        {"on": "join", "send": {"t": "welcome", "name": "Player", "opts": {"shadows": false}}},
-        {"on": "join", "every": 0.05, "times": 20, "send": )" +
+        {"on": "join", "send": {"t": "welcome", "name": "Player", "opts": {"shadows": false}}})" +
+           loadedgame::kPlayersAndSnapshots + loadedgame::kEmptyGui + R"(,
+        {"on": "join", "every": 0.05, "times": 80, "send": )" +
            snapshot(R"(, "c": [0, 1, 1], "hp": 1)") + R"(},
-        {"on": "join", "after": 1, "every": 0.05, "send": )" +
+        {"on": "join", "after": 4, "every": 0.05, "send": )" +
            snapshot(R"(, "c": [0, 1, 1], "hp": 0, "t": 1)") + "}]}";
 }
 
@@ -131,7 +137,7 @@ TEST(ClientAssets, ScreenshotShowsMeshesClothingDebrisAndShadows) {
     // leaks to the leak checker, so this run skips the check.
     ChildProcess player = startPlayer(folder,
                                       {"--port", std::to_string(server.port()), "--api", api.url(""), "--seconds",
-                                       "2.5", "--screenshot", shot},
+                                       "7", "--screenshot", shot},
                                       {{"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
     ASSERT_EQ(player.exitCode(), 0) << player.out() << player.err();

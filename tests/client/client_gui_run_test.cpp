@@ -8,6 +8,7 @@
 
 #include "core/json.h"
 #include "tests/client/game_server_process.h"
+#include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
 #include "tests/client/ppm_image.h"
 #include "tests/support/child_process.h"
@@ -38,7 +39,7 @@ std::string playerGuiTree(const std::string& panelColour) {
 
 std::string guiScenario() {
     return R"({"rules": [
-        {"on": "join", "send": {"t": "welcome", "name": "Ann"}},
+        {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots + R"(,
         {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" +
            playerGuiTree("1, 0, 0") + R"(}},
         {"on": "join", "after": 1, "send": {"t": "guiupdate", "tree": )" +
@@ -58,6 +59,7 @@ int pixelsLike(const Ppm& image, int x, int y, int w, int h, const Rgb& colour) 
 
 TEST(ClientGui, ScreenshotShowsTheGuiWhereTheLayoutPutsItAfterItsUpdate) {
     TempFolder folder;
+    loadedgame::PictureApi api;
     GameServerProcess server(folder, guiScenario());
     ASSERT_TRUE(server.started());
     const std::string shot = folder / "gui.ppm";
@@ -66,7 +68,9 @@ TEST(ClientGui, ScreenshotShowsTheGuiWhereTheLayoutPutsItAfterItsUpdate) {
     // checker cannot tell from the program's own. The same drawing is
     // leak-checked in process (guiclient_drawing_test), so this run skips it.
     ChildProcess player =
-        startPlayer(folder, {"--port", std::to_string(server.port()), "--seconds", "2.5", "--screenshot", shot},
+        startPlayer(folder,
+                    {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "7", "--screenshot",
+                     shot},
                     {{"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
@@ -114,7 +118,7 @@ std::string remoteScenario() {
                 R"(, "Text": "HI", "TextColor3": {"$": "c3", "v": [1, 1, 1]}, "TextSize": 40)") +
         R"(, {"c": "LocalScript", "n": "Client", "p": {"Source": ")" + source + R"("}}]}]})";
     return R"({"rules": [
-        {"on": "join", "send": {"t": "welcome", "name": "Ann"}},
+        {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots + R"(,
         {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(,
             "shared": [{"c": "Folder", "n": "Events", "k": [{"c": "RemoteEvent", "n": "Ping"}]}]}},
         {"on": "remote", "send": {"t": "remote", "name": "Events/Ping", "args": ["A MUCH LONGER TITLE NOW"]}}]})";
@@ -122,11 +126,14 @@ std::string remoteScenario() {
 
 TEST(ClientGui, LocalScriptFiresARemoteEventAndShowsTheAnswer) {
     TempFolder folder;
+    loadedgame::PictureApi api;
     GameServerProcess server(folder, remoteScenario());
     ASSERT_TRUE(server.started());
     const std::string shot = folder / "remote.ppm";
     ChildProcess player =
-        startPlayer(folder, {"--port", std::to_string(server.port()), "--seconds", "2.5", "--screenshot", shot},
+        startPlayer(folder,
+                    {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "7", "--screenshot",
+                     shot},
                     {{"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/client/game_server_process.h"
+#include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
 #include "tests/client/ppm_image.h"
 #include "tests/support/child_process.h"
@@ -36,19 +37,23 @@ int textPixels(const Ppm& image, int x, int y, int width, int height) {
 
 TEST(ClientHud, PlayersChatBadgeAndNoticeShowWhereTheOverlayPutsThem) {
     TempFolder folder;
+    loadedgame::PictureApi api;
     GameServerProcess server(folder, R"({"rules": [
-        {"on": "join", "send": {"t": "welcome", "name": "Ann"}},
+        {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots +
+                                         loadedgame::kEmptyGui + R"(,
         {"on": "join", "after": 0.3, "send": {"t": "players", "list": [
             {"id": 1, "n": "Ann", "ls": [{"n": "Score", "v": 3}]}, {"id": 2, "n": "Bo", "ls": [{"n": "Score", "v": 9}]}]}},
         {"on": "join", "after": 0.3, "send": {"t": "chat", "name": "Bo", "text": "hello there"}},
-        {"on": "join", "after": 0.3, "send": {"t": "badge", "name": "First steps"}},
+        {"on": "join", "after": 3, "send": {"t": "badge", "name": "First steps"}},
         {"on": "join", "after": 0.3, "send": {"t": "hp", "v": 50, "m": 100}},
-        {"on": "join", "after": 1.2, "send": {"t": "notice", "text": "Round starts"}}]})");
+        {"on": "join", "after": 5, "send": {"t": "notice", "text": "Round starts"}}]})");
     ASSERT_TRUE(server.started());
     const std::string shot = folder / "hud.ppm";
     // The chat opened at the start, as "--menu 2" asks.
     ChildProcess player = startPlayer(
-        folder, {"--port", std::to_string(server.port()), "--seconds", "2", "--screenshot", shot, "--menu", "2"},
+        folder,
+        {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "7", "--screenshot", shot, "--menu",
+         "2"},
         {{"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_TRUE(player.wait(std::chrono::seconds(60)));
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
@@ -99,19 +104,22 @@ std::vector<std::string> sentOfTypes(const GameServerProcess& server, const std:
     return found;
 }
 
-// A timed run of the client against a server that welcomes Ann and then
-// plays `rules`; the player's hands act once the welcome is in.
+// A timed run of the client against a server that welcomes Ann, lets the
+// game load and then plays `rules`; the player's hands act once loading is
+// over.
 class ClientHudInput : public testing::Test {
 protected:
     void play(const std::string& rules, const std::function<void(XInput&)>& hands) {
-        server.emplace(folder, R"({"rules": [{"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + rules + "]}");
+        server.emplace(folder, R"({"rules": [{"on": "join", "send": {"t": "welcome", "name": "Ann"}})" +
+                                   loadedgame::kPlayersAndSnapshots + loadedgame::kEmptyGui + rules + "]}");
         ASSERT_TRUE(server->started());
-        ChildProcess player = startPlayer(folder, {"--port", std::to_string(server->port()), "--seconds", "6"},
-                                          {{"ASAN_OPTIONS", "detect_leaks=0"}});
+        ChildProcess player =
+            startPlayer(folder, {"--port", std::to_string(server->port()), "--api", api.base(), "--seconds", "14"},
+                        {{"ASAN_OPTIONS", "detect_leaks=0"}});
         {
             XInput input("Zandrel Player");
             ASSERT_TRUE(input.ok()) << "no client window";
-            std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+            ASSERT_TRUE(loadedgame::waitUntilInputIsTaken(*server, [&input] { input.key("BackSpace"); }));
             hands(input);
         }
         ASSERT_TRUE(player.wait(std::chrono::seconds(60)));
@@ -120,6 +128,7 @@ protected:
     }
 
     TempFolder folder;
+    loadedgame::PictureApi api;
     std::optional<GameServerProcess> server;
 };
 

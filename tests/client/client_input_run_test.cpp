@@ -16,6 +16,7 @@
 
 #include "core/json.h"
 #include "tests/client/game_server_process.h"
+#include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
 #include "tests/support/child_process.h"
 
@@ -94,7 +95,7 @@ std::string buttonScenario() {
                              guiNode("TextButton", "Go", 100, 400, 200, 80, R"(, "Text": "GO")") +
                              R"(, {"c": "LocalScript", "n": "Client", "p": {"Source": ")" + source + R"("}}]}]})";
     return R"({"rules": [
-        {"on": "join", "send": {"t": "welcome", "name": "Ann"}},
+        {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots + R"(,
         {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(,
             "shared": [{"c": "Folder", "n": "Events", "k": [{"c": "RemoteEvent", "n": "Ping"}]}]}}]})";
 }
@@ -113,11 +114,14 @@ TEST(ClientInput, AClickOnAButtonRunsItsScriptWhichTellsTheServer) {
     OwnDisplay display;
     ASSERT_TRUE(display.ok()) << "no display of its own";
     TempFolder folder;
+    loadedgame::PictureApi api;
     GameServerProcess server(folder, buttonScenario());
     ASSERT_TRUE(server.started());
-    ChildProcess player = startPlayer(folder, {"--port", std::to_string(server.port()), "--seconds", "6"},
-                                      {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    ChildProcess player =
+        startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "14"},
+                    {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_TRUE(eventually([&server] { return !remotesSeen(server).empty(); })) << player.out() << player.err();
+    ASSERT_TRUE(loadedgame::waitUntilInputIsTaken(server, [&display] { display.type(XK_BackSpace); }));
     display.click(700, 300);  // beside the button: the world gets it
     display.click(200, 440);
     ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
@@ -144,7 +148,7 @@ std::string surfaceScenario(bool blocked) {
                             {"id": 10, "n": "Panel", "p": [6, 4.5, -2], "s": [4, 4, 1], "c": [0.5, 0.5, 0.5]})";
     if (blocked) parts += R"(, {"id": 11, "n": "Slab", "p": [6, 4.5, 0], "s": [6, 6, 1], "c": [0.8, 0.2, 0.2]})";
     return R"({"rules": [
-        {"on": "join", "send": {"t": "welcome", "name": "Ann"}},
+        {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots + R"(,
         {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(,
             "shared": [{"c": "Folder", "n": "Events", "k": [{"c": "RemoteEvent", "n": "Ping"}]}]}},
         {"on": "join", "every": 0.05, "send": {"t": "snapshot", "time": "$now", "full": true, "parts": [)" +
@@ -170,12 +174,14 @@ TEST(ClientInput, AClickOnASurfaceButtonRunsItsScriptUnlessAPartHidesIt) {
         OwnDisplay display;
         ASSERT_TRUE(display.ok()) << "no display of its own";
         TempFolder folder;
+        loadedgame::PictureApi api;
         GameServerProcess server(folder, surfaceScenario(blocked));
         ASSERT_TRUE(server.started());
-        ChildProcess player = startPlayer(folder, {"--port", std::to_string(server.port()), "--seconds", "6"},
-                                          {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"},
-                                           {"ASAN_OPTIONS", "detect_leaks=0"}});
+        ChildProcess player =
+            startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "14"},
+                        {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
         ASSERT_TRUE(eventually([&server] { return !remotesSeen(server).empty(); })) << player.out() << player.err();
+        ASSERT_TRUE(loadedgame::waitUntilInputIsTaken(server, [&display] { display.type(XK_BackSpace); }));
         std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few frames with the panel placed
         const auto [x, y] = screenPoint(6, 4.5, -1.5);
         display.click(x, y);
@@ -206,7 +212,7 @@ std::string editingScenario() {
                 R"(, "CanvasSize": {"$": "u2", "v": [0, 0, 0, 2000]})") +
         R"(, {"c": "LocalScript", "n": "Client", "p": {"Source": ")" + source + R"("}}]}]})";
     return R"({"rules": [
-        {"on": "join", "send": {"t": "welcome", "name": "Ann"}},
+        {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots + R"(,
         {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(,
             "shared": [{"c": "Folder", "n": "Events", "k": [{"c": "RemoteEvent", "n": "Ping"}]}]}}]})";
 }
@@ -215,12 +221,14 @@ TEST(ClientInput, TypingIntoATextBoxAndTheWheelOnAScrollingFrameReachTheScripts)
     OwnDisplay display;
     ASSERT_TRUE(display.ok()) << "no display of its own";
     TempFolder folder;
+    loadedgame::PictureApi api;
     GameServerProcess server(folder, editingScenario());
     ASSERT_TRUE(server.started());
-    ChildProcess player = startPlayer(folder, {"--port", std::to_string(server.port()), "--seconds", "6"},
-                                      {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"},
-                                       {"ASAN_OPTIONS", "detect_leaks=0"}});
+    ChildProcess player =
+        startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "14"},
+                    {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_TRUE(eventually([&server] { return !remotesSeen(server).empty(); })) << player.out() << player.err();
+    ASSERT_TRUE(loadedgame::waitUntilInputIsTaken(server, [&display] { display.type(XK_BackSpace); }));
     display.click(200, 225);
     display.type(XK_h);
     display.type(XK_i);

@@ -34,7 +34,7 @@ protected:
     TempFolder folder;
 };
 
-TEST_F(ClientRun, TimedRunWithoutAServerSavesTheScreenshotAndEndsUnwelcomed) {
+TEST_F(ClientRun, TimedRunWithoutAServerSavesTheLoadingScreenAndEndsUnwelcomed) {
     const std::string shot = folder / "shot.ppm";
     ChildProcess player = client({"--port", std::to_string(freeUdpPort()), "--seconds", "1", "--screenshot", shot});
     const std::string out = finished(player);
@@ -51,9 +51,15 @@ TEST_F(ClientRun, TimedRunWithoutAServerSavesTheScreenshotAndEndsUnwelcomed) {
     EXPECT_EQ(std::to_string(image.height), saved[2]);
     EXPECT_EQ(image.width, 1280);
     EXPECT_EQ(image.height, 720);
-    // An empty world under the default lighting is all sky.
-    for (const auto& [x, y] : {std::pair{0, 0}, {1279, 0}, {640, 360}, {0, 719}, {1279, 719}})
-        EXPECT_EQ(image.at(x, y), (std::array<int, 3>{135, 189, 235})) << x << "," << y;
+    // Never welcomed: the loading screen covers the window, its "Connecting
+    // to the game..." in light text from half its height.
+    for (const auto& [x, y] : {std::pair{0, 0}, {1279, 0}, {640, 340}, {0, 719}, {1279, 719}})
+        EXPECT_EQ(image.at(x, y), (std::array<int, 3>{14, 17, 23})) << x << "," << y;
+    int lit = 0;
+    for (int y = 360; y < 390; ++y)
+        for (int x = 440; x < 840; ++x)
+            if (image.at(x, y)[0] + image.at(x, y)[1] + image.at(x, y)[2] > 500) ++lit;
+    EXPECT_GT(lit, 200);
     EXPECT_FALSE(std::filesystem::exists(folder / "appdata/Zandrel/player-crash.log"));
 }
 

@@ -12,6 +12,7 @@
 #include "core/json.h"
 #include "tests/support/child_process.h"
 #include "tests/client/game_server_process.h"
+#include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
 #include "tests/client/ppm_image.h"
 
@@ -50,7 +51,8 @@ std::string sceneScenario(double playerHealth = -1, double builderHealth = -1) {
                               character("Player", 0, 0, 10, playerHealth) + ", " +
                               character("Builder", 6, pi, 20, builderHealth);
     return R"({"rules": [
-        {"on": "join", "send": {"t": "welcome", "name": "Player"}},
+        {"on": "join", "send": {"t": "welcome", "name": "Player"}})" + loadedgame::kPlayersAndSnapshots +
+           loadedgame::kEmptyGui + R"(,
         {"on": "join", "every": 0.05, "send": {"t": "snapshot", "time": "$now", "full": true,
             "lighting": )" +
            std::string(kLighting) + R"(, "parts": [)" + parts + "]}}]}";
@@ -101,9 +103,11 @@ protected:
     // the "input" messages it sent.
     std::vector<Json> runAndRecordInputs(const std::vector<std::string>& extra, double seconds,
                                          const std::string& welcome = R"({"t": "welcome", "name": "Ann"})") {
-        GameServerProcess server(folder, R"({"rules": [{"on": "join", "send": )" + welcome + "}]}");
+        GameServerProcess server(folder, R"({"rules": [{"on": "join", "send": )" + welcome + "}" +
+                                             loadedgame::kPlayersAndSnapshots + loadedgame::kEmptyGui + "]}");
         EXPECT_TRUE(server.started());
-        std::vector<std::string> args{"--port", std::to_string(server.port()), "--seconds", std::to_string(seconds)};
+        std::vector<std::string> args{"--port", std::to_string(server.port()), "--api", api.base(), "--seconds",
+                                      std::to_string(seconds)};
         args.insert(args.end(), extra.begin(), extra.end());
         // A locked mouse shows the crosshair, and blending it makes the
         // software GL driver build caches that it keeps until its module is
@@ -117,6 +121,7 @@ protected:
     }
 
     TempFolder folder;
+    loadedgame::PictureApi api;
 };
 
 TEST_F(ClientWorld, ScreenshotShowsSkyPartsFogAndCharacters) {
@@ -128,7 +133,9 @@ TEST_F(ClientWorld, ScreenshotShowsSkyPartsFogAndCharacters) {
     // them from the program's own. The same drawing is leak-checked in process
     // (client_world_drawing_test), so this run skips the check.
     ChildProcess player =
-        startPlayer(folder, {"--port", std::to_string(server.port()), "--seconds", "2.5", "--screenshot", shot},
+        startPlayer(folder,
+                    {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "7", "--screenshot",
+                     shot},
                     {{"ASAN_OPTIONS", "detect_leaks=0"}});
     finish(player);
     const Ppm image = readPpm(shot);
@@ -177,7 +184,9 @@ TEST_F(ClientWorld, ScreenshotShowsHealthBarsAndTheCrosshair) {
     writeFile(settingsFolder + "/settings.txt", "1 1 0.5\n");
     const std::string shot = folder / "health.ppm";
     ChildProcess player =
-        startPlayer(folder, {"--port", std::to_string(server.port()), "--seconds", "2.5", "--screenshot", shot},
+        startPlayer(folder,
+                    {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "7", "--screenshot",
+                     shot},
                     {{"ASAN_OPTIONS", "detect_leaks=0"}});
     finish(player);
     const Ppm image = readPpm(shot);
@@ -202,13 +211,25 @@ TEST_F(ClientWorld, ScreenshotShowsHealthBarsAndTheCrosshair) {
 }
 
 TEST_F(ClientWorld, DemoWalksAndJumpsThroughUnreliableInputMessages) {
-    const std::vector<Json> sent = runAndRecordInputs({"--demo"}, 3);
+    const std::vector<Json> sent = runAndRecordInputs({"--demo"}, 5);
     // About one every 0.033 s from the welcome on, never faster.
     ASSERT_GT(sent.size(), 20u);
-    EXPECT_LE(sent.size(), 3 / 0.033 + 1);
-    int jumps = 0;
+    EXPECT_LE(sent.size(), 5 / 0.033 + 1);
+    // The demo's camera turns from the welcome on, but the character stands
+    // still until loading has ended.
+    std::size_t loading = 0;
     double lastYaw = -1;
-    for (const Json& message : sent) {
+    for (; loading < sent.size() && sent[loading].at("x").num(1) == 0 && sent[loading].at("z").num(1) == 0; ++loading) {
+        const double yaw = sent[loading].at("yaw").num(-1);
+        EXPECT_GE(yaw, lastYaw);
+        lastYaw = yaw;
+        EXPECT_FALSE(sent[loading].at("jump").boolean(true)) << sent[loading].dump();
+    }
+    EXPECT_GT(loading, 0u);
+    ASSERT_GT(sent.size() - loading, 10u);
+    int jumps = 0;
+    for (std::size_t i = loading; i < sent.size(); ++i) {
+        const Json& message = sent[i];
         SCOPED_TRACE(message.dump());
         // The demo's camera turns 0.3 radians a second, and the character
         // walks forward and a little to the right of it.
@@ -227,12 +248,12 @@ TEST_F(ClientWorld, DemoWalksAndJumpsThroughUnreliableInputMessages) {
         if (jump) ++jumps;
     }
     EXPECT_GT(jumps, 0);
-    EXPECT_LT(jumps, static_cast<int>(sent.size()));
+    EXPECT_LT(jumps, static_cast<int>(sent.size() - loading));
 }
 
 TEST_F(ClientWorld, SettingsFileAndZoomDecideTheMouseLock) {
     // No settings file: no shift lock, third person, nothing locked.
-    std::vector<Json> sent = runAndRecordInputs({}, 1.2);
+    std::vector<Json> sent = runAndRecordInputs({}, 3);
     ASSERT_FALSE(sent.empty());
     for (const Json& message : sent) EXPECT_FALSE(message.at("lock").boolean(true)) << message.dump();
     EXPECT_EQ(sent.front().dump(), R"({"jump":false,"lock":false,"t":"input","x":0,"yaw":0,"z":0})");
@@ -246,17 +267,17 @@ TEST_F(ClientWorld, SettingsFileAndZoomDecideTheMouseLock) {
     };
 
     // Zoomed in to first person from the start.
-    lockedAfterTheFirst(runAndRecordInputs({"--zoom", "0"}, 1.2));
+    lockedAfterTheFirst(runAndRecordInputs({"--zoom", "0"}, 3));
 
     // Shift lock switched on in the settings file the last session saved.
     const std::string folderPath = folder / "data/Zandrel/Player";
     std::filesystem::create_directories(folderPath);
     writeFile(folderPath + "/settings.txt", "1 1 0.5\n");
-    lockedAfterTheFirst(runAndRecordInputs({}, 1.2));
+    lockedAfterTheFirst(runAndRecordInputs({}, 3));
     EXPECT_EQ(readFile(folderPath + "/settings.txt"), "1 1 0.5\n");  // read, not rewritten
 
     // A game that does not offer shift lock keeps the mouse free whatever the setting.
-    sent = runAndRecordInputs({}, 2, R"({"t": "welcome", "name": "Ann", "opts": {"shiftlock": false}})");
+    sent = runAndRecordInputs({}, 3, R"({"t": "welcome", "name": "Ann", "opts": {"shiftlock": false}})");
     ASSERT_GT(sent.size(), 2u);
     for (const Json& message : sent) EXPECT_FALSE(message.at("lock").boolean(true)) << message.dump();
 }

@@ -17,6 +17,7 @@
 #include "net/replicate.h"
 #include "tests/client/message_state.h"
 #include "tests/support/child_process.h"
+#include "tests/hud/pictures_fixture.h"
 #include "tests/support/loopback_server.h"
 
 namespace {
@@ -43,12 +44,16 @@ Options currentOptions() {
     Options options;
     options.job = "job-a";
     options.ticket = "ticket-a";
+    options.api.clear();  // no web API: picture downloads fail at once
     return options;
 }
 
 // The session parts the dispatcher changes, with the current server's options.
 struct Targets : MessageState {
-    Targets() { options = currentOptions(); }
+    Targets() {
+        hudtest::cacheFolder();  // the welcome's downloads use a cache folder of the test's own
+        options = currentOptions();
+    }
 
     void dispatch(const Json& message) { dispatchMessage(message, targets()); }
     void receive(const std::string& text) { dispatch(Json::parse(text)); }
@@ -341,6 +346,68 @@ TEST_F(Dispatcher, SnapshotsReachThePartMapLightingAndCount) {
     EXPECT_EQ(frameParts[0].name, "Base");
     EXPECT_EQ(frameParts[0].position.y, 1);
     EXPECT_EQ(frameParts[1].name, "Tower");
+}
+
+// The loading screen learns the game from the first welcome only, and
+// counts what has come in.
+TEST_F(Dispatcher, LoadingScreenFollowsTheWelcomeGuiPlayersAndSnapshots) {
+    const loading::Screen& screen = session.loading;
+    session.now = 2.5;
+    receive(R"({"t":"welcome","name":"Ann","game":{"name":"Obby","creator":"Bo","id":42}})");
+    EXPECT_TRUE(screen.started);
+    EXPECT_EQ(screen.startedAt, 2.5);
+    EXPECT_EQ(screen.gameName, "Obby");
+    EXPECT_EQ(screen.creator, "Bo");
+    EXPECT_TRUE(screen.logoDownload.valid());
+    EXPECT_TRUE(screen.thumbnailDownload.valid());
+
+    session.now = 4;
+    receive(R"({"t":"welcome","name":"Cy","game":{"name":"Other","creator":"Di","id":7}})");
+    EXPECT_EQ(screen.startedAt, 2.5);
+    EXPECT_EQ(screen.gameName, "Obby");
+    EXPECT_EQ(session.status.playerName, "Cy");
+
+    EXPECT_FALSE(screen.guiReceived);
+    EXPECT_FALSE(screen.playersReceived);
+    receive(R"({"t":"players","list":[]})");
+    receive(R"({"t":"gui"})");
+    EXPECT_TRUE(screen.guiReceived);
+    EXPECT_TRUE(screen.playersReceived);
+
+    // Only the snapshots the buffer takes are counted.
+    receive(R"({"t":"snapshot","time":100})");
+    receive(R"({"t":"snapshot","time":100})");
+    receive(R"({"t":"snapshot","time":100.05})");
+    EXPECT_EQ(screen.snapshots, 2);
+    EXPECT_FALSE(screen.fading);  // the session, not the dispatcher, ends loading
+}
+
+// The pictures come from the web API: the platform icon, and the game's
+// thumbnail only for a game id above 0 that fits an int.
+TEST(DispatcherPictures, WelcomeDownloadsTheLogoAndTheThumbnailOfAValidGameId) {
+    hudtest::cacheFolder();
+    for (const auto& [game, thumbnail] : std::vector<std::pair<std::string, std::string>>{
+             {R"({"id":42})", "/render/game/42.rgba"},
+             {R"({"id":42.9})", "/render/game/42.rgba"},
+             {R"({"id":0})", ""},
+             {R"({"id":-3})", ""},
+             {R"({"id":1e300})", ""},
+             {R"({"id":"42"})", ""},
+             {"7", ""}}) {
+        SCOPED_TRACE(game);
+        zantest::LoopbackServer api({zantest::answer(zantest::httpText(404, ""))});
+        {
+            MessageState session;
+            session.options.api = api.url("");
+            dispatchMessage(Json::parse(R"({"t":"welcome","name":"Ann","game":)" + game + "}"), session.targets());
+            EXPECT_EQ(session.loading.thumbnailDownload.valid(), !thumbnail.empty());
+        }  // waits for the downloads
+        std::set<std::string> asked;
+        for (const std::string& request : api.requests()) asked.insert(zantest::requestTarget(request));
+        std::set<std::string> expected{"/render/favicon.rgba"};
+        if (!thumbnail.empty()) expected.insert(thumbnail);
+        EXPECT_EQ(asked, expected);
+    }
 }
 
 TEST_F(Dispatcher, OtherMessagesChangeNothing) {

@@ -10,6 +10,7 @@
 #include "client/dispatcher.h"
 #include "client/join_watchdog.h"
 #include "net/net.h"
+#include "tests/hud/pictures_fixture.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -29,13 +30,14 @@ struct Received {
 // and what the messages change.
 struct Session {
     explicit Session(const Options& options) : options(options) {
+        hudtest::cacheFolder();  // the welcome's downloads use a cache folder of the test's own
         join.connectStarted = net.startConnect(options.host, options.port);
     }
     void watch() { watchJoin(join, status, net, options, now); }
     void receive(const Json& message) {
         dispatchMessage(message,
                         {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, gui, hud,
-                         passDialog});
+                         passDialog, loading});
     }
 
     const Options& options;
@@ -52,6 +54,7 @@ struct Session {
     guiclient::Gui gui;
     social::Hud hud;
     PassDialog passDialog;
+    loading::Screen loading;
 };
 
 class JoinWatchdog : public testing::Test {
@@ -93,6 +96,7 @@ protected:
     Options options = [] {
         Options o;
         o.port = freeUdpPort();
+        o.api.clear();  // no web API: the loading screen's downloads fail at once
         return o;
     }();
     zan::NetServer server;

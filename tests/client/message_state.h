@@ -19,8 +19,13 @@ struct MessageState {
     double now = 0;
     guiclient::Gui gui;
     PassDialog passDialog;
+    loading::Screen loading;
+
+    // No web API: the loading screen's downloads of a "welcome" fail at once.
+    MessageState() { options.api.clear(); }
 
     MessageTargets targets() {
-        return {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, gui, hud, passDialog};
+        return {status, options, now, tools, maze, controls, snapshots, lighting, snapshotCount, gui, hud, passDialog,
+                loading};
     }
 };

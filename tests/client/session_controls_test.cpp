@@ -36,6 +36,7 @@ protected:
 TEST_F(SessionControls, LeftShiftSavesTheSettingsTheNextSessionReads) {
     {
         Session session(options, gl.window(), 0, restart);
+        session.loading.fading = true;  // loaded: the keys reach the controls
         EXPECT_EQ(session.settingsPath, settingsFile());
         EXPECT_FALSE(session.hud.settings.shiftLock);
         SDL_Event press{};
@@ -52,6 +53,33 @@ TEST_F(SessionControls, LeftShiftSavesTheSettingsTheNextSessionReads) {
     EXPECT_FALSE(next.hud.settings.shadows);
     EXPECT_TRUE(next.hud.settings.shiftLock);
     EXPECT_EQ(next.hud.settings.cameraSensitivity, 0.25);
+}
+
+// Until loading ends, keys and clicks are dropped; quitting still ends the
+// session.
+TEST_F(SessionControls, WhileLoadingOnlyQuitGetsThrough) {
+    Session session(options, gl.window(), 0, restart);
+    SDL_Event press{};
+    press.type = SDL_KEYDOWN;
+    press.key.keysym.scancode = SDL_SCANCODE_LSHIFT;
+    SDL_PushEvent(&press);
+    press.key.keysym.scancode = SDL_SCANCODE_W;
+    SDL_PushEvent(&press);
+    SDL_Event escape = press;
+    escape.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    SDL_PushEvent(&escape);
+    updateFrame(session);
+    EXPECT_FALSE(session.hud.settings.shiftLock);
+    EXPECT_FALSE(session.hud.menuOpen);
+    EXPECT_FALSE(session.controls.keys[SDL_SCANCODE_W]);
+    EXPECT_FALSE(std::filesystem::exists(settingsFile()));
+    EXPECT_TRUE(session.status.running);
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    updateFrame(session);
+    EXPECT_FALSE(session.status.running);
 }
 
 TEST_F(SessionControls, ZoomOptionSetsTheStartingDistance) {

@@ -122,6 +122,8 @@ TEST_F(SessionLoop, TimedStopWritesTheFinishedFrame) {
     options.screenshot = folder / "frame.ppm";
     Session session(options, gl.window(), 0, restart);
     session.tools = {{"Sword", true}};
+    session.loading.fading = true;  // faded out: the world and the tool bar show
+    session.loading.fade = 0;
     testing::internal::CaptureStdout();
     ASSERT_TRUE(updateFrame(session));
     drawFrame(session);

@@ -1,0 +1,123 @@
+#include "client/hud/loading_screen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <SDL_opengl.h>
+
+#include "client/draw/font.h"
+#include "client/draw/primitives.h"
+#include "client/gui/pen.h"
+#include "client/hud/shapes.h"
+
+namespace loading {
+
+namespace {
+
+constexpr double kLogoSide = 56;
+constexpr double kBlue[3] = {0.25, 0.5, 0.95};
+constexpr double kMuted[3] = {0.62, 0.68, 0.78};
+
+guiclient::Pen pen(bool bold, int size) {
+    return {&mazeHud::font::atlas(bold, size), 1};
+}
+
+void centred(const guiclient::Pen& pen, double cx, double baseline, std::string_view text, const double colour[3],
+             double a) {
+    guiclient::drawString(pen, cx - pen.width(text) / 2, baseline, text, colour[0], colour[1], colour[2], a);
+}
+
+void drawLogo(std::uint32_t logo, double cx, double y, double width, double a) {
+    if (logo == 0) {
+        const double side = std::abs(width);
+        mazeHud::rectangle(cx - side / 2, y, side, kLogoSide, kBlue[0], kBlue[1], kBlue[2], 1);
+        return;
+    }
+    mazeHud::flushText();
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, logo);
+    glColor4d(1, 1, 1, a);
+    glBegin(GL_QUADS);
+    glTexCoord2d(0, 1);
+    glVertex2d(cx - width / 2, y);
+    glTexCoord2d(1, 1);
+    glVertex2d(cx + width / 2, y);
+    glTexCoord2d(1, 0);
+    glVertex2d(cx + width / 2, y + kLogoSide);
+    glTexCoord2d(0, 0);
+    glVertex2d(cx - width / 2, y + kLogoSide);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+}
+
+}  // namespace
+
+Layout layout(int w, int h) {
+    Layout l;
+    l.cx = w / 2.0;
+    const double g = w - 80.0;
+    l.pictureW = g >= 480 ? 480 : g;
+    l.pictureH = g >= 480 ? 270 : g * 9 / 16;
+    l.pictureX = l.cx - l.pictureW / 2;
+    l.pictureY = std::max(h / 2.0 - 250, 24.0);
+    const double below = l.pictureY + l.pictureH + 28;
+    l.titleBaseline = below + 24;
+    l.creatorBaseline = below + 52;
+    l.logoY = below + 92;
+    l.barW = std::min(g, 320.0);
+    l.barX = l.cx - l.barW / 2;
+    l.barY = l.logoY + 84;
+    l.statusBaseline = l.barY + 32;
+    return l;
+}
+
+double logoWidth(double spin) {
+    return kLogoSide * std::cos(3.2 * spin);
+}
+
+Screen::~Screen() {
+    // A screen that never showed a picture needs no OpenGL context to go.
+    if (logo != 0) glDeleteTextures(1, &logo);
+    if (thumbnail != 0) glDeleteTextures(1, &thumbnail);
+}
+
+void Screen::draw(int w, int h) const {
+    if (fading && fade <= 0.001) return;
+    const double a = fading ? fade : 1;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, w, h, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const double savedScale = mazeHud::alphaScale;
+    mazeHud::alphaScale = a;
+
+    mazeHud::rectangle(0, 0, w, h, 0.055, 0.067, 0.09, 1);
+    if (!started) {
+        constexpr std::string_view connecting = "Connecting to the game...";
+        mazeHud::text((w - mazeHud::textWidth(connecting, 24)) / 2, h / 2, connecting, 24);
+    } else {
+        const Layout l = layout(w, h);
+        if (thumbnail != 0)
+            social::picture(thumbnail, l.pictureX, l.pictureY, l.pictureW, l.pictureH, 0);
+        else
+            mazeHud::rectangle(l.pictureX, l.pictureY, l.pictureW, l.pictureH, 0.11, 0.13, 0.17, 1);
+        const double title[3] = {0.95, 0.97, 1};
+        centred(pen(true, 30), l.cx, l.titleBaseline, gameName.empty() ? "Zandrel" : gameName, title, a);
+        if (!creator.empty()) centred(pen(true, 18), l.cx, l.creatorBaseline, "by " + creator, kMuted, a);
+        drawLogo(logo, l.cx, l.logoY, logoWidth(spin), a);
+        mazeHud::rectangle(l.barX, l.barY, l.barW, 6, 0.16, 0.19, 0.25, 1);
+        mazeHud::rectangle(l.barX, l.barY, l.barW * progress, 6, kBlue[0], kBlue[1], kBlue[2], 1);
+        centred(pen(false, 14), l.cx, l.statusBaseline, status + "...", kMuted, a);
+    }
+    mazeHud::flushText();
+    mazeHud::alphaScale = savedScale;
+    glEnable(GL_DEPTH_TEST);
+}
+
+}  // namespace loading
