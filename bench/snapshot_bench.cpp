@@ -183,6 +183,24 @@ void SnapshotInterpolateFrame(benchmark::State& bench) {
 }
 BENCHMARK(SnapshotInterpolateFrame)->Unit(benchmark::kMicrosecond);
 
+// The same in the first frame after the newer snap came in, when the frame
+// part list is copied from it whole.
+void SnapshotInterpolateFirstFrame(benchmark::State& bench) {
+    SnapshotState state;
+    zan::LightingParams lighting;
+    applySnapshot(Json::parse(snapshotText(100, 0)), 5, state, lighting);
+    applySnapshot(Json::parse(snapshotText(100.05, 1)), 5.05, state, lighting);
+    std::vector<DrawPart> frame;
+    for (auto _ : bench) {
+        state.renderTime = 100.025;
+        state.frameSource.reset();  // as if the list showed another snap last frame
+        interpolateFrame(state, 5.15, 0, frame);
+        benchmark::DoNotOptimize(frame.data());
+    }
+    bench.SetItemsProcessed(bench.iterations() * partCount);
+}
+BENCHMARK(SnapshotInterpolateFirstFrame)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

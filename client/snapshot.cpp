@@ -200,8 +200,11 @@ private:
 }  // namespace
 
 SnapParts::SnapParts(std::vector<DrawPart> parts) {
-    parts_.reserve(parts.size());
-    for (DrawPart& part : parts) parts_.push_back(std::make_shared<const DrawPart>(std::move(part)));
+    std::stable_sort(parts.begin(), parts.end(), [](const DrawPart& a, const DrawPart& b) { return a.id < b.id; });
+    std::vector<SharedPart> shared;
+    shared.reserve(parts.size());
+    for (DrawPart& part : parts) shared.push_back(std::make_shared<const DrawPart>(std::move(part)));
+    parts_ = std::make_shared<const std::vector<SharedPart>>(std::move(shared));
 }
 
 std::size_t partFootprint(const DrawPart& part) {

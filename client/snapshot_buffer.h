@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "client/lighting.h"
@@ -36,22 +34,17 @@ private:
 // The snapshot buffer holds at most this many snaps.
 constexpr std::size_t maxSnaps = 16;
 
-// The parts of one buffered snap by the key interpolation matches them on:
-// parts with an id by id, parts without one by model and name.
-struct SnapIndex {
-    const Snap* snap = nullptr;  // the snap indexed, with its time: buffered
-    double time = 0;             // times only grow, so the pair names one snap
-    std::unordered_map<std::uint32_t, const DrawPart*> byId;
-    std::unordered_map<std::string, const DrawPart*> byName;
-};
-
 // Everything the snapshots build up over one session, lighting aside.
 struct SnapshotState {
     PartMap partMap;
     std::deque<Snap> snaps;  // oldest first, strictly increasing times
     double clockOffset = 0;  // estimate of session clock minus server time, seconds
     double renderTime = -1;  // the server time shown in this frame
-    SnapIndex olderIndex;    // the index of snaps.front(), kept across frames until it leaves
+    // The snap whose parts the frame part list holds, and that list's
+    // storage: the parts it shares with the snap shown next need not be
+    // copied again, only the members that blending moved.
+    SnapParts::Shared frameSource;
+    const DrawPart* frameStorage = nullptr;
 };
 
 // Applies one "snapshot" message received at session clock `now`: lighting,
