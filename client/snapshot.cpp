@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "core/json_int.h"
 #include "core/json_reader.h"
@@ -26,7 +27,7 @@ std::int32_t itemId(const Json& value) {
 enum class Member { None, Name, Model, Face, Position, Size, Colour, Transparency, Yaw, Origin, Rotation, Id,
                     Mesh, Tex, Shirt, Pants, TShirt, Arm, Hp };
 
-Member memberOf(const std::string& key) {
+Member memberOf(std::string_view key) {
     switch (key.size()) {
     case 1:
         switch (key[0]) {
@@ -144,9 +145,18 @@ DrawPart parsePart(const Json& record) {
     return part;
 }
 
+// The string member a key names.
+std::string& stringMember(DrawPart& part, Member member) {
+    switch (member) {
+    case Member::Name: return part.name;
+    case Member::Model: return part.model;
+    default: return part.face;
+    }
+}
+
 // The same record read from the text: a member named more than once takes
 // its last value, as the record's JSON object does.
-DrawPart readPart(zan::JsonReader& reader, std::string& key) {
+DrawPart readPart(zan::JsonReader& reader, std::string& scratch) {
     DrawPart part;
     if (!reader.next('{')) {
         reader.value();
@@ -154,21 +164,20 @@ DrawPart readPart(zan::JsonReader& reader, std::string& key) {
     }
     if (!reader.openObject()) return part;
     do {
-        reader.memberName(key);
-        const Member member = memberOf(key);
+        const Member member = memberOf(reader.memberName(scratch));
         if (isTriple(member) && reader.next('[')) {
             double components[3] = {};
             std::size_t count = 0;
             if (reader.openArray()) {
                 do {
-                    const Json element = reader.value();
-                    if (count < 3) components[count++] = element.num(0);
+                    double number = 0;
+                    const bool isNumber = reader.number(number);
+                    if (count < 3) components[count++] = isNumber ? number : 0;
                 } while (reader.nextElement());
             }
             setTriple(part, member, components, count);
         } else if (isString(member) && reader.next('"')) {
-            const std::string text = reader.str();
-            setString(part, member, &text);
+            reader.str(stringMember(part, member));
         } else {
             setMember(part, member, reader.value());
         }
@@ -230,9 +239,9 @@ std::vector<DrawPart> readSnapshotParts(zan::JsonReader& reader) {
         reader.value();
         return parts.take();
     }
-    std::string key;
+    std::string scratch;  // for member names with escapes
     if (reader.openArray()) {
-        do parts.add(readPart(reader, key));
+        do parts.add(readPart(reader, scratch));
         while (reader.nextElement());
     }
     return parts.take();
