@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <string_view>
 
 #include "core/json_int.h"
@@ -214,6 +215,29 @@ SnapParts::SnapParts(std::vector<DrawPart> parts) {
     shared.reserve(parts.size());
     for (DrawPart& part : parts) shared.push_back(std::make_shared<const DrawPart>(std::move(part)));
     parts_ = std::make_shared<const std::vector<SharedPart>>(std::move(shared));
+}
+
+namespace {
+
+bool sameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool sameBits(const zan::Vec3& a, const zan::Vec3& b) {
+    return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z);
+}
+
+}  // namespace
+
+bool samePart(const DrawPart& a, const DrawPart& b) {
+    // The members that change most often come first.
+    return a.id == b.id && sameBits(a.position, b.position) && sameBits(a.rotation, b.rotation) &&
+           sameBits(a.yaw, b.yaw) && sameBits(a.origin, b.origin) && sameBits(a.armAngle, b.armAngle) &&
+           sameBits(a.hp, b.hp) && sameBits(a.transparency, b.transparency) && sameBits(a.size, b.size) &&
+           sameBits(a.colour.r, b.colour.r) && sameBits(a.colour.g, b.colour.g) &&
+           sameBits(a.colour.b, b.colour.b) && a.hasYaw == b.hasYaw && a.hasArm == b.hasArm && a.mesh == b.mesh &&
+           a.tex == b.tex && a.shirt == b.shirt && a.pants == b.pants && a.tshirt == b.tshirt && a.name == b.name &&
+           a.model == b.model && a.face == b.face;
 }
 
 std::size_t partFootprint(const DrawPart& part) {

@@ -99,6 +99,10 @@ struct Snap {
     SnapParts parts;
 };
 
+// Whether two parts are the same in every member, numbers bit for bit (so
+// that one may stand for the other: 0 and -0 differ, a NaN equals itself).
+bool samePart(const DrawPart& a, const DrawPart& b);
+
 // The memory a part takes: its record and the text of its strings.
 std::size_t partFootprint(const DrawPart& part);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "client/lighting.h"
@@ -16,10 +17,14 @@
 // ignored, and the part map stays as it was.
 class PartMap {
 public:
-    // Inserts the part under its id or replaces the one there.
+    // Inserts the part under its id or replaces the one there. A part the
+    // same as the one there keeps that record, which the buffered snaps
+    // share then.
     void upsert(DrawPart part);
     // An id that is not in the map does nothing.
     void erase(std::uint32_t id);
+    // Empties the map. Until the next clear, parts upserted that are the
+    // same as the ones it held keep their records.
     void clear();
 
     const std::map<std::uint32_t, SharedPart>& parts() const { return parts_; }
@@ -27,8 +32,16 @@ public:
     std::size_t bytes() const { return bytes_; }
 
 private:
+    // The record held before the last clear under the id, if any.
+    const SharedPart* clearedRecord(std::uint32_t id);
+
     std::map<std::uint32_t, SharedPart> parts_;
     std::size_t bytes_ = 0;
+    // The parts held before the last clear in ascending id order, and where
+    // the last look there ended: parts come in ascending id order, so the
+    // next one is usually a step or two further on.
+    std::vector<std::pair<std::uint32_t, SharedPart>> cleared_;
+    std::size_t clearedAt_ = 0;
 };
 
 // The snapshot buffer holds at most this many snaps.
