@@ -21,7 +21,6 @@ Json::Json(const Json&) = default;
 Json::Json(Json&&) noexcept = default;
 Json& Json::operator=(const Json&) = default;
 Json& Json::operator=(Json&&) noexcept = default;
-Json::~Json() = default;
 
 const Json& Json::at(const std::string& name) const {
     static const Json nul;
