@@ -391,33 +391,34 @@ constexpr bool isDigit(char c) {
 // of ten p up to 22, the value is m * 10^p or m / 10^p, one correctly
 // rounded operation on two exact doubles, just as strtod rounds; other plain
 // decimals go to std::from_chars, which reads them as strtod does;
-// everything else goes to strtod itself.
+// everything else goes to strtod itself. A NUL must follow the text's `end`:
+// it stops every scan here.
 const char* readNumber(const char* begin, const char* end, double& out) {
     const char* p = begin;
-    const bool negative = p < end && *p == '-';
+    const bool negative = *p == '-';
     if (negative) ++p;
-    if (p < end && isDigit(*p)) {
+    if (isDigit(*p)) {
         // The digits wrap around beyond 19, which sends the number on.
         std::uint64_t mantissa = 0;
         const char* whole = p;
-        for (; p < end && isDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        for (; isDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
         long digits = p - whole;
-        const bool hexPrefix = digits == 1 && *whole == '0' && p < end && (*p == 'x' || *p == 'X');
+        const bool hexPrefix = digits == 1 && *whole == '0' && (*p == 'x' || *p == 'X');
         if (!hexPrefix) {
             long exponent = 0;
-            if (p < end && *p == '.') {
+            if (*p == '.') {
                 const char* fraction = ++p;
-                for (; p < end && isDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+                for (; isDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
                 exponent = -(p - fraction);
                 digits += p - fraction;
             }
-            if (p < end && (*p == 'e' || *p == 'E')) {
+            if (*p == 'e' || *p == 'E') {
                 const char* q = p + 1;
-                const bool negativeExponent = q < end && *q == '-';
-                if (q < end && (*q == '-' || *q == '+')) ++q;
-                if (q < end && isDigit(*q)) {
+                const bool negativeExponent = *q == '-';
+                if (*q == '-' || *q == '+') ++q;
+                if (isDigit(*q)) {
                     long written = 0;
-                    for (; q < end && isDigit(*q); ++q)
+                    for (; isDigit(*q); ++q)
                         if (written < 100000) written = written * 10 + (*q - '0');
                     exponent += negativeExponent ? -written : written;
                     p = q;
