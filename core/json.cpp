@@ -440,6 +440,26 @@ const char* readNumber(const char* begin, const char* end, double& out) {
     return stop;
 }
 
+// The offset of the first double quote or backslash in s from `at` on, or
+// n when there is none before n. Eight bytes are tested at a time while
+// eight remain.
+std::size_t quoteOrBackslash(const char* s, std::size_t at, std::size_t n) {
+    static_assert(std::endian::native == std::endian::little, "the first byte in memory is the lowest");
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    constexpr std::uint64_t quotes = ones * '"', backslashes = ones * '\\';
+    for (; at + 8 <= n; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s + at, 8);
+        // A byte of x is zero where the word held the byte sought; the
+        // lowest flagged byte is always a true one.
+        const std::uint64_t q = word ^ quotes, b = word ^ backslashes;
+        const std::uint64_t found = ((q - ones) & ~q & highs) | ((b - ones) & ~b & highs);
+        if (found) return at + static_cast<std::size_t>(std::countr_zero(found) / 8);
+    }
+    while (at < n && s[at] != '"' && s[at] != '\\') ++at;
+    return at;
+}
+
 void appendUtf8(uint32_t cp, std::string& out) {
     auto byte = [&out](uint32_t b) { out += static_cast<char>(static_cast<unsigned char>(b & 0xFF)); };
     if (cp <= 0x7F) {
@@ -506,8 +526,7 @@ std::string_view JsonReader::memberName(std::string& scratch) {
     if (!more() || data[pos] != '"') fail("expected key");
     // Most names hold no escapes: they are read where they lie.
     const std::size_t start = pos + 1;
-    std::size_t end = start;
-    while (end < size && data[end] != '"' && data[end] != '\\') ++end;
+    const std::size_t end = quoteOrBackslash(data, start, size);
     std::string_view name;
     if (end < size && data[end] == '"') {
         name = std::string_view(data + start, end - start);
@@ -670,7 +689,7 @@ void JsonReader::str(std::string& out) {
     std::size_t at = pos + 1;
     for (;;) {
         const std::size_t run = at;
-        while (at < n && s[at] != '"' && s[at] != '\\') ++at;
+        at = quoteOrBackslash(s, at, n);
         out.append(s + run, at - run);
         if (at >= n) break;
         if (s[at] == '"') {
