@@ -166,6 +166,24 @@ void SnapshotDispatchFromText(benchmark::State& bench) {
 }
 BENCHMARK(SnapshotDispatchFromText)->Unit(benchmark::kMicrosecond);
 
+// The same with every part moved since the snapshot before, so that no part
+// keeps its record: two full snapshots in turn, all parts shifted.
+void SnapshotDispatchMovedFromText(benchmark::State& bench) {
+    const std::string texts[] = {snapshotText(std::nullopt, 0), snapshotText(std::nullopt, 1)};
+    SnapshotState state;
+    zan::LightingParams lighting;
+    double now = 0;
+    std::size_t turn = 0;
+    for (auto _ : bench) {
+        now += 0.05;
+        ReceivedMessage received = readMessage(texts[turn++ % 2]);
+        benchmark::DoNotOptimize(
+            applySnapshot(received.message, std::move(*received.snapshotParts), now, state, lighting));
+    }
+    bench.SetBytesProcessed(bench.iterations() * static_cast<std::int64_t>(texts[0].size()));
+}
+BENCHMARK(SnapshotDispatchMovedFromText)->Unit(benchmark::kMicrosecond);
+
 // One frame between two buffered snaps of 5,000 parts, every part moved.
 void SnapshotInterpolateFrame(benchmark::State& bench) {
     SnapshotState state;
@@ -182,6 +200,24 @@ void SnapshotInterpolateFrame(benchmark::State& bench) {
     bench.SetItemsProcessed(bench.iterations() * partCount);
 }
 BENCHMARK(SnapshotInterpolateFrame)->Unit(benchmark::kMicrosecond);
+
+// The same in the first frame after the newer snap came in with every part
+// moved, when the frame part list is copied from it whole.
+void SnapshotInterpolateFirstFrame(benchmark::State& bench) {
+    SnapshotState state;
+    zan::LightingParams lighting;
+    applySnapshot(Json::parse(snapshotText(100, 0)), 5, state, lighting);
+    applySnapshot(Json::parse(snapshotText(100.05, 1)), 5.05, state, lighting);
+    std::vector<DrawPart> frame;
+    for (auto _ : bench) {
+        state.renderTime = 100.025;
+        state.frameSource.reset();  // as if the list showed another snap last frame
+        interpolateFrame(state, 5.15, 0, frame);
+        benchmark::DoNotOptimize(frame.data());
+    }
+    bench.SetItemsProcessed(bench.iterations() * partCount);
+}
+BENCHMARK(SnapshotInterpolateFirstFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

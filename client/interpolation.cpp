@@ -31,55 +31,81 @@ double blendDegrees(double from, double to, double alpha) {
     return std::abs(to - from) < 90 ? lerp(from, to, alpha) : to;
 }
 
-// Moves `part` (its state in the newer snap) back towards `older`, its state in
-// the older snap. Only position, origin, rotation and yaw are blended.
-void blend(DrawPart& part, const DrawPart& older, double alpha) {
-    part.position = lerp(older.position, part.position, alpha);
-    part.origin = lerp(older.origin, part.origin, alpha);
-    part.rotation = {blendDegrees(older.rotation.x, part.rotation.x, alpha),
-                     blendDegrees(older.rotation.y, part.rotation.y, alpha),
-                     blendDegrees(older.rotation.z, part.rotation.z, alpha)};
-    // The IEEE remainder is in -pi..pi, so the turn takes the shorter way.
-    part.yaw = older.yaw + std::remainder(part.yaw - older.yaw, 2 * std::numbers::pi) * alpha;
+// The members of `part` that blending moves, as `shown` has them.
+void restoreMoved(DrawPart& part, const DrawPart& shown) {
+    part.position = shown.position;
+    part.origin = shown.origin;
+    part.rotation = shown.rotation;
+    part.yaw = shown.yaw;
+}
+
+// Sets the members of `part` that blending moves between their states in the
+// older snap and in the newer one. Every other member keeps the newer state.
+void blend(DrawPart& part, const DrawPart& older, const DrawPart& newer, double alpha) {
+    part.position = lerp(older.position, newer.position, alpha);
+    part.origin = lerp(older.origin, newer.origin, alpha);
+    part.rotation = {blendDegrees(older.rotation.x, newer.rotation.x, alpha),
+                     blendDegrees(older.rotation.y, newer.rotation.y, alpha),
+                     blendDegrees(older.rotation.z, newer.rotation.z, alpha)};
+    // The IEEE remainder is in -pi..pi, so the turn takes the shorter way. A
+    // turn already in that range is its own remainder, which spares most
+    // parts (those that never turn) the costly call.
+    const double turn = newer.yaw - older.yaw;
+    const double shorter = std::abs(turn) <= std::numbers::pi ? turn : std::remainder(turn, 2 * std::numbers::pi);
+    part.yaw = older.yaw + shorter * alpha;
 }
 
 std::string nameKey(const DrawPart& part) {
     return part.model + "/" + part.name;
 }
 
-// Indexes the older snap unless it is the one already indexed (the same snap
-// stays the older one for several frames). The first part of a key counts.
-const SnapIndex& indexOf(const Snap& snap, SnapIndex& index) {
-    if (index.snap == &snap && index.time == snap.time) return index;
-    index.snap = &snap;
-    index.time = snap.time;
-    index.byId.clear();
-    index.byName.clear();
-    index.byId.reserve(snap.parts.size());
-    for (const DrawPart& part : snap.parts) {
-        if (part.id != 0)
-            index.byId.try_emplace(part.id, &part);
-        else
-            index.byName.try_emplace(nameKey(part), &part);
+// Finds each part's state in the older snap. Both snaps list their parts in
+// ascending id order, so the parts without an id come first and the parts
+// with one are matched by walking the two lists together; the first part of
+// an id counts. A part without an id matches the first part without one of
+// the same model and name (a snap of the part map holds one at most).
+class OlderParts {
+public:
+    explicit OlderParts(const SnapParts& parts) : parts_(parts) {
+        while (withId_ < parts_.size() && parts_[withId_].id == 0) ++withId_;
+        next_ = withId_;
     }
-    return index;
-}
 
-// The part's state in the indexed snap; an id part never matches by name.
-const DrawPart* match(const SnapIndex& index, const DrawPart& part) {
-    if (part.id != 0) {
-        const auto found = index.byId.find(part.id);
-        return found == index.byId.end() ? nullptr : found->second;
+    // Asked for the parts of the newer snap in their order.
+    const DrawPart* match(const DrawPart& part) {
+        if (part.id == 0) {
+            const std::string key = nameKey(part);
+            for (std::size_t i = 0; i < withId_; ++i)
+                if (nameKey(parts_[i]) == key) return &parts_[i];
+            return nullptr;
+        }
+        while (next_ < parts_.size() && parts_[next_].id < part.id) ++next_;
+        return next_ < parts_.size() && parts_[next_].id == part.id ? &parts_[next_] : nullptr;
     }
-    const auto found = index.byName.find(nameKey(part));
-    return found == index.byName.end() ? nullptr : found->second;
-}
 
-// Copies the snap's parts into the frame's list, reusing the list's storage
-// (and its strings') from the frame before.
-void copyParts(const SnapParts& parts, std::vector<DrawPart>& frameParts) {
+private:
+    const SnapParts& parts_;
+    std::size_t withId_ = 0;  // the parts without an id come before this
+    std::size_t next_ = 0;    // no older part before this matches a later id
+};
+
+// Makes the frame part list hold the snap's parts, apart from the members
+// that blending moves, which the caller sets. A slot is copied only when its
+// part is not the one it held already: the list showed the same snap last
+// frame, or a snap that shares the part (a part that did not change between
+// two snapshots is one shared record).
+void showSnap(const Snap& snap, SnapshotState& state, std::vector<DrawPart>& frameParts) {
+    const std::vector<SharedPart>& parts = *snap.parts.shared();
+    const std::vector<SharedPart>* held = state.frameSource.get();
+    if (!held || state.frameStorage != frameParts.data() || frameParts.size() != held->size()) held = nullptr;
+    if (held == &parts) return;
+    const std::size_t reusable = held ? held->size() : 0;
+    // Reuses the list's storage (and its strings') from the frame before.
     frameParts.resize(parts.size());
-    for (std::size_t i = 0; i < parts.size(); ++i) frameParts[i] = parts[i];
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        if (i >= reusable || (*held)[i] != parts[i]) frameParts[i] = *parts[i];
+    state.frameSource = snap.parts.shared();
+    state.frameStorage = frameParts.data();
 }
 
 }  // namespace
@@ -92,15 +118,20 @@ void interpolateFrame(SnapshotState& state, double now, double dt, std::vector<D
 
     const Snap& older = snaps[0];
     if (snaps.size() == 1 || state.renderTime <= older.time) {
-        copyParts(older.parts, frameParts);
+        showSnap(older, state, frameParts);
+        for (std::size_t i = 0; i < frameParts.size(); ++i) restoreMoved(frameParts[i], older.parts[i]);
         return;
     }
     const Snap& newer = snaps[1];
-    copyParts(newer.parts, frameParts);
+    showSnap(newer, state, frameParts);
     const double alpha =
         std::clamp((state.renderTime - older.time) / std::max(0.0001, newer.time - older.time), 0.0, 1.0);
-    const SnapIndex& olderParts = indexOf(older, state.olderIndex);
-    for (DrawPart& part : frameParts) {
-        if (const DrawPart* olderPart = match(olderParts, part)) blend(part, *olderPart, alpha);
+    OlderParts olderParts(older.parts);
+    for (std::size_t i = 0; i < frameParts.size(); ++i) {
+        const DrawPart& shown = newer.parts[i];
+        if (const DrawPart* olderPart = olderParts.match(shown))
+            blend(frameParts[i], *olderPart, shown, alpha);
+        else
+            restoreMoved(frameParts[i], shown);
     }
 }

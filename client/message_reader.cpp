@@ -1,5 +1,6 @@
 #include "client/message_reader.h"
 
+#include <string_view>
 #include <utility>
 
 #include "core/json_reader.h"
@@ -15,15 +16,15 @@ ReceivedMessage readMessage(const std::string& text) {
     std::vector<DrawPart> parts;
     bool hasParts = false;
     if (reader.openObject()) {
-        std::string name;
+        std::string scratch;
         do {
-            reader.memberName(name);
+            const std::string_view name = reader.memberName(scratch);
             if (name == "parts") {
                 // A repeated name takes its last value, as in an object.
                 parts = readSnapshotParts(reader);
                 hasParts = true;
             } else {
-                members.insert_or_assign(name, reader.value());
+                members.insert_or_assign(std::string(name), reader.value());
             }
         } while (reader.nextMember());
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <string_view>
 
 #include "core/json_int.h"
 #include "core/json_reader.h"
@@ -26,7 +28,7 @@ std::int32_t itemId(const Json& value) {
 enum class Member { None, Name, Model, Face, Position, Size, Colour, Transparency, Yaw, Origin, Rotation, Id,
                     Mesh, Tex, Shirt, Pants, TShirt, Arm, Hp };
 
-Member memberOf(const std::string& key) {
+Member memberOf(std::string_view key) {
     switch (key.size()) {
     case 1:
         switch (key[0]) {
@@ -144,9 +146,18 @@ DrawPart parsePart(const Json& record) {
     return part;
 }
 
+// The string member a key names.
+std::string& stringMember(DrawPart& part, Member member) {
+    switch (member) {
+    case Member::Name: return part.name;
+    case Member::Model: return part.model;
+    default: return part.face;
+    }
+}
+
 // The same record read from the text: a member named more than once takes
 // its last value, as the record's JSON object does.
-DrawPart readPart(zan::JsonReader& reader, std::string& key) {
+DrawPart readPart(zan::JsonReader& reader, std::string& scratch) {
     DrawPart part;
     if (!reader.next('{')) {
         reader.value();
@@ -154,21 +165,20 @@ DrawPart readPart(zan::JsonReader& reader, std::string& key) {
     }
     if (!reader.openObject()) return part;
     do {
-        reader.memberName(key);
-        const Member member = memberOf(key);
+        const Member member = memberOf(reader.memberName(scratch));
         if (isTriple(member) && reader.next('[')) {
             double components[3] = {};
             std::size_t count = 0;
             if (reader.openArray()) {
                 do {
-                    const Json element = reader.value();
-                    if (count < 3) components[count++] = element.num(0);
+                    double number = 0;
+                    const bool isNumber = reader.number(number);
+                    if (count < 3) components[count++] = isNumber ? number : 0;
                 } while (reader.nextElement());
             }
             setTriple(part, member, components, count);
         } else if (isString(member) && reader.next('"')) {
-            const std::string text = reader.str();
-            setString(part, member, &text);
+            reader.str(stringMember(part, member));
         } else {
             setMember(part, member, reader.value());
         }
@@ -200,8 +210,34 @@ private:
 }  // namespace
 
 SnapParts::SnapParts(std::vector<DrawPart> parts) {
-    parts_.reserve(parts.size());
-    for (DrawPart& part : parts) parts_.push_back(std::make_shared<const DrawPart>(std::move(part)));
+    std::stable_sort(parts.begin(), parts.end(), [](const DrawPart& a, const DrawPart& b) { return a.id < b.id; });
+    std::vector<SharedPart> shared;
+    shared.reserve(parts.size());
+    for (DrawPart& part : parts) shared.push_back(std::make_shared<const DrawPart>(std::move(part)));
+    parts_ = std::make_shared<const std::vector<SharedPart>>(std::move(shared));
+}
+
+namespace {
+
+bool sameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool sameBits(const zan::Vec3& a, const zan::Vec3& b) {
+    return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z);
+}
+
+}  // namespace
+
+bool samePart(const DrawPart& a, const DrawPart& b) {
+    // The members that change most often come first.
+    return a.id == b.id && sameBits(a.position, b.position) && sameBits(a.rotation, b.rotation) &&
+           sameBits(a.yaw, b.yaw) && sameBits(a.origin, b.origin) && sameBits(a.armAngle, b.armAngle) &&
+           sameBits(a.hp, b.hp) && sameBits(a.transparency, b.transparency) && sameBits(a.size, b.size) &&
+           sameBits(a.colour.r, b.colour.r) && sameBits(a.colour.g, b.colour.g) &&
+           sameBits(a.colour.b, b.colour.b) && a.hasYaw == b.hasYaw && a.hasArm == b.hasArm && a.mesh == b.mesh &&
+           a.tex == b.tex && a.shirt == b.shirt && a.pants == b.pants && a.tshirt == b.tshirt && a.name == b.name &&
+           a.model == b.model && a.face == b.face;
 }
 
 std::size_t partFootprint(const DrawPart& part) {
@@ -227,9 +263,9 @@ std::vector<DrawPart> readSnapshotParts(zan::JsonReader& reader) {
         reader.value();
         return parts.take();
     }
-    std::string key;
+    std::string scratch;  // for member names with escapes
     if (reader.openArray()) {
-        do parts.add(readPart(reader, key));
+        do parts.add(readPart(reader, scratch));
         while (reader.nextElement());
     }
     return parts.take();

@@ -69,20 +69,27 @@ public:
         std::vector<SharedPart>::const_iterator at_;
     };
 
-    SnapParts() = default;
-    explicit SnapParts(std::vector<SharedPart> parts) : parts_(std::move(parts)) {}
-    // A snap of parts of its own (tests and tools build snaps this way).
+    SnapParts() : SnapParts(std::vector<SharedPart>()) {}
+    explicit SnapParts(std::vector<SharedPart> parts)
+        : parts_(std::make_shared<const std::vector<SharedPart>>(std::move(parts))) {}
+    // A snap of parts of its own (tests and tools build snaps this way),
+    // put in ascending id order; parts of one id keep their order.
     SnapParts(std::vector<DrawPart> parts);
     SnapParts(std::initializer_list<DrawPart> parts) : SnapParts(std::vector<DrawPart>(parts)) {}
 
-    std::size_t size() const { return parts_.size(); }
-    bool empty() const { return parts_.empty(); }
-    const DrawPart& operator[](std::size_t i) const { return *parts_[i]; }
-    Iterator begin() const { return Iterator(parts_.begin()); }
-    Iterator end() const { return Iterator(parts_.end()); }
+    std::size_t size() const { return parts_->size(); }
+    bool empty() const { return parts_->empty(); }
+    const DrawPart& operator[](std::size_t i) const { return *(*parts_)[i]; }
+    Iterator begin() const { return Iterator(parts_->begin()); }
+    Iterator end() const { return Iterator(parts_->end()); }
+
+    // The list itself, shared by the copies of this snap: two snaps are
+    // the same when they share it.
+    using Shared = std::shared_ptr<const std::vector<SharedPart>>;
+    const Shared& shared() const { return parts_; }
 
 private:
-    std::vector<SharedPart> parts_;
+    Shared parts_;
 };
 
 // One buffered snapshot: the server time and the whole part map at that
@@ -91,6 +98,10 @@ struct Snap {
     double time = 0;
     SnapParts parts;
 };
+
+// Whether two parts are the same in every member, numbers bit for bit (so
+// that one may stand for the other: 0 and -0 differ, a NaN equals itself).
+bool samePart(const DrawPart& a, const DrawPart& b);
 
 // The memory a part takes: its record and the text of its strings.
 std::size_t partFootprint(const DrawPart& part);

@@ -51,6 +51,12 @@ Snap snapOf(const PartMap& partMap, double time) {
     return Snap{time, SnapParts(std::move(parts))};
 }
 
+// The record for `part`: `held` when that is the same part, else a new one.
+SharedPart recordOf(DrawPart&& part, const SharedPart* held) {
+    if (held && samePart(**held, part)) return *held;
+    return std::make_shared<const DrawPart>(std::move(part));
+}
+
 }  // namespace
 
 void PartMap::upsert(DrawPart part) {
@@ -62,11 +68,12 @@ void PartMap::upsert(DrawPart part) {
     if (bytes_ - replaced + added > partBudgetBytes) return;
     bytes_ = bytes_ - replaced + added;
     const std::uint32_t id = part.id;
-    SharedPart shared = std::make_shared<const DrawPart>(std::move(part));
-    if (found == parts_.end())
-        parts_.emplace_hint(parts_.end(), id, std::move(shared));  // right at once for the last
-    else
-        found->second = std::move(shared);
+    if (found != parts_.end()) {
+        found->second = recordOf(std::move(part), &found->second);
+        return;
+    }
+    SharedPart record = recordOf(std::move(part), clearedRecord(id));
+    parts_.emplace_hint(parts_.end(), id, std::move(record));  // right at once for the last
 }
 
 void PartMap::erase(std::uint32_t id) {
@@ -77,8 +84,26 @@ void PartMap::erase(std::uint32_t id) {
 }
 
 void PartMap::clear() {
+    cleared_.clear();
+    cleared_.reserve(parts_.size());
+    for (auto& [id, part] : parts_) cleared_.emplace_back(id, std::move(part));
+    clearedAt_ = 0;
     parts_.clear();
     bytes_ = 0;
+}
+
+const SharedPart* PartMap::clearedRecord(std::uint32_t id) {
+    // A few steps forward, else a search (ids out of order would make a
+    // longer walk cost as much as the list is long).
+    std::size_t& at = clearedAt_;
+    const std::size_t stop = std::min(cleared_.size(), at + 4);
+    while (at < stop && cleared_[at].first < id) ++at;
+    if (at == cleared_.size() || cleared_[at].first != id) {
+        const auto found = std::lower_bound(cleared_.begin(), cleared_.end(), id,
+                                            [](const auto& entry, std::uint32_t key) { return entry.first < key; });
+        at = static_cast<std::size_t>(found - cleared_.begin());
+    }
+    return at < cleared_.size() && cleared_[at].first == id ? &cleared_[at].second : nullptr;
 }
 
 bool applySnapshot(const Json& message, double now, SnapshotState& state, zan::LightingParams& lighting) {

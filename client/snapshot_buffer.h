@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "client/lighting.h"
@@ -18,10 +17,14 @@
 // ignored, and the part map stays as it was.
 class PartMap {
 public:
-    // Inserts the part under its id or replaces the one there.
+    // Inserts the part under its id or replaces the one there. A part the
+    // same as the one there keeps that record, which the buffered snaps
+    // share then.
     void upsert(DrawPart part);
     // An id that is not in the map does nothing.
     void erase(std::uint32_t id);
+    // Empties the map. Until the next clear, parts upserted that are the
+    // same as the ones it held keep their records.
     void clear();
 
     const std::map<std::uint32_t, SharedPart>& parts() const { return parts_; }
@@ -29,21 +32,20 @@ public:
     std::size_t bytes() const { return bytes_; }
 
 private:
+    // The record held before the last clear under the id, if any.
+    const SharedPart* clearedRecord(std::uint32_t id);
+
     std::map<std::uint32_t, SharedPart> parts_;
     std::size_t bytes_ = 0;
+    // The parts held before the last clear in ascending id order, and where
+    // the last look there ended: parts come in ascending id order, so the
+    // next one is usually a step or two further on.
+    std::vector<std::pair<std::uint32_t, SharedPart>> cleared_;
+    std::size_t clearedAt_ = 0;
 };
 
 // The snapshot buffer holds at most this many snaps.
 constexpr std::size_t maxSnaps = 16;
-
-// The parts of one buffered snap by the key interpolation matches them on:
-// parts with an id by id, parts without one by model and name.
-struct SnapIndex {
-    const Snap* snap = nullptr;  // the snap indexed, with its time: buffered
-    double time = 0;             // times only grow, so the pair names one snap
-    std::unordered_map<std::uint32_t, const DrawPart*> byId;
-    std::unordered_map<std::string, const DrawPart*> byName;
-};
 
 // Everything the snapshots build up over one session, lighting aside.
 struct SnapshotState {
@@ -51,7 +53,11 @@ struct SnapshotState {
     std::deque<Snap> snaps;  // oldest first, strictly increasing times
     double clockOffset = 0;  // estimate of session clock minus server time, seconds
     double renderTime = -1;  // the server time shown in this frame
-    SnapIndex olderIndex;    // the index of snaps.front(), kept across frames until it leaves
+    // The snap whose parts the frame part list holds, and that list's
+    // storage: the parts it shares with the snap shown next need not be
+    // copied again, only the members that blending moved.
+    SnapParts::Shared frameSource;
+    const DrawPart* frameStorage = nullptr;
 };
 
 // Applies one "snapshot" message received at session clock `now`: lighting,

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 
 namespace zan {
 
@@ -20,7 +21,6 @@ Json::Json(const Json&) = default;
 Json::Json(Json&&) noexcept = default;
 Json& Json::operator=(const Json&) = default;
 Json& Json::operator=(Json&&) noexcept = default;
-Json::~Json() = default;
 
 const Json& Json::at(const std::string& name) const {
     static const Json nul;
@@ -391,33 +391,34 @@ constexpr bool isDigit(char c) {
 // of ten p up to 22, the value is m * 10^p or m / 10^p, one correctly
 // rounded operation on two exact doubles, just as strtod rounds; other plain
 // decimals go to std::from_chars, which reads them as strtod does;
-// everything else goes to strtod itself.
+// everything else goes to strtod itself. A NUL must follow the text's `end`:
+// it stops every scan here.
 const char* readNumber(const char* begin, const char* end, double& out) {
     const char* p = begin;
-    const bool negative = p < end && *p == '-';
+    const bool negative = *p == '-';
     if (negative) ++p;
-    if (p < end && isDigit(*p)) {
+    if (isDigit(*p)) {
         // The digits wrap around beyond 19, which sends the number on.
         std::uint64_t mantissa = 0;
         const char* whole = p;
-        for (; p < end && isDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        for (; isDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
         long digits = p - whole;
-        const bool hexPrefix = digits == 1 && *whole == '0' && p < end && (*p == 'x' || *p == 'X');
+        const bool hexPrefix = digits == 1 && *whole == '0' && (*p == 'x' || *p == 'X');
         if (!hexPrefix) {
             long exponent = 0;
-            if (p < end && *p == '.') {
+            if (*p == '.') {
                 const char* fraction = ++p;
-                for (; p < end && isDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+                for (; isDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
                 exponent = -(p - fraction);
                 digits += p - fraction;
             }
-            if (p < end && (*p == 'e' || *p == 'E')) {
+            if (*p == 'e' || *p == 'E') {
                 const char* q = p + 1;
-                const bool negativeExponent = q < end && *q == '-';
-                if (q < end && (*q == '-' || *q == '+')) ++q;
-                if (q < end && isDigit(*q)) {
+                const bool negativeExponent = *q == '-';
+                if (*q == '-' || *q == '+') ++q;
+                if (isDigit(*q)) {
                     long written = 0;
-                    for (; q < end && isDigit(*q); ++q)
+                    for (; isDigit(*q); ++q)
                         if (written < 100000) written = written * 10 + (*q - '0');
                     exponent += negativeExponent ? -written : written;
                     p = q;
@@ -439,6 +440,26 @@ const char* readNumber(const char* begin, const char* end, double& out) {
     return stop;
 }
 
+// The offset of the first double quote or backslash in s from `at` on, or
+// n when there is none before n. Eight bytes are tested at a time while
+// eight remain.
+std::size_t quoteOrBackslash(const char* s, std::size_t at, std::size_t n) {
+    static_assert(std::endian::native == std::endian::little, "the first byte in memory is the lowest");
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    constexpr std::uint64_t quotes = ones * '"', backslashes = ones * '\\';
+    for (; at + 8 <= n; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s + at, 8);
+        // A byte of x is zero where the word held the byte sought; the
+        // lowest flagged byte is always a true one.
+        const std::uint64_t q = word ^ quotes, b = word ^ backslashes;
+        const std::uint64_t found = ((q - ones) & ~q & highs) | ((b - ones) & ~b & highs);
+        if (found) return at + static_cast<std::size_t>(std::countr_zero(found) / 8);
+    }
+    while (at < n && s[at] != '"' && s[at] != '\\') ++at;
+    return at;
+}
+
 void appendUtf8(uint32_t cp, std::string& out) {
     auto byte = [&out](uint32_t b) { out += static_cast<char>(static_cast<unsigned char>(b & 0xFF)); };
     if (cp <= 0x7F) {
@@ -458,23 +479,21 @@ void appendUtf8(uint32_t cp, std::string& out) {
     }
 }
 
-// The reader's state: the whole text and the byte offset reached. An offset
-// may pass the text's end by up to three bytes after a code-point escape cut
-// short by the end of the text.
 }  // namespace
 
-JsonReader::JsonReader(const std::string& whole) : text(whole) {}
+// The text's terminating NUL stays in reach: strtod stops there at the latest.
+JsonReader::JsonReader(const std::string& text) : data(text.c_str()), size(text.size()) {}
 
 void JsonReader::fail(const char* reason) const {
     throw std::runtime_error(std::string("json: ") + reason + " at " + std::to_string(pos));
 }
 
-void JsonReader::skipSpace() {
-    while (pos < text.size() && isSpace(text[pos])) ++pos;
+void JsonReader::skipSpaceRun() {
+    while (pos < size && isSpace(data[pos])) ++pos;
 }
 
 bool JsonReader::startsWith(const char* word, std::size_t length) const {
-    return text.size() - pos >= length && std::memcmp(text.data() + pos, word, length) == 0;
+    return size - pos >= length && std::memcmp(data + pos, word, length) == 0;
 }
 
 void JsonReader::enter() {
@@ -483,20 +502,15 @@ void JsonReader::enter() {
 
 bool JsonReader::closesAtOnce(char close) {
     skipSpace();
-    if (!more() || text[pos] != close) return false;
+    if (!more() || data[pos] != close) return false;
     ++pos;
     return true;
 }
 
 bool JsonReader::another(char close, const char* reason) {
     skipSpace();
-    if (!more() || (text[pos] != ',' && text[pos] != close)) fail(reason);
-    return text[pos++] == ',';
-}
-
-bool JsonReader::next(char c) {
-    skipSpace();
-    return more() && text[pos] == c;
+    if (!more() || (data[pos] != ',' && data[pos] != close)) fail(reason);
+    return data[pos++] == ',';
 }
 
 bool JsonReader::openObject() {
@@ -507,13 +521,24 @@ bool JsonReader::openObject() {
     return false;
 }
 
-void JsonReader::memberName(std::string& name) {
+std::string_view JsonReader::memberName(std::string& scratch) {
     skipSpace();
-    if (!more() || text[pos] != '"') fail("expected key");
-    name = str();
+    if (!more() || data[pos] != '"') fail("expected key");
+    // Most names hold no escapes: they are read where they lie.
+    const std::size_t start = pos + 1;
+    const std::size_t end = quoteOrBackslash(data, start, size);
+    std::string_view name;
+    if (end < size && data[end] == '"') {
+        name = std::string_view(data + start, end - start);
+        pos = end + 1;
+    } else {
+        str(scratch);
+        name = scratch;
+    }
     skipSpace();
-    if (!more() || text[pos] != ':') fail("expected :");
+    if (!more() || data[pos] != ':') fail("expected :");
     ++pos;
+    return name;
 }
 
 bool JsonReader::nextMember() {
@@ -542,104 +567,155 @@ void JsonReader::finish() {
 }
 
 Json JsonReader::value() {
+    Json result;
+    value(result);
+    return result;
+}
+
+void JsonReader::value(Json& out) {
     skipSpace();
     if (!more()) fail("unexpected end");
-    switch (text[pos]) {
-    case '{': return object();
-    case '"': return str();
-    case '[': {
-        const std::size_t first = pending.size();
-        Json::Array own;  // a large array's elements
-        if (openArray()) {
-            do {
-                Json element = value();
-                if (own.empty() && pending.size() - first < largeArray) {
-                    pending.push_back(std::move(element));
-                    continue;
-                }
-                if (own.empty()) {
-                    own.reserve(2 * largeArray);
-                    const auto from = pending.begin() + static_cast<std::ptrdiff_t>(first);
-                    own.assign(std::make_move_iterator(from), std::make_move_iterator(pending.end()));
-                    pending.erase(from, pending.end());
-                }
-                own.push_back(std::move(element));
-            } while (nextElement());
-        }
-        if (!own.empty()) return own;
-        const auto from = pending.begin() + static_cast<std::ptrdiff_t>(first);
-        Json::Array elements(std::make_move_iterator(from), std::make_move_iterator(pending.end()));
-        pending.erase(from, pending.end());
-        return elements;
-    }
+    switch (data[pos]) {
+    case '{': object(out.value.emplace<Json::Object>()); return;
+    case '"': str(out.value.emplace<std::string>()); return;
+    case '[': array(out.value.emplace<Json::Array>()); return;
     case 't':
         if (startsWith("true", 4)) {
             pos += 4;
-            return true;
+            out.value = true;
+            return;
         }
         break;
     case 'f':
         if (startsWith("false", 5)) {
             pos += 5;
-            return false;
+            out.value = false;
+            return;
         }
         break;
     case 'n':
         if (startsWith("null", 4)) {
             pos += 4;
-            return nullptr;
+            out.value = nullptr;
+            return;
         }
         break;
     }
-    const char* begin = text.data() + pos;
+    out.value = numberHere();
+}
+
+bool JsonReader::number(double& out) {
+    skipSpace();
+    if (!more()) fail("unexpected end");
+    switch (data[pos]) {
+    case '{':
+    case '"':
+    case '[':
+    case 't':
+    case 'f':
+    case 'n': {
+        // Literals, and "nan", which strtod reads as a number.
+        const Json other = value();
+        if (const double* n = std::get_if<double>(&other.value)) {
+            out = *n;
+            return true;
+        }
+        return false;
+    }
+    }
+    out = numberHere();
+    return true;
+}
+
+double JsonReader::numberHere() {
+    const char* begin = data + pos;
     double number = 0;
-    const char* end = readNumber(begin, text.data() + text.size(), number);
+    const char* end = readNumber(begin, data + size, number);
     if (end == begin) fail("bad value");
     pos += static_cast<std::size_t>(end - begin);
     return number;
 }
 
-Json JsonReader::object() {
-    Json::Object members;
-    if (openObject()) {
+void JsonReader::array(Json::Array& out) {
+    const std::size_t first = pending.size();
+    if (openArray()) {
         do {
-            std::string name;
-            memberName(name);
-            // Texts written by this system list members in key order, which
-            // makes the end of the map the right place for each new one. A
-            // repeated name replaces the earlier member's value.
-            members.insert_or_assign(members.end(), std::move(name), value());
-        } while (nextMember());
+            Json element;
+            value(element);
+            if (out.empty() && pending.size() - first < largeArray) {
+                pending.push_back(std::move(element));
+                continue;
+            }
+            if (out.empty()) {
+                out.reserve(2 * largeArray);
+                const auto from = pending.begin() + static_cast<std::ptrdiff_t>(first);
+                out.assign(std::make_move_iterator(from), std::make_move_iterator(pending.end()));
+                pending.erase(from, pending.end());
+            }
+            out.push_back(std::move(element));
+        } while (nextElement());
     }
-    return members;
+    if (!out.empty()) return;
+    const auto from = pending.begin() + static_cast<std::ptrdiff_t>(first);
+    out.assign(std::make_move_iterator(from), std::make_move_iterator(pending.end()));
+    pending.erase(from, pending.end());
+}
+
+void JsonReader::object(Json::Object& out) {
+    if (!openObject()) return;
+    std::string scratch;
+    do {
+        const std::string_view name = memberName(scratch);
+        // Texts written by this system list members in key order, which
+        // makes the end of the map the right place for each new one. A
+        // repeated name replaces the earlier member's value. The value is
+        // read straight into its member.
+        const auto member = out.emplace_hint(out.end(), std::piecewise_construct,
+                                             std::forward_as_tuple(name.data(), name.size()), std::forward_as_tuple());
+        value(member->second);
+    } while (nextMember());
 }
 
 std::string JsonReader::str() {
-    ++pos;
     std::string out;
-    const char* s = text.data();
-    const std::size_t n = text.size();
-    while (pos < n) {
-        const std::size_t run = pos;
-        while (pos < n && s[pos] != '"' && s[pos] != '\\') ++pos;
-        out.append(s + run, pos - run);
-        if (pos >= n) break;
-        if (s[pos] == '"') {
-            ++pos;
-            return out;
+    str(out);
+    return out;
+}
+
+void JsonReader::str(std::string& out) {
+    out.clear();
+    const char* s = data;
+    const std::size_t n = size;
+    std::size_t at = pos + 1;
+    for (;;) {
+        const std::size_t run = at;
+        at = quoteOrBackslash(s, at, n);
+        out.append(s + run, at - run);
+        if (at >= n) break;
+        if (s[at] == '"') {
+            pos = at + 1;
+            return;
         }
-        ++pos;
-        if (pos >= n) fail("bad escape");
-        switch (const char c = s[pos]) {
-        case 'b': out += '\b'; ++pos; break;
-        case 'f': out += '\f'; ++pos; break;
-        case 'n': out += '\n'; ++pos; break;
-        case 'r': out += '\r'; ++pos; break;
-        case 't': out += '\t'; ++pos; break;
-        case 'u': codePoint(out); break;
-        default: out += c; ++pos; break;
+        ++at;
+        if (at >= n) {
+            pos = at;
+            fail("bad escape");
+        }
+        switch (const char c = s[at]) {
+        case 'b': out += '\b'; ++at; break;
+        case 'f': out += '\f'; ++at; break;
+        case 'n': out += '\n'; ++at; break;
+        case 'r': out += '\r'; ++at; break;
+        case 't': out += '\t'; ++at; break;
+        case 'u':
+            pos = at;
+            codePoint(out);
+            at = pos;
+            break;
+        default: out += c; ++at; break;
         }
     }
+    pos = at;
     fail("unterminated string");
 }
 
@@ -648,8 +724,8 @@ std::string JsonReader::str() {
 // nothing converts.
 uint32_t JsonReader::codeUnit() {
     char digits[5] = {};
-    const std::size_t available = pos + 1 < text.size() ? text.size() - pos - 1 : 0;
-    std::memcpy(digits, text.data() + pos + 1, available < 4 ? available : 4);
+    const std::size_t available = pos + 1 < size ? size - pos - 1 : 0;
+    std::memcpy(digits, data + pos + 1, available < 4 ? available : 4);
     char* stop = nullptr;
     const unsigned long v = strtoul_l(digits, &stop, 16, cLocale());
     if (stop == digits) fail("bad escape");
@@ -664,8 +740,7 @@ uint32_t JsonReader::codeUnit() {
 void JsonReader::codePoint(std::string& out) {
     uint32_t cp = codeUnit();
     const std::size_t next = pos;
-    if (cp >= 0xD800 && cp <= 0xDBFF && next + 1 < text.size() && text[next] == '\\' &&
-        text[next + 1] == 'u') {
+    if (cp >= 0xD800 && cp <= 0xDBFF && next + 1 < size && data[next] == '\\' && data[next + 1] == 'u') {
         pos = next + 1;
         const uint32_t low = codeUnit();
         if (low >= 0xDC00 && low <= 0xDFFF)

@@ -35,14 +35,15 @@ public:
     Json(Array a) : value(std::move(a)) {}
     Json(Object o) : value(std::move(o)) {}
 
-    // Whole values copy deeply and move like standard containers. Defined
-    // out of line: inlined into callers, the variant's copies and moves make
-    // GCC report members of the alternatives not held as maybe uninitialized.
+    // Whole values copy deeply and move like standard containers. The copies
+    // and moves are defined out of line: inlined into callers, they make GCC
+    // report members of the alternatives not held as maybe uninitialized.
+    // The destructor stays inline, as containers of values destroy many.
     Json(const Json&);
     Json(Json&&) noexcept;
     Json& operator=(const Json&);
     Json& operator=(Json&&) noexcept;
-    ~Json();
+    ~Json() = default;
 
     std::size_t index() const { return value.index(); }
 

@@ -1,9 +1,13 @@
 // The JSON reader on any text: it either gives a value or fails with one of
-// its own errors. A value read, written and read again is the same value
+// its own errors. A number alone reads as strtod reads it. A value read,
+// written and read again is the same value
 // (non-finite numbers come back as null, which is how they are written), and
 // writing that value gives the same text again.
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -86,6 +90,16 @@ bool same(const Json& a, const Json& b) {
     }
 }
 
+// A text that is one number reads as the double strtod reads from it in the
+// C locale, bit for bit (any NaN for a NaN): the reader's own fast ways with
+// plain decimals must not differ from it.
+bool sameAsStrtod(const std::string& text, double got) {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    const double expected = strtod_l(text.c_str(), nullptr, c);
+    if (std::isnan(expected)) return std::isnan(got);
+    return std::memcmp(&expected, &got, sizeof got) == 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -97,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(isReaderError(error.what(), text.size()), "a malformed text fails with one of the reader's errors");
         return 0;
     }
+    if (value.index() == 2) check(sameAsStrtod(text, value.num()), "a number reads as strtod reads it");
     const std::string written = value.dump();
     Json again;
     try {

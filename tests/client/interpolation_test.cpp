@@ -3,6 +3,7 @@
 // and what is blended and what is not.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -191,6 +192,53 @@ TEST_F(InterpolationTest, PartsMatchByIdOrByModelAndName) {
     EXPECT_NEAR(frame[1].position.x, 2, 1e-9);  // by id
     EXPECT_EQ(frame[2].position.x, 8);          // new part: an id part never matches by name
     // Part 2, only in the older snap, is not shown.
+}
+
+// The frame part list is kept from frame to frame and only the parts that
+// changed are copied into it again: whatever it held before, each frame
+// shows its own snaps.
+TEST_F(InterpolationTest, EachFrameShowsItsSnapsWhatTheListHeldBefore) {
+    zan::LightingParams lighting;
+    const auto receive = [&](const std::string& body, double now) {
+        applySnapshot(zan::Json::parse(R"({"t":"snapshot",)" + body + "}"), now, state, lighting);
+    };
+    receive(R"("time":100,"full":true,"parts":[{"id":1,"p":[0,0,0]},{"id":2,"n":"b","p":[0,0,0]}])", 5);
+    receive(R"("time":100.05,"parts":[{"id":1,"p":[1,0,0]}])", 5);
+    // The frame's x positions, to a billionth.
+    const auto xs = [&] {
+        std::vector<double> x;
+        for (const DrawPart& part : frame) x.push_back(std::round(part.position.x * 1e9) / 1e9);
+        return x;
+    };
+
+    state.renderTime = 100.025;
+    interpolateFrame(state, 5, 0, frame);
+    EXPECT_EQ(xs(), (std::vector<double>{0.5, 0}));
+
+    // Part 1 stays as it was, part 2 moves and is renamed, part 3 is new.
+    receive(R"("time":100.1,"parts":[{"id":2,"n":"c","p":[4,0,0]},{"id":3,"p":[7,0,0]}])", 5);
+    state.renderTime = 100.075;
+    interpolateFrame(state, 5, 0, frame);
+    ASSERT_EQ(state.snaps.size(), 2u);
+    EXPECT_EQ(xs(), (std::vector<double>{1, 2, 7}));
+    EXPECT_EQ(frame[1].name, "c");
+
+    // Back at the older snap's own time: its parts unblended.
+    state.renderTime = 100.05;
+    interpolateFrame(state, 5, 0, frame);
+    EXPECT_EQ(xs(), (std::vector<double>{1, 0}));
+    EXPECT_EQ(frame[1].name, "b");
+
+    state.renderTime = 100.075;
+    interpolateFrame(state, 5, 0, frame);
+    EXPECT_EQ(xs(), (std::vector<double>{1, 2, 7}));
+
+    // The snap just shown blended, now at its own time: unblended.
+    receive(R"("time":100.15,"parts":[{"id":3,"p":[9,0,0]}])", 5);
+    state.renderTime = 100.1;
+    interpolateFrame(state, 5, 0, frame);
+    ASSERT_EQ(state.snaps.front().time, 100.1);
+    EXPECT_EQ(xs(), (std::vector<double>{1, 4, 7}));
 }
 
 TEST_F(InterpolationTest, CopiesTheSnapAndLeavesItUnchanged) {

@@ -1,8 +1,8 @@
 #pragma once
 // Exact comparison of what the two readers of a game message give: JSON
-// values and part records alike, numbers compared bit for bit (so NaN
-// equals NaN and 0 differs from -0). Used by the reader's test and its fuzz
-// target.
+// values and part records (samePart) alike, numbers compared bit for bit
+// (so NaN equals NaN and 0 differs from -0). Used by the reader's test and
+// its fuzz target.
 #include <cstring>
 #include <vector>
 
@@ -39,24 +39,10 @@ inline bool sameJson(const zan::Json& a, const zan::Json& b) {
     }
 }
 
-inline bool sameVec3(const zan::Vec3& a, const zan::Vec3& b) {
-    return sameNumber(a.x, b.x) && sameNumber(a.y, b.y) && sameNumber(a.z, b.z);
-}
-
-inline bool samePart(const DrawPart& a, const DrawPart& b) {
-    return a.name == b.name && a.model == b.model && a.face == b.face && sameVec3(a.position, b.position) &&
-           sameVec3(a.size, b.size) && sameNumber(a.colour.r, b.colour.r) && sameNumber(a.colour.g, b.colour.g) &&
-           sameNumber(a.colour.b, b.colour.b) && sameNumber(a.transparency, b.transparency) &&
-           sameNumber(a.yaw, b.yaw) && sameVec3(a.origin, b.origin) && sameVec3(a.rotation, b.rotation) &&
-           a.hasYaw == b.hasYaw && a.id == b.id && a.mesh == b.mesh && a.tex == b.tex && a.shirt == b.shirt &&
-           a.pants == b.pants && a.tshirt == b.tshirt && a.hasArm == b.hasArm && sameNumber(a.armAngle, b.armAngle) &&
-           sameNumber(a.hp, b.hp);
-}
-
 inline bool sameParts(const std::vector<DrawPart>& a, const std::vector<DrawPart>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (!samePart(a[i], b[i])) return false;
+        if (!::samePart(a[i], b[i])) return false;
     return true;
 }
 

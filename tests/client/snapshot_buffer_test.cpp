@@ -180,4 +180,20 @@ TEST_F(SnapshotStepTest, PartMapStaysWithinItsBudget) {
     EXPECT_TRUE(map.parts().empty());
 }
 
+// A part sent again unchanged keeps its record, also through a full
+// snapshot, so that the buffered snaps share it; a changed one gets its own.
+TEST_F(SnapshotStepTest, UnchangedPartsKeepTheirRecords) {
+    receive(R"("time":1,"full":true,"parts":[{"id":1,"p":[1,2,3]},{"id":2,"n":"a"}])", 0);
+    receive(R"("time":2,"parts":[{"id":1,"p":[1,2,3]},{"id":2,"n":"b"}])", 0.1);
+    receive(R"("time":3,"full":true,"parts":[{"id":1,"p":[1,2,3]},{"id":2,"n":"b"},{"id":3}])", 0.2);
+    ASSERT_EQ(state.snaps.size(), 3u);
+    const auto record = [&](std::size_t snap, std::size_t part) { return &state.snaps[snap].parts[part]; };
+    EXPECT_EQ(record(0, 0), record(1, 0));
+    EXPECT_EQ(record(1, 0), record(2, 0));
+    EXPECT_NE(record(0, 1), record(1, 1));
+    EXPECT_EQ(record(1, 1), record(2, 1));
+    EXPECT_EQ(state.snaps[2].parts[1].name, "b");
+    EXPECT_EQ(mapIds(), (Ids{1, 2, 3}));
+}
+
 }  // namespace

@@ -224,6 +224,31 @@ TEST(LightingFromJson, ColoursNeedExactlyThreeElements) {
     expectColour(zan::LightingParams::fromJson(Json::parse(R"({"ambient":[1,"a",0]})")).ambient, 1, 0.44, 0);
 }
 
+// ---- sameness of two parts ----
+
+TEST(SamePart, EveryMemberCountsAndNumbersCompareBitForBit) {
+    DrawPart base;
+    base.hp = std::nan("");
+    EXPECT_TRUE(samePart(base, base));  // a NaN stands for itself
+    const std::vector<void (*)(DrawPart&)> changes = {
+        [](DrawPart& p) { p.name = "x"; },      [](DrawPart& p) { p.model = "x"; },
+        [](DrawPart& p) { p.face = "none"; },   [](DrawPart& p) { p.position.x = -0.0; },
+        [](DrawPart& p) { p.size.y = 2; },      [](DrawPart& p) { p.colour.b = 1; },
+        [](DrawPart& p) { p.transparency = 1; }, [](DrawPart& p) { p.yaw = 1; },
+        [](DrawPart& p) { p.origin.z = 1; },    [](DrawPart& p) { p.rotation.y = 1; },
+        [](DrawPart& p) { p.hasYaw = true; },   [](DrawPart& p) { p.id = 1; },
+        [](DrawPart& p) { p.mesh = 1; },        [](DrawPart& p) { p.tex = true; },
+        [](DrawPart& p) { p.shirt = 1; },       [](DrawPart& p) { p.pants = 1; },
+        [](DrawPart& p) { p.tshirt = 1; },      [](DrawPart& p) { p.hasArm = true; },
+        [](DrawPart& p) { p.armAngle = 1; },    [](DrawPart& p) { p.hp = 0; },
+    };
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        DrawPart changed = base;
+        changes[i](changed);
+        EXPECT_FALSE(samePart(base, changed)) << "change " << i;
+    }
+}
+
 // ---- the range-checked integer conversion ----
 
 TEST(TruncatedInteger, ConvertsOnlyWhatFitsTheType) {

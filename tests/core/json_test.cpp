@@ -195,6 +195,23 @@ TEST(JsonParse, ReadsStringsAndEscapes) {
     }
 }
 
+// Strings are scanned for their closing quote and escapes several bytes at a
+// time: a quote, an escape or the text's end at every place in a run.
+TEST(JsonParse, FindsQuotesEscapesAndEndsAnywhereInARun) {
+    for (std::size_t length = 0; length <= 20; ++length) {
+        const std::string run(length, 'a');
+        EXPECT_EQ(Json::parse("\"" + run + "\"").str(), run);
+        EXPECT_EQ(parseError("\"" + run), "json: unterminated string at " + std::to_string(length + 1));
+        EXPECT_EQ(Json::parse("{\"" + run + "\":1}").at(run).num(), 1) << length;
+        for (std::size_t at = 0; at <= length; ++at) {
+            const std::string before = run.substr(0, at), after(length - at, 'b');
+            EXPECT_EQ(Json::parse("\"" + before + "\\\"" + after + "\"").str(), before + "\"" + after);
+            EXPECT_EQ(Json::parse("{\"" + before + "\\\\" + after + "\":1}").object().begin()->first,
+                      before + "\\" + after);
+        }
+    }
+}
+
 TEST(JsonParse, ReportsEveryErrorWithItsOffset) {
     const std::vector<TextCase> cases = {
         {"", "json: unexpected end at 0"},
