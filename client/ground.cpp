@@ -1,6 +1,5 @@
 #include "client/ground.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -86,7 +85,8 @@ void GroundIndex::build(const std::vector<DrawPart>& parts) {
     forEachFiled([&](std::uint32_t i, const Span* s) {
         if (!s) return everywhere_.push_back(i);
         for (std::int64_t column = s->x0; column <= s->x1; ++column)
-            for (std::int64_t row = s->z0; row <= s->z1; ++row) ++bucketStarts_[bucketOf(column, row, bucketMask_) + 1];
+            for (std::int64_t row = s->z0; row <= s->z1; ++row)
+                ++bucketStarts_[bucketOf(column, row, bucketMask_) + 1];
     });
     for (std::uint32_t b = 0; b < buckets; ++b) bucketStarts_[b + 1] += bucketStarts_[b];
     filed_.resize(bucketStarts_[buckets]);
@@ -94,7 +94,8 @@ void GroundIndex::build(const std::vector<DrawPart>& parts) {
     forEachFiled([&](std::uint32_t i, const Span* s) {
         if (!s) return;
         for (std::int64_t column = s->x0; column <= s->x1; ++column)
-            for (std::int64_t row = s->z0; row <= s->z1; ++row) filed_[nextFree_[bucketOf(column, row, bucketMask_)]++] = i;
+            for (std::int64_t row = s->z0; row <= s->z1; ++row)
+                filed_[nextFree_[bucketOf(column, row, bucketMask_)]++] = i;
     });
 }
 

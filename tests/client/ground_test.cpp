@@ -34,9 +34,12 @@ TEST(GroundIndex, EdgesAndCornersOfFootprintsAsTheScanSeesThem) {
     // Footprints whose sides fall on grid lines, between them, and at awkward
     // binary fractions, probed on and a hair beyond each side.
     const std::vector<DrawPart> parts{
-        block({0, 0.5, 0}, {8, 1, 8}),           block({2, 1.5, 2}, {4, 1, 4}),
-        block({-4, 2.5, 7.9}, {0.2, 1, 0.2}),    block({0.1, 3.5, 0.3}, {0.6, 1, 0.6}),
-        block({1e6 / 3, 4.5, -1e6 / 7}, {1, 1, 1}), block({3, 9, 3}, {2, 2, 2}, true)};
+        block({0, 0.5, 0}, {8, 1, 8}),
+        block({2, 1.5, 2}, {4, 1, 4}),
+        block({-4, 2.5, 7.9}, {0.2, 1, 0.2}),
+        block({0.1, 3.5, 0.3}, {0.6, 1, 0.6}),
+        block({1e6 / 3, 4.5, -1e6 / 7}, {1, 1, 1}),
+        block({3, 9, 3}, {2, 2, 2}, true)};
     GroundIndex index;
     index.build(parts);
     for (const DrawPart& p : parts)
@@ -56,9 +59,11 @@ TEST(GroundIndex, OddPartsAndPointsFromTheWire) {
     constexpr double inf = std::numeric_limits<double>::infinity();
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<DrawPart> parts{
-        block({0, 0, 0}, {2, 2, 2}),         block({0, 1, 0}, {2, nan, 2}),    block({inf, 5, 0}, {inf, 1, 1}),
-        block({0, 6, nan}, {1, 1, 1}),       block({0, 7, 0}, {-3, 1, 3}),     block({2e9, 8, 0}, {1, 1, 1}),
-        block({0, -0.5, 0}, {2048, 1, 2048}), block({0, 2, 0}, {1e300, 1, 1e300}), block({0.5, 0.25, 0.5}, {1, 0.5, 1})};
+        block({0, 0, 0}, {2, 2, 2}),          block({0, 1, 0}, {2, nan, 2}),
+        block({inf, 5, 0}, {inf, 1, 1}),      block({0, 6, nan}, {1, 1, 1}),
+        block({0, 7, 0}, {-3, 1, 3}),         block({2e9, 8, 0}, {1, 1, 1}),
+        block({0, -0.5, 0}, {2048, 1, 2048}), block({0, 2, 0}, {1e300, 1, 1e300}),
+        block({0.5, 0.25, 0.5}, {1, 0.5, 1})};
     GroundIndex index;
     index.build(parts);
     for (const double x : {0.0, 0.5, 1.0, 1.5, 1000.0, -1023.9, 2e9, inf, -inf, nan})
