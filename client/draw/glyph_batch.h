@@ -21,11 +21,13 @@ public:
     // to call add(quad) with each font::GlyphQuad.
     template <typename Layout>
     void add(std::uint32_t texture, const GlyphColour& colour, Layout&& layout) {
-        std::vector<Vertex>& vertices = runOf(texture).vertices;
-        layout([&vertices, &colour](const font::GlyphQuad& q) {
-            const std::size_t n = vertices.size();
-            vertices.resize(n + 4);
-            Vertex* v = vertices.data() + n;
+        // The run is taken on the first quad: a text without glyphs starts none.
+        std::vector<Vertex>* vertices = nullptr;
+        layout([this, texture, &vertices, &colour](const font::GlyphQuad& q) {
+            if (!vertices) vertices = &runOf(texture).vertices;
+            const std::size_t n = vertices->size();
+            vertices->resize(n + 4);
+            Vertex* v = vertices->data() + n;
             v[0] = {q.x0, q.y0, q.s0, q.t0, colour};
             v[1] = {q.x1, q.y0, q.s1, q.t0, colour};
             v[2] = {q.x1, q.y1, q.s1, q.t1, colour};
