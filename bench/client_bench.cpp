@@ -1,7 +1,8 @@
 // The client's per-frame CPU work: the session loop's own frame steps with an
 // empty world (no drawing, so no GL driver time), measuring and drawing 200
-// lines of text with cached atlases, and cutting the longest tool name a
-// server may send to fit its slot. Needs an X display (run it under
+// lines of text with cached atlases (also into a one-pixel viewport, to part
+// the driver's vertex work from its fill), and cutting the longest tool name
+// a server may send to fit its slot. Needs an X display (run it under
 // xvfb-run); the drawing figures then include Mesa's software rasterizer.
 #include <benchmark/benchmark.h>
 
@@ -95,6 +96,24 @@ void BM_TextSubmit200Lines(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TextSubmit200Lines)->Unit(benchmark::kMicrosecond);
+
+// The same into a viewport of one pixel: the driver still transforms and
+// sets up every quad, but fills (next to) nothing, which splits the drawing's
+// time between the vertex work and the rasterizer's fill.
+void BM_TextDraw200LinesNoFill(benchmark::State& state) {
+    if (!benchWindow()) return state.SkipWithError("no display");
+    const std::vector<std::string> lines = chatLines();
+    mazeHud::text(0, 0, "warm", 12);
+    glViewport(0, 0, 1, 1);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            mazeHud::text(4 + 400 * (i / 50), 14.0 * (i % 50), lines[i], 12);
+        mazeHud::flushText();
+        glFinish();
+    }
+    glViewport(0, 0, 1280, 720);
+}
+BENCHMARK(BM_TextDraw200LinesNoFill)->Unit(benchmark::kMicrosecond);
 
 // A full bar of the longest names a "tools" message can leave, cut to fit
 // as every frame's tool bar does.

@@ -1,7 +1,8 @@
 // The world pass per frame under the software OpenGL of the test machines:
 // a world of 2,000 parts and 20 characters against the same frame with only
-// the sky, and a world of 500 catalog-mesh parts and 50 clothed characters
-// with and without shadows. Each iteration is one whole frame, finished by
+// the sky, with and without shadows and in a window multisampled as the
+// client's is, and a world of 500 catalog-mesh parts and 50 clothed
+// characters with and without shadows. Each iteration is one whole frame, finished by
 // the rasterizer (glFinish), so frames per second include the drawing. Needs
 // an X display (run it under xvfb-run with LIBGL_ALWAYS_SOFTWARE=1). Also
 // the parsing of a catalog mesh of 100,000 vertices.
@@ -27,20 +28,30 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
 
-// One hidden window of the client's size with an OpenGL context for the run.
-SDL_Window* benchWindow() {
-    static SDL_Window* window = [] {
-        SDL_Window* created = nullptr;
-        if (SDL_Init(SDL_INIT_VIDEO) == 0) {
-            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-            SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-            SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-            created = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-            if (created && !SDL_GL_CreateContext(created)) created = nullptr;
-        }
-        return created;
-    }();
-    return window;
+// A hidden window of the client's size for the run, its OpenGL context made
+// current: single-sampled, or with the 4x multisampling that the client's
+// window asks for.
+SDL_Window* benchWindow(bool multisampled = false) {
+    struct Window {
+        SDL_Window* window = nullptr;
+        SDL_GLContext context = nullptr;
+    };
+    static Window windows[2];
+    static const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
+    if (!started) return nullptr;
+    Window& w = windows[multisampled ? 1 : 0];
+    if (!w.window) {
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisampled ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisampled ? 4 : 0);
+        w.window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (w.window) w.context = SDL_GL_CreateContext(w.window);
+        if (!w.context) return nullptr;
+    }
+    if (!w.context || SDL_GL_MakeCurrent(w.window, w.context) != 0) return nullptr;
+    return w.window;
 }
 
 // 2,000 boxes on a 40 x 50 grid around the camera's view, and 20 characters
@@ -117,15 +128,19 @@ void BM_ParseCatalogMesh100000Vertices(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseCatalogMesh100000Vertices)->Unit(benchmark::kMillisecond);
 
-// What the frame draws besides its parts.
+// What the frame draws besides its parts, and where.
 struct Extras {
     CatalogMeshes* meshes = nullptr;
     const clothing::Cache* clothing = nullptr;
     bool shadows = false;
+    // In the multisampled window, each frame ends with a buffer swap (which
+    // resolves the samples) instead of glFinish, as the client's frames do.
+    bool multisampled = false;
 };
 
 void drawFrames(benchmark::State& state, const std::vector<DrawPart>& parts, const Extras& extras = {}) {
-    if (!benchWindow()) return state.SkipWithError("no display");
+    SDL_Window* window = benchWindow(extras.multisampled);
+    if (!window) return state.SkipWithError("no display");
     WorldState world;
     Controls controls;
     WorldInputs inputs;
@@ -141,7 +156,10 @@ void drawFrames(benchmark::State& state, const std::vector<DrawPart>& parts, con
     inputs.partTexture = makePartTexture();
     for (auto _ : state) {
         drawWorld(world, controls, inputs);
-        glFinish();
+        if (extras.multisampled)
+            SDL_GL_SwapWindow(window);
+        else
+            glFinish();
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["parts"] = static_cast<double>(parts.size());
@@ -158,6 +176,25 @@ void BM_WorldFrame2000Parts20Characters(benchmark::State& state) {
     drawFrames(state, busyWorld());
 }
 BENCHMARK(BM_WorldFrame2000Parts20Characters)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// With the shadows on, as the client has them unless the player turns them
+// off: the characters' shadows fall on the boxes they stand on.
+void BM_WorldFrame2000Parts20CharactersShadowsOn(benchmark::State& state) {
+    drawFrames(state, busyWorld(), {.shadows = true});
+}
+BENCHMARK(BM_WorldFrame2000Parts20CharactersShadowsOn)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The client's whole world frame: its window's 4x multisampling, the shadows
+// and the swap; with only the sky, the least any frame of the client costs.
+void BM_ClientWindowFrameSkyOnly(benchmark::State& state) {
+    drawFrames(state, {}, {.shadows = true, .multisampled = true});
+}
+BENCHMARK(BM_ClientWindowFrameSkyOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ClientWindowFrame2000Parts20Characters(benchmark::State& state) {
+    drawFrames(state, busyWorld(), {.shadows = true, .multisampled = true});
+}
+BENCHMARK(BM_ClientWindowFrame2000Parts20Characters)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A floor, 500 parts showing one of five catalog meshes of 200 triangles
 // on a 25 x 20 grid, and 50 characters in shirts and pants.

@@ -3,7 +3,6 @@
 #include <SDL_opengl.h>
 
 #include "client/characters.h"
-#include "client/ground.h"
 
 namespace {
 
@@ -33,8 +32,14 @@ bool castsShadow(const DrawPart& part) {
 }
 
 double shadowGround(const DrawPart& caster, const std::vector<DrawPart>& parts) {
+    GroundIndex ground;
+    ground.build(parts);
+    return shadowGround(caster, ground);
+}
+
+double shadowGround(const DrawPart& caster, const GroundIndex& ground) {
     const double bottom = caster.position.y - caster.size.y / 2;
-    return groundUnder(parts, caster.position.x, caster.position.z, bottom + 0.5, kNoGround);
+    return ground.under(caster.position.x, caster.position.z, bottom + 0.5, kNoGround);
 }
 
 const double* flatteningMatrix() {
@@ -42,7 +47,8 @@ const double* flatteningMatrix() {
     return matrix;
 }
 
-void drawShadows(const std::vector<DrawPart>& parts, const WalkState& walk) {
+void drawShadows(const std::vector<DrawPart>& parts, const WalkState& walk, GroundIndex& ground) {
+    ground.build(parts);
     glDisable(GL_LIGHTING);
     glDisable(GL_FOG);
     glEnable(GL_BLEND);
@@ -59,12 +65,12 @@ void drawShadows(const std::vector<DrawPart>& parts, const WalkState& walk) {
 
     for (const DrawPart& part : parts) {
         if (!castsShadow(part)) continue;
-        const double ground = shadowGround(part, parts);
-        if (ground < -1e8) continue;
+        const double height = shadowGround(part, ground);
+        if (height < -1e8) continue;
         glPushMatrix();
-        glTranslated(0, ground + kShadowLift, 0);
+        glTranslated(0, height + kShadowLift, 0);
         glMultMatrixd(flatteningMatrix());
-        glTranslated(0, -ground, 0);
+        glTranslated(0, -height, 0);
         placePart(part, walk);
         drawShadowBox(part.size);
         glPopMatrix();

@@ -4,6 +4,7 @@
 // stencil rule darkens each pixel at most once.
 #include <vector>
 
+#include "client/ground.h"
 #include "client/snapshot.h"
 #include "client/walk_animation.h"
 
@@ -13,14 +14,16 @@ bool castsShadow(const DrawPart& part);
 
 // The height a caster's shadow falls on: the highest top of a plain part
 // under its centre that lies at most 0.5 above its bottom; below -1e8 when
-// there is none.
+// there is none. The first form files the parts for this one look-up.
 double shadowGround(const DrawPart& caster, const std::vector<DrawPart>& parts);
+double shadowGround(const DrawPart& caster, const GroundIndex& ground);
 
 // The column-major matrix that flattens a point onto the plane y = 0 along
 // the light direction (0.45, 0.8, 0.35); the shadow pass moves the plane to
 // each receiver's height around it.
 const double* flatteningMatrix();
 
-// Draws every caster's shadow; leaves lighting, fog and culling off, and
-// blending, the stencil test and the polygon offset off again.
-void drawShadows(const std::vector<DrawPart>& parts, const WalkState& walk);
+// Draws every caster's shadow, filing the parts into `ground` for the
+// look-ups; leaves lighting, fog and culling off, and blending, the stencil
+// test and the polygon offset off again.
+void drawShadows(const std::vector<DrawPart>& parts, const WalkState& walk, GroundIndex& ground);

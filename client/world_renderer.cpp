@@ -193,6 +193,6 @@ CameraView drawWorld(WorldState& world, Controls& controls, const WorldInputs& i
     world.batch.close();
     drawOverlays(overlays, inputs.clothing);
     drawDebris(world.debris.pieces, inputs.meshes, inputs.partTexture);
-    if (inputs.shadows) drawShadows(parts, world.walk);
+    if (inputs.shadows) drawShadows(parts, world.walk, world.ground);
     return view;
 }

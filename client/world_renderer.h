@@ -13,6 +13,7 @@
 #include "client/clothing.h"
 #include "client/controls.h"
 #include "client/debris.h"
+#include "client/ground.h"
 #include "client/lighting.h"
 #include "client/maze_round.h"
 #include "client/part_batch.h"
@@ -34,6 +35,7 @@ struct WorldState {
     DebrisState debris;
     PartBatch batch;                         // the part pass's shapes, drawn together
     std::vector<PlacedOverlay> overlays;     // this frame's clothing and faces, drawn after the parts
+    GroundIndex ground;                      // this frame's parts filed for the shadows' ground look-ups
 };
 
 // What the world pass draws and from where.

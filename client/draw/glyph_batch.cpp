@@ -7,18 +7,14 @@
 
 namespace mazeHud {
 
-void GlyphBatch::add(std::uint32_t texture, const font::GlyphQuad& q, const GlyphColour& colour) {
+GlyphBatch::Run& GlyphBatch::runOf(std::uint32_t texture) {
     const auto active = runs_.begin() + static_cast<std::ptrdiff_t>(active_);
     auto run = std::find_if(runs_.begin(), active, [texture](const Run& r) { return r.texture == texture; });
-    if (run == active) {
-        if (active_ == runs_.size()) runs_.emplace_back();
-        run = runs_.begin() + static_cast<std::ptrdiff_t>(active_++);
-        run->texture = texture;
-    }
-    run->vertices.push_back({q.x0, q.y0, q.s0, q.t0, colour});
-    run->vertices.push_back({q.x1, q.y0, q.s1, q.t0, colour});
-    run->vertices.push_back({q.x1, q.y1, q.s1, q.t1, colour});
-    run->vertices.push_back({q.x0, q.y1, q.s0, q.t1, colour});
+    if (run != active) return *run;
+    if (active_ == runs_.size()) runs_.emplace_back();
+    Run& added = runs_[active_++];
+    added.texture = texture;
+    return added;
 }
 
 void GlyphBatch::draw() {

@@ -17,8 +17,23 @@ struct GlyphColour {
 
 class GlyphBatch {
 public:
-    // Queues one glyph quad of the atlas texture in the colour.
-    void add(std::uint32_t texture, const font::GlyphQuad& quad, const GlyphColour& colour);
+    // Queues glyph quads of the atlas texture in the colour: layout(add) is
+    // to call add(quad) with each font::GlyphQuad.
+    template <typename Layout>
+    void add(std::uint32_t texture, const GlyphColour& colour, Layout&& layout) {
+        // The run is taken on the first quad: a text without glyphs starts none.
+        std::vector<Vertex>* vertices = nullptr;
+        layout([this, texture, &vertices, &colour](const font::GlyphQuad& q) {
+            if (!vertices) vertices = &runOf(texture).vertices;
+            const std::size_t n = vertices->size();
+            vertices->resize(n + 4);
+            Vertex* v = vertices->data() + n;
+            v[0] = {q.x0, q.y0, q.s0, q.t0, colour};
+            v[1] = {q.x1, q.y0, q.s1, q.t0, colour};
+            v[2] = {q.x1, q.y1, q.s1, q.t1, colour};
+            v[3] = {q.x0, q.y1, q.s0, q.t1, colour};
+        });
+    }
 
     // Draws every queued quad, one draw per texture in the order the textures
     // were first used, with 2D texturing and blending (source alpha, one minus
@@ -40,6 +55,8 @@ private:
     };
     // The first active_ runs hold quads, in the order their textures were
     // first queued; the rest are empty and kept for their storage.
+    Run& runOf(std::uint32_t texture);
+
     std::vector<Run> runs_;
     std::size_t active_ = 0;
 };

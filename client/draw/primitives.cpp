@@ -29,9 +29,9 @@ void text(double x, double y, std::string_view text, int pixelSize) {
     const font::Atlas& atlas = atlasForSize(pixelSize);
     const GlyphColour colour{0.93f, 0.96f, 1.0f, static_cast<float>(alphaScale)};
     const float baseline = static_cast<float>(y) + 0.78f * atlas.pixelSize;
-    GlyphBatch& batch = glyphBatch();
-    font::layoutGlyphs(atlas, static_cast<float>(x), baseline, text,
-                       [&](const font::GlyphQuad& q) { batch.add(atlas.texture, q, colour); });
+    glyphBatch().add(atlas.texture, colour, [&](auto&& add) {
+        font::layoutGlyphs(atlas, static_cast<float>(x), baseline, text, add);
+    });
 }
 
 void flushText() {
