@@ -104,29 +104,32 @@ std::vector<std::string> sentOfTypes(const GameServerProcess& server, const std:
     return found;
 }
 
-// A timed run of the client against a server that welcomes Ann, lets the
-// game load and then plays `rules`; the player's hands act once loading is
-// over.
+// A run of the client, on a display of its own, against a server that
+// welcomes Ann, lets the game load and then plays `rules`; the player's hands
+// act once loading is over, and the run ends once `done` holds.
 class ClientHudInput : public testing::Test {
 protected:
-    void play(const std::string& rules, const std::function<void(XInput&)>& hands) {
+    void play(const std::string& rules, const std::function<void(XInput&)>& hands,
+              const std::function<bool()>& done) {
         server.emplace(folder, R"({"rules": [{"on": "join", "send": {"t": "welcome", "name": "Ann"}})" +
                                    loadedgame::kPlayersAndSnapshots + loadedgame::kEmptyGui + rules + "]}");
         ASSERT_TRUE(server->started());
         ChildProcess player =
             startPlayer(folder, {"--port", std::to_string(server->port()), "--api", api.base(), "--seconds", "14"},
-                        {{"ASAN_OPTIONS", "detect_leaks=0"}});
+                        {{"DISPLAY", display.name()}, {"ASAN_OPTIONS", "detect_leaks=0"}});
         {
-            XInput input("Zandrel Player");
+            XInput input(display, "Zandrel Player");
             ASSERT_TRUE(input.ok()) << "no client window";
             ASSERT_TRUE(loadedgame::waitUntilInputIsTaken(*server, [&input] { input.key("BackSpace"); }));
             hands(input);
         }
+        loadedgame::endRunWhen(player, done);
         ASSERT_TRUE(player.wait(std::chrono::seconds(60)));
         EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
         server->stop();
     }
 
+    OwnDisplay display;
     TempFolder folder;
     loadedgame::PictureApi api;
     std::optional<GameServerProcess> server;
@@ -137,7 +140,7 @@ TEST_F(ClientHudInput, ATypedChatLineReachesTheServer) {
         input.key("Return");
         input.type("hi there");
         input.key("Return");
-    });
+    }, [this] { return loadedgame::received(*server, "chat"); });
     EXPECT_EQ(sentOfTypes(*server, {"chat"}), std::vector<std::string>{R"({"t":"chat","text":"hi there"})"});
 }
 
@@ -151,18 +154,20 @@ TEST_F(ClientHudInput, AddFriendAndAcceptSendTheirMessages) {
              input.click(1100, 110);
              input.click(1100, 135);
              input.click(1140, 692);  // the toast's Accept
-         });
+         },
+         [this] { return sentOfTypes(*server, {"friend", "friendans"}).size() >= 2; });
     EXPECT_EQ(sentOfTypes(*server, {"friend", "friendans"}),
               (std::vector<std::string>{R"({"t":"friend","to":2})", R"({"accept":true,"from":3,"t":"friendans"})"}));
 }
 
 TEST_F(ClientHudInput, ASettingsSwitchChangesTheSettingsFile) {
+    const std::string settingsFile = folder / "data/Zandrel/Player/settings.txt";
     play("", [](XInput& input) {
         input.key("Escape");
         input.click(560, 165);  // the Settings tab
         input.click(868, 226);  // the shadows switch
-    });
-    EXPECT_EQ(readFile(folder / "data/Zandrel/Player/settings.txt"), "0 0 0.5\n");
+    }, [&settingsFile] { return readFile(settingsFile) == "0 0 0.5\n"; });
+    EXPECT_EQ(readFile(settingsFile), "0 0 0.5\n");
 }
 
 }  // namespace

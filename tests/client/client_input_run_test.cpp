@@ -1,6 +1,6 @@
 // Real input reaching the player's GUI: the built client on a display of its
-// own, whose pointer and buttons the test moves through the X server's test
-// extension, against the test game server.
+// own, whose pointer, buttons and keys the test works through the X server's
+// test extension, against the test game server.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,71 +10,14 @@
 #include <string>
 #include <thread>
 
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
-#include <X11/extensions/XTest.h>
-
 #include "core/json.h"
 #include "tests/client/game_server_process.h"
 #include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
 #include "tests/support/child_process.h"
+#include "tests/support/x_input.h"
 
 namespace {
-
-// A virtual display as large as the client's window, so the centred window
-// covers it exactly and screen pixels are window pixels.
-class OwnDisplay {
-public:
-    OwnDisplay() : server_("/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "1280x720x24", "-nolisten", "tcp"}) {
-        if (!eventually([this] { return server_.out().find('\n') != std::string::npos; })) return;
-        name_ = ":" + server_.out().substr(0, server_.out().find('\n'));
-        display_ = XOpenDisplay(name_.c_str());
-    }
-    ~OwnDisplay() {
-        if (display_) XCloseDisplay(display_);
-    }
-    OwnDisplay(const OwnDisplay&) = delete;
-    OwnDisplay& operator=(const OwnDisplay&) = delete;
-
-    bool ok() const { return display_ != nullptr; }
-    const std::string& name() const { return name_; }
-
-    // A left click at (x, y), the pointer moved there first.
-    void click(int x, int y) {
-        XTestFakeMotionEvent(display_, 0, x, y, 0);
-        XSync(display_, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        XTestFakeButtonEvent(display_, 1, True, 0);
-        XSync(display_, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        XTestFakeButtonEvent(display_, 1, False, 0);
-        XSync(display_, False);
-    }
-
-    // A key pressed and released, by its X key symbol.
-    void type(KeySym symbol) {
-        const KeyCode code = XKeysymToKeycode(display_, symbol);
-        XTestFakeKeyEvent(display_, code, True, 0);
-        XTestFakeKeyEvent(display_, code, False, 0);
-        XSync(display_, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-
-    // One step of the wheel towards the player at (x, y).
-    void wheelDown(int x, int y) {
-        XTestFakeMotionEvent(display_, 0, x, y, 0);
-        XTestFakeButtonEvent(display_, 5, True, 0);
-        XTestFakeButtonEvent(display_, 5, False, 0);
-        XSync(display_, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-
-private:
-    ChildProcess server_;
-    std::string name_;
-    Display* display_ = nullptr;
-};
 
 // A GUI object node with a position and size in pixels.
 std::string guiNode(const std::string& className, const std::string& name, int x, int y, int w, int h,
@@ -121,9 +64,14 @@ TEST(ClientInput, AClickOnAButtonRunsItsScriptWhichTellsTheServer) {
         startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "14"},
                     {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_TRUE(eventually([&server] { return !remotesSeen(server).empty(); })) << player.out() << player.err();
-    ASSERT_TRUE(loadedgame::waitUntilInputIsTaken(server, [&display] { display.type(XK_BackSpace); }));
-    display.click(700, 300);  // beside the button: the world gets it
-    display.click(200, 440);
+    {
+        XInput input(display, "Zandrel Player");
+        ASSERT_TRUE(input.ok()) << "no client window";
+        ASSERT_TRUE(loadedgame::waitUntilInputIsTaken(server, [&input] { input.key("BackSpace"); }));
+        input.click(700, 300);  // beside the button: the world gets it
+        input.click(200, 440);
+    }
+    loadedgame::endRunWhen(player, [&server] { return remotesSeen(server).size() >= 2; });
     ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
     server.stop();
@@ -181,10 +129,20 @@ TEST(ClientInput, AClickOnASurfaceButtonRunsItsScriptUnlessAPartHidesIt) {
             startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "14"},
                         {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
         ASSERT_TRUE(eventually([&server] { return !remotesSeen(server).empty(); })) << player.out() << player.err();
-        ASSERT_TRUE(loadedgame::waitUntilInputIsTaken(server, [&display] { display.type(XK_BackSpace); }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few frames with the panel placed
-        const auto [x, y] = screenPoint(6, 4.5, -1.5);
-        display.click(x, y);
+        {
+            XInput input(display, "Zandrel Player");
+            ASSERT_TRUE(input.ok()) << "no client window";
+            ASSERT_TRUE(loadedgame::waitUntilInputIsTaken(server, [&input] { input.key("BackSpace"); }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few frames with the panel placed
+            const auto [x, y] = screenPoint(6, 4.5, -1.5);
+            input.click(x, y);
+        }
+        // A click that reaches the button is reported at once; one that does
+        // not is given two seconds to show that nothing comes.
+        const auto clicked = std::chrono::steady_clock::now();
+        loadedgame::endRunWhen(player, [&] {
+            return remotesSeen(server).size() >= 2 || std::chrono::steady_clock::now() - clicked > std::chrono::seconds(2);
+        });
         ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
         EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
         server.stop();
@@ -228,14 +186,18 @@ TEST(ClientInput, TypingIntoATextBoxAndTheWheelOnAScrollingFrameReachTheScripts)
         startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "14"},
                     {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_TRUE(eventually([&server] { return !remotesSeen(server).empty(); })) << player.out() << player.err();
-    ASSERT_TRUE(loadedgame::waitUntilInputIsTaken(server, [&display] { display.type(XK_BackSpace); }));
-    display.click(200, 225);
-    display.type(XK_h);
-    display.type(XK_i);
-    display.type(XK_BackSpace);
-    display.type(XK_o);
-    display.type(XK_Return);
-    display.wheelDown(750, 200);
+    {
+        XInput input(display, "Zandrel Player");
+        ASSERT_TRUE(input.ok()) << "no client window";
+        ASSERT_TRUE(loadedgame::waitUntilInputIsTaken(server, [&input] { input.key("BackSpace"); }));
+        input.click(200, 225);
+        input.type("hi");
+        input.key("BackSpace");
+        input.type("o");
+        input.key("Return");
+        input.wheelDown(750, 200);
+    }
+    loadedgame::endRunWhen(player, [&server] { return remotesSeen(server).size() >= 3; });
     ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
     server.stop();

@@ -135,6 +135,7 @@ std::vector<double> timesOf(const GameServerProcess& server, const std::string& 
 // Keys and clicks while the world loads are dropped: the GUI comes only 3 s
 // after the join, so nothing the player does before can reach the server.
 TEST(ClientLoadingInput, KeysAndClicksWaitForTheEndOfLoading) {
+    OwnDisplay display;
     TempFolder folder;
     loadedgame::PictureApi api;
     GameServerProcess server(folder, R"({"rules": [{"on": "join", "send": {"t": "welcome", "name": "Ann"}})" +
@@ -143,9 +144,9 @@ TEST(ClientLoadingInput, KeysAndClicksWaitForTheEndOfLoading) {
     ASSERT_TRUE(server.started());
     ChildProcess player =
         startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "14"},
-                    {{"ASAN_OPTIONS", "detect_leaks=0"}});
+                    {{"DISPLAY", display.name()}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     {
-        XInput input("Zandrel Player");
+        XInput input(display, "Zandrel Player");
         ASSERT_TRUE(input.ok()) << "no client window";
         ASSERT_TRUE(eventually([&server] { return loadedgame::received(server, "join"); }));
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -154,6 +155,7 @@ TEST(ClientLoadingInput, KeysAndClicksWaitForTheEndOfLoading) {
         ASSERT_TRUE(loadedgame::waitUntilInputIsTaken(server, [&input] { input.key("BackSpace"); }));
         input.click(640, 500);
     }
+    loadedgame::endRunWhen(player, [&server] { return timesOf(server, "activate").size() >= 2; });
     ASSERT_TRUE(player.wait(std::chrono::seconds(60)));
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
     server.stop();

@@ -72,7 +72,7 @@ protected:
         return startPlayer(folder,
                            {"--port", std::to_string(server->port()), "--api", web.url(""), "--seconds",
                             std::to_string(seconds), "--screenshot", shot},
-                           {{"ASAN_OPTIONS", "detect_leaks=0"}});
+                           {{"DISPLAY", display.name()}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     }
     void finish(ChildProcess& player) {
         ASSERT_TRUE(player.wait(std::chrono::seconds(90)));
@@ -86,6 +86,7 @@ protected:
         return found;
     }
 
+    OwnDisplay display;
     TempFolder folder;
     // The web API: every picture is white.
     zantest::LoopbackServer web{[](const std::string&) {
@@ -120,7 +121,7 @@ TEST_F(ClientPassDialog, AnOfferShowsItsPanelPictureAndButtons) {
 TEST_F(ClientPassDialog, BuyNowIsSentAndThePurchaseShown) {
     ChildProcess player = start(8);
     {
-        XInput input("Zandrel Player");
+        XInput input(display, "Zandrel Player");
         ASSERT_TRUE(input.ok()) << "no client window";
         std::this_thread::sleep_for(std::chrono::milliseconds(3000));
         input.click(809, 467);  // Buy now

@@ -3,12 +3,14 @@
 // end-to-end tests that look at the world or act in it: the server's
 // "players" message and snapshots (with the test's own "gui", or an empty
 // one), and a web API that serves the overlays' pictures; and how a test
-// knows that the client takes input.
+// knows that the client takes input and when a run has shown what it had to.
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 
 #include "tests/client/game_server_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/loopback_server.h"
 
 namespace loadedgame {
@@ -70,6 +72,17 @@ bool waitUntilInputIsTaken(const GameServerProcess& server, PressBackspace&& pre
         if (received(server, "drop")) return true;
     }
     return false;
+}
+
+// Ends the client's run once `done` holds (or after 20 s) the way the
+// desktop ends a program, with SIGTERM, which the client takes as its window
+// being closed; a run that has shown what it had to need not wait out its
+// "--seconds".
+template <typename Done>
+void endRunWhen(ChildProcess& player, Done&& done) {
+    for (int attempt = 0; attempt < 200 && !done(); ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    player.signal(SIGTERM);
 }
 
 }  // namespace loadedgame

@@ -24,16 +24,24 @@ Window findTitled(Display* display, Window under, const std::string& title) {
     return found;
 }
 
-// Windows of other programs come and go while the tree is searched; asking
-// about one that is gone is no failure here.
+// Windows come and go while the tree is searched (a program sets its own up
+// in steps); asking about one that is gone is no failure here.
 int ignoreError(Display*, XErrorEvent*) {
     return 0;
 }
 
 }  // namespace
 
-XInput::XInput(const std::string& windowTitle) {
-    display_ = XOpenDisplay(nullptr);
+OwnDisplay::OwnDisplay()
+    : server_("/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "1280x720x24", "-nolisten", "tcp"}) {
+    // Xvfb writes the number of the display it took once it takes connections.
+    if (eventually([this] { return server_.out().find('\n') != std::string::npos; }))
+        name_ = ":" + server_.out().substr(0, server_.out().find('\n'));
+}
+
+XInput::XInput(const OwnDisplay& display, const std::string& windowTitle) {
+    if (!display.ok()) return;
+    display_ = XOpenDisplay(display.name().c_str());
     if (!display_) return;
     XSetErrorHandler(ignoreError);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -61,12 +69,21 @@ void XInput::moveTo(int x, int y) {
     pause();
 }
 
-void XInput::click(int x, int y) {
-    moveTo(x, y);
-    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+void XInput::pressAndRelease(unsigned button) {
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    XTestFakeButtonEvent(display_, button, False, CurrentTime);
     XFlush(display_);
     pause();
+}
+
+void XInput::click(int x, int y) {
+    moveTo(x, y);
+    pressAndRelease(1);
+}
+
+void XInput::wheelDown(int x, int y) {
+    moveTo(x, y);
+    pressAndRelease(5);
 }
 
 void XInput::key(const std::string& keysymName) {

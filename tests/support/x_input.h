@@ -1,15 +1,34 @@
 #pragma once
-// Real keyboard and mouse input for a program's window on the test X display
-// (the XTEST extension), as a player's hands would give it.
+// Real keyboard and mouse input for a program's window, given through the X
+// server's test extension as a player's hands would give it, on a display of
+// the test's own so that no other test's window can take it.
 #include <string>
 
 #include <X11/Xlib.h>
 
+#include "tests/support/child_process.h"
+
+// A virtual X display as large as the client's window, started for one
+// test; the programs the test starts there get `name()` as their DISPLAY.
+class OwnDisplay {
+public:
+    OwnDisplay();
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+
+    bool ok() const { return !name_.empty(); }
+    const std::string& name() const { return name_; }
+
+private:
+    ChildProcess server_;
+    std::string name_;
+};
+
 class XInput {
 public:
-    // Opens the display of $DISPLAY and waits (up to 20 s) for a top-level
-    // window with the title; ok() is false when either fails.
-    explicit XInput(const std::string& windowTitle);
+    // Opens the display and waits (up to 20 s) for a top-level window with
+    // the title; ok() is false when either fails.
+    XInput(const OwnDisplay& display, const std::string& windowTitle);
     ~XInput();
     XInput(const XInput&) = delete;
     XInput& operator=(const XInput&) = delete;
@@ -17,6 +36,8 @@ public:
     bool ok() const { return window_ != 0; }
     // A left click at (x, y) of the window.
     void click(int x, int y);
+    // One step of the wheel towards the player at (x, y) of the window.
+    void wheelDown(int x, int y);
     // Presses and releases the key of an X key symbol name ("Return", "Escape", "a").
     void key(const std::string& keysymName);
     // Types the text one key at a time (letters, digits and spaces).
@@ -24,6 +45,7 @@ public:
 
 private:
     void moveTo(int x, int y);
+    void pressAndRelease(unsigned button);
     void pause() const;
 
     Display* display_ = nullptr;
