@@ -36,5 +36,7 @@ TEST(GlContext, ClearsToAColourAndReadsItBack) {
 
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
-    SDL_Quit();
+    // Video stays up until the program ends, as in the other drawing tests:
+    // shutting it down unloads the GL driver, and the leak checker could no
+    // longer tell the driver's one-time allocations by their module.
 }
