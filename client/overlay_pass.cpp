@@ -12,19 +12,6 @@
 
 namespace {
 
-// Pixel coordinates with y downwards, blending on, no texturing or culling.
-void begin2D(int width, int height) {
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, width, height, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
-
 // The top of a speaker's head and hats, a little above it; false when the
 // part is no live, visible head.
 bool bubbleAnchor(const DrawPart& head, const std::vector<DrawPart>& parts, zan::Vec3& anchor) {
@@ -45,7 +32,7 @@ void drawChatBubbles(const social::Hud& hud, const std::vector<DrawPart>& parts,
     std::array<double, 16> m{}, p{};
     glGetDoublev(GL_MODELVIEW_MATRIX, m.data());
     glGetDoublev(GL_PROJECTION_MATRIX, p.data());
-    begin2D(frame.width, frame.height);
+    mazeHud::begin2D(frame.width, frame.height);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     for (const DrawPart& part : parts) {
@@ -82,8 +69,7 @@ void drawMazeHud(const MazeRound& maze, const FrameClock& frame, const Controls&
 void drawScreenGui(guiclient::Gui& gui, const FrameClock& frame) {
     if (!gui.playerGui) return;
     gui.clock = frame.now;
-    begin2D(frame.width, frame.height);
-    glDisable(GL_DEPTH_TEST);
+    mazeHud::begin2D(frame.width, frame.height);
     std::shared_ptr<zan::Instance> hot;
     for (const auto& inst : gui.hovered)
         if (zan::gui::isInteractive(inst)) {
@@ -108,8 +94,7 @@ void drawOverlayPass(const FrameClock& frame, bool mouseLocked, const MazeRound&
                      const std::vector<ToolSlot>& tools, guiclient::Gui& gui, social::Hud& hud,
                      const std::string& ownName) {
     const int width = frame.width, height = frame.height;
-    begin2D(width, height);
-    glDisable(GL_DEPTH_TEST);
+    mazeHud::begin2D(width, height);
     drawScreenGui(gui, frame);
     hud.draw(width, height, frame.now, ownName);
     if (showsCrosshair(mouseLocked, maze)) mazeHud::rectangle(width / 2 - 2, height / 2 - 2, 4, 4, 1, 1, 1, 0.85);

@@ -62,6 +62,21 @@ std::vector<double> prefixWidths(std::string_view text, int pixelSize) {
     return widths;
 }
 
+void begin2D(int width, int height) {
+    flushText();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, height, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
 void rectangle(double x, double y, double width, double height, double r, double g, double b, double a) {
     flushText();
     glColor4d(r, g, b, a * alphaScale);

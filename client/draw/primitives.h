@@ -35,6 +35,11 @@ double textWidth(std::string_view text, int pixelSize);
 // length. One pass over the text.
 std::vector<double> prefixWidths(std::string_view text, int pixelSize);
 
+// Starts 2D drawing over the whole width x height window: draws the queued
+// text first, then sets pixel coordinates with y downwards, blending on and
+// no depth test, texturing, culling or scissor.
+void begin2D(int width, int height);
+
 // Fills (x, y)-(x + width, y + height) with the colour, after drawing the
 // queued text; no other state changes.
 void rectangle(double x, double y, double width, double height, double r, double g, double b, double a);

@@ -84,16 +84,7 @@ Screen::~Screen() {
 void Screen::draw(int w, int h) const {
     if (fading && fade <= 0.001) return;
     const double a = fading ? fade : 1;
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_SCISSOR_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, w, h, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    mazeHud::begin2D(w, h);
     const double savedScale = mazeHud::alphaScale;
     mazeHud::alphaScale = a;
 

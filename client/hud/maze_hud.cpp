@@ -51,16 +51,7 @@ double shadowFill(int boss) {
 
 void draw(int w, int h, std::string_view mode, int round, int countdown, bool escape, bool ending, int boss,
           int hits, bool spectating, bool marker) {
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, w, h, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    begin2D(w, h);
 
     const TopPanel top = topPanel(w);
     panel(top.x, 16, top.width, 68);

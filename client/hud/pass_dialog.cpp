@@ -197,17 +197,7 @@ void PassDialog::draw(int w, int h) {
     const double e = smoothstep(openAnim);
 
     // Whatever others queued is drawn in their matrices, before ours change.
-    mazeHud::flushText();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_SCISSOR_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, w, h, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    mazeHud::begin2D(w, h);
     const double alphaOnEntry = mazeHud::alphaScale;
     mazeHud::alphaScale = e * alphaOnEntry;
 
