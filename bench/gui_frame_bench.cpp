@@ -3,8 +3,8 @@
 // layout with write-back, then every item drawn in paint order with its
 // scissor (the atlases warm from earlier iterations), up to glFinish. And
 // the text work that can grow with what a server sends: line breaking of a
-// long text into a narrow box, and a narrow TextScaled label holding a
-// 100,000-character word.
+// long text into a narrow box and of many words into a wide one, and a
+// narrow TextScaled label holding a 100,000-character word.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -107,6 +107,25 @@ void BM_WrapText10000Into50Pixels(benchmark::State& state) {
     state.counters["lines"] = static_cast<double>(lines);
 }
 BENCHMARK(BM_WrapText10000Into50Pixels)->Unit(benchmark::kMicrosecond);
+
+// Words in a box wider than the whole text: one line that every word joins,
+// so the cost per word must not grow with the line (10,000 and 100,000 words
+// take times about 10x apart).
+void BM_WrapTextWordsIntoWideBox(benchmark::State& state) {
+    if (!benchWindow()) {
+        state.SkipWithError("no OpenGL window");
+        return;
+    }
+    std::string text;
+    for (std::int64_t i = 0; i < state.range(0); ++i) text += i % 2 ? "ipsum " : "lorem ";
+    const guiclient::Pen pen = guiclient::penFor(false, 14);
+    std::size_t lines = 0;
+    for (auto _ : state) lines = guiclient::wrapText(text, pen, 1e12, true).size();
+    state.counters["lines"] = static_cast<double>(lines);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_WrapTextWordsIntoWideBox)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
 
 // The whole frame's text work for one label: 24 sizes tried, each cut into
 // pieces of a few bytes, then the last try's lines drawn.

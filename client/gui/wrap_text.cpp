@@ -38,10 +38,10 @@ private:
             cutWhileTooWide();
             return;
         }
-        // The candidate is the line, one space and the word: the piece up to the word's end.
+        // The candidate is the line, one space and the word: the piece up to
+        // the word's end. One that fits is not too wide, so nothing is cut.
         if (meter_.width(lineStart_, wordEnd) <= maxWidth_) {
             lineEnd_ = wordEnd;
-            cutWhileTooWide();
             return;
         }
         emit(lineStart_, lineEnd_);
@@ -57,7 +57,9 @@ private:
     // the whole line is too wide. Each search thus reads at most two bytes
     // past the prefix it emits (or to the end of a line that fits), which
     // keeps the paragraph linear and a long line measured only as far as
-    // the lines taken from it.
+    // the lines taken from it. Only a line's first word is searched so: a
+    // line grown by words that fit is never too wide, and searching it again
+    // after every word would cost the square of its length.
     void cutWhileTooWide() {
         while (lineEnd_ - lineStart_ >= 2 && lines_.size() <= maxLines_) {
             const std::size_t length = lineEnd_ - lineStart_;

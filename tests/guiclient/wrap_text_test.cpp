@@ -56,6 +56,17 @@ TEST(WrapText, ALineLimitStopsOnceTheLinesCannotFit) {
     EXPECT_EQ(wrapText(text, pen, 50, true, all.size()), all);
 }
 
+// A label wider than its text: every word joins the one line, which is
+// never measured again prefix by prefix (200,000 words would take minutes).
+TEST(WrapText, ManyWordsInAWideBoxStayOneLine) {
+    const Pen pen{&kTens, 1};
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += "ab ";
+    EXPECT_EQ(wrapText(text, pen, 1e9, true), Lines{text});
+    const Lines limited = wrapText(text + "\nnext", pen, 1e9, true, 1);
+    EXPECT_EQ(limited, (Lines{text, "next"}));
+}
+
 TEST(WrapText, CutsNeverLeaveAnEmptyLineAndOneByteStays) {
     const Pen pen{&kTens, 1};
     // Nothing of 2 bytes fits 5 pixels: one byte per line.
