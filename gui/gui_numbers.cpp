@@ -7,7 +7,7 @@
 namespace zan::gui {
 
 double saneNumber(double x) {
-    if (!std::isfinite(x)) return 0;
+    if (std::isnan(x)) return 0;
     return std::clamp(x, -kMaxLength, kMaxLength);
 }
 

@@ -2,9 +2,11 @@
 // The numbers the layout reads from GUI instances. Server messages and
 // scripts can store any double in a property, so every number is made finite
 // and bounded here, before the layout divides by it, converts it to an
-// integer or sums many of them: NaN and infinities count as 0, and lengths
-// stay within +-kMaxLength pixels. Sort keys only lose NaN, which would break
-// the ordering a sort relies on.
+// integer or sums many of them: NaN counts as 0, and every number stays
+// within +-kMaxLength, so that an infinity reads as the largest or smallest
+// length and still meets every limit set for large or small values (a
+// transparency of math.huge hides, a corner radius of math.huge rounds).
+// Sort keys only lose NaN, which would break the ordering a sort relies on.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -18,7 +20,7 @@ namespace zan::gui {
 // products of a few such lengths stay finite and fit an int when drawn.
 inline constexpr double kMaxLength = 1e9;
 
-// x when finite, else 0; then held within +-kMaxLength.
+// 0 for NaN, else x held within +-kMaxLength.
 double saneNumber(double x);
 
 // The UDim taken against the length s: s * scale + offset, made sane.

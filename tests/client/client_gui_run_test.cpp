@@ -17,13 +17,14 @@ namespace {
 
 using Rgb = std::array<int, 3>;
 
-// A GUI object node with a position and size in pixels and a background colour.
+// A GUI object node with a position and size in pixels and a background
+// colour, more properties and the nodes of its children.
 std::string guiNode(const std::string& className, const std::string& name, int x, int y, int w, int h,
-                    const std::string& colour, const std::string& more = "") {
+                    const std::string& colour, const std::string& more = "", const std::string& children = "") {
     return R"({"c": ")" + className + R"(", "n": ")" + name + R"(", "p": {"Position": {"$": "u2", "v": [0, )" +
            std::to_string(x) + ", 0, " + std::to_string(y) + R"(]}, "Size": {"$": "u2", "v": [0, )" +
            std::to_string(w) + ", 0, " + std::to_string(h) + R"(]}, "BackgroundColor3": {"$": "c3", "v": [)" +
-           colour + "]}" + more + "}}";
+           colour + "]}" + more + "}" + (children.empty() ? "" : R"(, "k": [)" + children + "]") + "}";
 }
 
 // A red panel, a blue label with white text, a green button with black
@@ -151,6 +152,68 @@ TEST(ClientGui, LocalScriptFiresARemoteEventAndShowsTheAnswer) {
     // The longer title reaches the label's outer quarters, which "HI" does not.
     const Ppm image = readPpm(shot);
     EXPECT_GT(pixelsLike(image, 400, 100, 100, 100, {255, 255, 255}), 10);
+}
+
+// A local script sets properties to math.huge: each reads as the largest
+// length, so the limits for large values apply, not those for 0.
+std::string infinityScenario() {
+    const std::string source =
+        "local main = script.Parent "
+        "main:WaitForChild('Hidden').BackgroundTransparency = math.huge "
+        "main:WaitForChild('Big').TextSize = math.huge "
+        "main:WaitForChild('Round'):WaitForChild('Corner').CornerRadius = UDim.new(0, math.huge) "
+        "main:WaitForChild('Ringed'):WaitForChild('Stroke').Thickness = math.huge "
+        "main:WaitForChild('Scroll').ScrollBarThickness = math.huge "
+        "print('all huge')";
+    const std::string tree =
+        R"({"c": "PlayerGui", "n": "PlayerGui", "k": [{"c": "ScreenGui", "n": "Main", "k": [)" +
+        guiNode("Frame", "Hidden", 100, 100, 200, 100, "1, 0, 0") + ", " +
+        guiNode("TextLabel", "Big", 400, 100, 800, 300, "0, 0, 1",
+                R"(, "Text": "H", "TextColor3": {"$": "c3", "v": [1, 1, 1]})") + ", " +
+        guiNode("Frame", "Round", 100, 300, 200, 200, "0, 1, 0", "", R"({"c": "UICorner", "n": "Corner"})") + ", " +
+        guiNode("Frame", "Ringed", 100, 550, 100, 100, "1, 1, 0", "",
+                R"({"c": "UIStroke", "n": "Stroke", "p": {"Color": {"$": "c3", "v": [1, 0, 1]}}})") + ", " +
+        guiNode("ScrollingFrame", "Scroll", 1000, 450, 200, 200, "0, 0, 0.3",
+                R"(, "CanvasSize": {"$": "u2", "v": [0, 0, 0, 1000]},
+                   "ScrollBarImageColor3": {"$": "c3", "v": [1, 0.5, 0]})") +
+        R"(, {"c": "LocalScript", "n": "Client", "p": {"Source": ")" + source + R"("}}]}]})";
+    return R"({"rules": [
+        {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots + R"(,
+        {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(}}]})";
+}
+
+TEST(ClientGui, InfinitePropertiesMeetTheLimitsForLargeValues) {
+    TempFolder folder;
+    loadedgame::PictureApi api;
+    GameServerProcess server(folder, infinityScenario());
+    ASSERT_TRUE(server.started());
+    const std::string shot = folder / "huge.ppm";
+    ChildProcess player =
+        startPlayer(folder,
+                    {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "7", "--screenshot",
+                     shot},
+                    {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
+    EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
+    server.stop();
+    ASSERT_NE(player.out().find("[client script] all huge"), std::string::npos) << player.out() << player.err();
+
+    const Ppm image = readPpm(shot);
+    // Transparency math.huge: no background at all.
+    EXPECT_EQ(pixelsLike(image, 100, 100, 200, 100, {255, 0, 0}), 0);
+    // TextSize math.huge: the 200 pixel text, not the 4 pixel one (which
+    // has no pixel of full white).
+    EXPECT_GT(pixelsLike(image, 400, 100, 800, 300, {255, 255, 255}), 800);
+    // CornerRadius math.huge: a full round, its corners cut off.
+    EXPECT_EQ(pixelsLike(image, 100, 300, 20, 20, {0, 255, 0}), 0);
+    EXPECT_EQ(pixelsLike(image, 180, 380, 40, 40, {0, 255, 0}), 40 * 40);
+    // Stroke thickness math.huge: the ring fills the whole frame.
+    EXPECT_GT(pixelsLike(image, 100, 550, 100, 100, {255, 0, 255}), 100 * 100 - 300);
+    // ScrollBarThickness math.huge: the thickest thumb, 24 pixels, at 0.8
+    // over the frame's dark blue.
+    const Rgb thumb{204, 102, 15};
+    EXPECT_GT(pixelsLike(image, 1176, 450, 24, 30, thumb), 24 * 30 - 60);
+    EXPECT_EQ(pixelsLike(image, 1150, 450, 24, 30, thumb), 0);
 }
 
 }  // namespace

@@ -58,12 +58,14 @@ TEST(ChildArrangement, PaddingWiderThanTheContainerLeavesZeroWidth) {
     EXPECT_EQ(boxOf(arranged.content), (Box{150, -10, 0, 110}));
 }
 
-TEST(ChildArrangement, PaddingsThatAreNotFiniteCountAsZero) {
+// NaN counts as 0; an infinity as the largest or smallest length, so an
+// infinite padding leaves no room and a minus infinite one grows the content.
+TEST(ChildArrangement, PaddingsThatAreNotFiniteAreHeldToLengths) {
     auto frame = node("Frame", "f", nullptr);
     node("UIPadding", "pad", frame,
          {{"PaddingLeft", UDim{kNaN, 10}}, {"PaddingRight", UDim{0, kInf}}, {"PaddingTop", UDim{-kInf, 0}},
           {"PaddingBottom", UDim{0, kNaN}}});
-    EXPECT_EQ(boxOf(arrange(frame, Rect{0, 0, 200, 100}, 0, 0).content), (Box{10, 0, 190, 100}));
+    EXPECT_EQ(boxOf(arrange(frame, Rect{0, 0, 200, 100}, 0, 0).content), (Box{10, -kMaxLength, 0, kMaxLength + 100}));
 }
 
 TEST(ChildArrangement, OnlyVisibleGuiObjectsArePlacedAndCounted) {
@@ -251,7 +253,9 @@ TEST(ChildArrangement, SizeFollowsAspectRatioAndScale) {
         {"ratio -1 is ignored", fraction(0.5, 0.5), -1, 0, {0, 0, 100, 50}},
         {"ratio ignored for a zero side", fraction(0.5, 0), 2, 0, {0, 0, 100, 0}},
         {"negative size clamps to 0", px(-5, 10), 0, 0, {0, 0, 0, 10}},
-        {"NaN and infinite sizes count as 0", UDim2{{kNaN, 10}, {0, kInf}}, 0, 0, {0, 0, 10, 0}},
+        {"NaN counts as 0, infinity as the largest length", UDim2{{kNaN, 10}, {0, kInf}}, 0, 0,
+         {0, 0, 10, kMaxLength}},
+        {"minus infinity as the smallest", UDim2{{-kInf, 0}, {0, 5}}, 0, 0, {0, 0, 0, 5}},
         {"NaN scale counts as 0", px(10, 10), 0, kNaN, {0, 0, 0, 0}},
         {"huge offsets stay finite", px(1e300, 1e308), 0, 1e300, {0, 0, kMaxLength, kMaxLength}},
     };
