@@ -5,10 +5,10 @@
 // A mixed screen of 2,000 items: a top bar, a board of panels (each with a
 // title, a row of buttons, a scrolling list, a grid and a chain of nested
 // frames, clipped and decorated) and a right-hand side bar. For the cost per
-// item, the same screen at 2,000 and 20,000 items with a tenth in panels and
-// the rest in one inventory grid: the walk starts no container once 4,000
-// items are out, so a screen of 20,000 items must hold most of them as direct
-// children of containers started before that, and the grid's slots are.
+// item, the same screen at 2,000 and 4,000 items with a tenth in panels and
+// the rest in one inventory grid (the walk stops at 4,001 items). And one
+// container of 4,000 or of 200,000 plain frames: past the limit the children
+// cost nothing, so both take about as long.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -127,7 +127,18 @@ void BM_LayoutMixedScreen(benchmark::State& state) { runLayout(state, mixedScree
 BENCHMARK(BM_LayoutMixedScreen)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 void BM_LayoutPerItem(benchmark::State& state) { runLayout(state, inventoryScreen(state.range(0))); }
-BENCHMARK(BM_LayoutPerItem)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_LayoutPerItem)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+
+std::shared_ptr<Instance> siblingsScreen(std::int64_t frames) {
+    auto root = Instance::create("PlayerGui", "PlayerGui");
+    auto screen = add("ScreenGui", root);
+    for (std::int64_t i = 0; i < frames; ++i)
+        add("Frame", screen, {{"Size", px(20, 20)}, {"Position", px(static_cast<double>(i % 60) * 21, 0)}});
+    return root;
+}
+
+void BM_LayoutSiblings(benchmark::State& state) { runLayout(state, siblingsScreen(state.range(0))); }
+BENCHMARK(BM_LayoutSiblings)->Arg(4000)->Arg(200000)->Unit(benchmark::kMicrosecond);
 
 // A point under no interactive item: the walk visits every item, the most
 // a hit test can cost.
@@ -138,7 +149,7 @@ void BM_HitTestMiss(benchmark::State& state) {
     state.counters["items"] = static_cast<double>(items.size());
     state.SetComplexityN(static_cast<std::int64_t>(items.size()));
 }
-BENCHMARK(BM_HitTestMiss)->ArgNames({"items", "inventory"})->Args({2000, 0})->Args({2000, 1})->Args({20000, 1})
+BENCHMARK(BM_HitTestMiss)->ArgNames({"items", "inventory"})->Args({2000, 0})->Args({2000, 1})->Args({4000, 1})
     ->Unit(benchmark::kMicrosecond);
 
 // The hover list over a panel's grid button: the walk stops there.

@@ -150,9 +150,11 @@ Arranged arrange(const std::shared_ptr<Instance>& container, Rect rect, double s
     const Components components = componentsOf(*container);
     Arranged result;
     result.content = paddedContent(components.padding, rect);
-    for (const auto& child : container->children())
+    for (const auto& child : container->children()) {
+        if (result.placed.size() == kMostPlaced) break;
         if ((classKinds(child->className()) & kindGuiObject) && child->boolean(kVisible, true))
             result.placed.push_back(Placed{child});
+    }
 
     if (components.listLayout)
         placeList(*components.listLayout, result.content, result.placed);

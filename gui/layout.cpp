@@ -119,17 +119,16 @@ double reanchoredEdge(double refStart, double refLength, double length, double w
 // The rectangles of the screen GUI's walk on the reference canvas, by
 // position in that walk's list, for pairing with the window pass's items
 // from start on. When the window pass ran no listener, the tree is as it
-// was and both walks meet the same objects; they also stop at the item limit
-// in the same places when the window pass's list started empty like the
-// reference walk's, or never grew past the limit. Then both walks give the
-// same objects in the same order, and since only the rectangles of
-// top-level items are used, those come from placing the screen GUI's
-// children on the canvas; the other positions are left empty.
+// was and both walks meet the same objects in the same order; the item
+// limit only ends either walk earlier, so the window pass's items are the
+// first of the reference walk's. Since only the rectangles of top-level
+// items are used, those come from placing the screen GUI's children on the
+// canvas; the other positions are left empty.
 std::vector<Rect> referenceRects(const std::shared_ptr<Instance>& screen, const std::vector<Item>& result,
                                  std::size_t start, bool windowPassChangedValues) {
     const Rect canvas{0, 0, kReferenceWidth, kReferenceHeight};
     std::vector<Rect> reference;
-    if (windowPassChangedValues || (start > 0 && result.size() > kMaxItems)) {
+    if (windowPassChangedValues) {
         std::vector<Item> items;
         Ctx referencePass{items, false};
         emit(referencePass, screen, canvas, canvas, false, 0, 0, 0);
@@ -247,6 +246,7 @@ void emit(Ctx& ctx, const std::shared_ptr<Instance>& container, Rect rect, Rect 
     // that the write-back below may run.
     const Arranged arranged = arrange(container, rect, scrollX, scrollY);
     for (std::size_t i : paintOrder(arranged.placed)) {
+        if (ctx.out.size() > kMaxItems) return;
         const Placed& child = arranged.placed[i];
         Item item;
         item.inst = child.inst;

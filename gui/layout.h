@@ -16,10 +16,12 @@ namespace zan::gui {
 // Screen GUIs are authored against this canvas.
 inline constexpr double kReferenceWidth = 1280;
 inline constexpr double kReferenceHeight = 720;
-// The walk starts no container at this depth, nor once the list holds more
-// than kMaxItems items: together they bound the work of one pass.
+// The walk starts no container at this depth, and stops adding items, in
+// whatever container it is, once the list holds more than kMaxItems:
+// together they bound the work of one pass.
 inline constexpr std::int32_t kMaxDepth = 25;
 inline constexpr std::size_t kMaxItems = 4000;
+static_assert(kMostPlaced == kMaxItems + 1, "a container places as many children as a pass can show");
 
 struct Ctx {
     std::vector<Item>& out;  // filled by the walk, not owned
@@ -47,8 +49,11 @@ std::vector<Item> layout(const std::shared_ptr<Instance>& root, double width, do
 // every visible GUI object reached from container through visible GUI
 // objects; container itself gets none. rect is the container's rectangle,
 // clip and clipped the clip that applies to its children, scrollX and
-// scrollY their scroll offset. Starts nothing at kMaxDepth or when ctx.out
-// holds more than kMaxItems items. Every instance the walk reaches is held
+// scrollY their scroll offset. Starts nothing at kMaxDepth, and adds no
+// item once ctx.out holds more than kMaxItems items, so the list it leaves
+// is the first part of what a walk without the limit would give (of the
+// first kMostPlaced visible children of each container, see arrange).
+// Every instance the walk reaches is held
 // until it is done with it, so Changed listeners run during write-back may
 // change or destroy any part of the tree.
 void emit(Ctx& ctx, const std::shared_ptr<Instance>& container, Rect rect, Rect clip, bool clipped,

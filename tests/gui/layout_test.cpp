@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/gui_numbers.h"
 #include "tests/gui/gui_tree.h"
 
 namespace zan::gui {
@@ -208,15 +209,52 @@ TEST(ScreenLayout, OnlyGuiObjectsAreWalkedAndOffscreenOrEmptyOnesStillGetItems) 
     EXPECT_EQ(names(items), (std::vector<std::string>{"clipper", "outside", "empty"}));
 }
 
-TEST(ScreenLayout, ItemLimitStopsStartingContainersPastFourThousandItems) {
+TEST(ScreenLayout, ItemLimitStopsTheWalkInsideAContainerPastFourThousandItems) {
     Screen s;
-    for (int i = 0; i < 5000; ++i) node("Frame", "", node("Frame", "", s.gui));
+    for (int i = 0; i < 5000; ++i) node("Frame", "", node("Frame", "f" + std::to_string(i), s.gui));
     const auto items = layout(s.root, 1280, 720, false, false);
-    // The screen GUI's own children all come; the children of the first 2000
-    // fill the list to 4000, after which no child's container starts.
-    ASSERT_EQ(items.size(), 7000u);
+    // Each frame comes with its child, until the 4001st item: the screen
+    // GUI's own children stop there too.
+    ASSERT_EQ(items.size(), 4001u);
     EXPECT_EQ(items[3999].depth, 1);
-    for (std::size_t i = 4000; i < items.size(); ++i) ASSERT_EQ(items[i].depth, 0) << i;
+    EXPECT_EQ(items[4000].inst->name(), "f2000");
+}
+
+// A container of 20,000 children gives as many items as one of 4,001: the
+// container's own and those of its first 4,001 children in child order,
+// ZIndex ordering those, until the limit; the children past them are not
+// looked at.
+TEST(ScreenLayout, AWideContainerGivesItsFirstChildrenUpToTheLimit) {
+    Screen s;
+    auto list = node("Frame", "list", s.gui);
+    for (int i = 0; i < 20000; ++i)
+        node("Frame", std::to_string(i), list, {{"ZIndex", i < 10 ? 2.0 : 1.0}, {"Position", px(0, i)}});
+    const auto items = layout(s.root, 1280, 720, false, false);
+    ASSERT_EQ(items.size(), 4001u);
+    EXPECT_EQ(items[0].inst->name(), "list");
+    EXPECT_EQ(items[1].inst->name(), "10");
+    EXPECT_EQ(items[3991].inst->name(), "4000");
+    EXPECT_EQ(items[3992].inst->name(), "0");
+    EXPECT_EQ(items[4000].inst->name(), "8");
+    EXPECT_EQ(items[4000].y, 8);
+}
+
+// The limit cuts a later screen GUI short, and what it keeps is still
+// re-anchored after its own reference rectangles.
+TEST(ScreenLayout, ItemsCutByTheLimitInALaterScreenGuiAreStillReanchored) {
+    auto root = node("PlayerGui", "PlayerGui", nullptr);
+    auto first = node("ScreenGui", "first", root);
+    for (int i = 0; i < 3999; ++i) node("Frame", "", first, {{"Size", px(10, 10)}});
+    auto second = node("ScreenGui", "second", root, {{"DisplayOrder", 1.0}});
+    node("Frame", "left", second, {{"Position", px(20, 20)}, {"Size", px(100, 50)}});
+    node("Frame", "right", second, {{"Position", px(1160, 20)}, {"Size", px(100, 50)}, {"ZIndex", 2.0}});
+    node("Frame", "centre", second, {{"Position", px(590, 335)}, {"Size", px(100, 50)}, {"ZIndex", 3.0}});
+    const auto items = layout(root, 1920, 1080, true, false);
+    ASSERT_EQ(items.size(), 4001u);
+    EXPECT_EQ(items[3999].inst->name(), "left");
+    EXPECT_EQ(boxOf(items[3999]), (Box{20, 20, 100, 50}));
+    EXPECT_EQ(items[4000].inst->name(), "right");
+    EXPECT_EQ(boxOf(items[4000]), (Box{1800, 20, 100, 50}));
 }
 
 TEST(ScreenLayout, ScrollingFrameCanvasComesFromContentAndClampsThePosition) {
@@ -281,6 +319,7 @@ TEST(ScreenLayout, ClipsIntersectAndPassThroughNonClippingFrames) {
 }
 
 TEST(ScreenLayout, CornerRadiusAndStrokeAreClamped) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
     const struct {
         const char* what;
         UDim radius;
@@ -292,6 +331,10 @@ TEST(ScreenLayout, CornerRadiusAndStrokeAreClamped) {
         {"negative radius", UDim{0, -3}, 3, -1, 0, 3, 1},
         {"partly transparent", UDim{0.1, 1}, 2, 0.25, 5, 2, 0.75},
         {"NaN", UDim{std::nan(""), 4}, std::nan(""), std::nan(""), 4, 0, 1},
+        // Infinities are the largest and smallest lengths, not 0: the clamps apply.
+        {"infinite", UDim{0, kInf}, kInf, kInf, 20, kMaxLength, 0},
+        {"minus infinite", UDim{-kInf, 0}, -kInf, -kInf, 0, 0, 1},
+        {"infinite scale", UDim{kInf, 0}, 5, 0, 20, 5, 1},
     };
     for (const auto& c : cases) {
         Screen s;
