@@ -150,11 +150,9 @@ Arranged arrange(const std::shared_ptr<Instance>& container, Rect rect, double s
     const Components components = componentsOf(*container);
     Arranged result;
     result.content = paddedContent(components.padding, rect);
-    for (const auto& child : container->children()) {
-        if (result.placed.size() == kMostPlaced) break;
+    for (const auto& child : childrenRead(*container))
         if ((classKinds(child->className()) & kindGuiObject) && child->boolean(kVisible, true))
             result.placed.push_back(Placed{child});
-    }
 
     if (components.listLayout)
         placeList(*components.listLayout, result.content, result.placed);

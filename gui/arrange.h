@@ -4,7 +4,6 @@
 // UIListLayout, a UIGridLayout or their own Position and AnchorPoint, and
 // moved by the container's scroll offset. Reads properties only; writes
 // nothing and keeps nothing between calls.
-#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,15 +23,10 @@ struct Placed {
     double x = 0, y = 0, w = 0, h = 0;
 };
 
-// The most children one container places: as many as one layout pass can
-// give items (kMaxItems + 1), so that a container of many thousands of
-// children costs no more than the items the pass can show.
-inline constexpr std::size_t kMostPlaced = 4001;
-
 struct Arranged {
-    // One entry per visible GuiObject child, in child order whatever order
-    // the list or grid used to place them; only the first kMostPlaced
-    // visible ones, which alone are placed and measured.
+    // One entry per visible GuiObject child among those the layout reads
+    // (childrenRead), in child order whatever order the list or grid used to
+    // place them.
     std::vector<Placed> placed;
     // The container's rectangle inside its UIPadding.
     Rect content;

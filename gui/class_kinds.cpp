@@ -1,5 +1,6 @@
 #include "gui/class_kinds.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <utility>
@@ -62,6 +63,11 @@ unsigned classKinds(const std::string& className) {
     return 0;
 }
 
+std::span<const std::shared_ptr<Instance>> childrenRead(const Instance& inst) {
+    const auto children = inst.children();
+    return children.first(std::min(children.size(), kMostChildren));
+}
+
 Components componentsOf(const Instance& inst) {
     Components found;
     const std::pair<ClassKind, const Instance* Components::*> slots[] = {
@@ -70,7 +76,7 @@ Components componentsOf(const Instance& inst) {
         {kindUIScale, &Components::scale},         {kindUICorner, &Components::corner},
         {kindUIStroke, &Components::stroke},
     };
-    for (const auto& child : inst.children()) {
+    for (const auto& child : childrenRead(inst)) {
         const unsigned kinds = classKinds(child->className());
         for (const auto& [kind, slot] : slots)
             if ((kinds & kind) && !(found.*slot)) found.*slot = child.get();

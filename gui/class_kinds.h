@@ -3,6 +3,9 @@
 // table once for every class: the walk asks it of every child of every
 // container in every pass, and a walk up the table per question would cost
 // more than the rest of the layout together.
+#include <cstddef>
+#include <memory>
+#include <span>
 #include <string>
 
 #include "core/instance.h"
@@ -25,9 +28,18 @@ enum ClassKind : unsigned {
 // The ClassKind bits of the class; 0 for a class not in the table.
 unsigned classKinds(const std::string& className);
 
+// The layout reads no more than the first kMostChildren children of any
+// object: as many as one pass can give items (the item limit and one more),
+// so that an object with many thousands of children costs what the items a
+// pass can show cost. Components and GUI objects past them are not seen.
+inline constexpr std::size_t kMostChildren = 4001;
+
+// The first kMostChildren children of inst (all of them when it has fewer).
+std::span<const std::shared_ptr<Instance>> childrenRead(const Instance& inst);
+
 // The first direct child whose class IsA each component class, as
-// Instance::findFirstChildOfClass finds it, or null; found in one pass over
-// the children. Valid while the children stay as they are.
+// Instance::findFirstChildOfClass finds it among childrenRead, or null;
+// found in one pass over them. Valid while the children stay as they are.
 struct Components {
     const Instance* padding = nullptr;
     const Instance* listLayout = nullptr;

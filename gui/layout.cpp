@@ -223,13 +223,14 @@ std::vector<Item> layout(const std::shared_ptr<Instance>& root, double width, do
     const std::shared_ptr<Instance> heldRoot = root;
     std::vector<std::shared_ptr<Instance>> screens;
     std::vector<double> displayOrders;
-    for (const auto& child : heldRoot->children()) {
+    for (const auto& child : childrenRead(*heldRoot)) {
         if (child->className() != kScreenGui || !child->boolean(kEnabled, true)) continue;
         screens.push_back(child);
         displayOrders.push_back(readSortKey(*child, kDisplayOrder, 0));
     }
 
     for (std::size_t i : ascendingOrder(displayOrders)) {
+        if (result.size() > kMaxItems) break;  // no later screen GUI could add an item
         const auto& screen = screens[i];
         if (screen->boolean(kScaleToScreen, false) && width > 0 && height > 0)
             layoutScaled(screen, result, width, height, writeBack, noScale);

@@ -9,6 +9,7 @@
 
 #include "core/instance.h"
 #include "gui/arrange.h"
+#include "gui/class_kinds.h"
 #include "gui/item.h"
 
 namespace zan::gui {
@@ -21,7 +22,7 @@ inline constexpr double kReferenceHeight = 720;
 // together they bound the work of one pass.
 inline constexpr std::int32_t kMaxDepth = 25;
 inline constexpr std::size_t kMaxItems = 4000;
-static_assert(kMostPlaced == kMaxItems + 1, "a container places as many children as a pass can show");
+static_assert(kMostChildren == kMaxItems + 1, "the layout reads as many children as a pass can show");
 
 struct Ctx {
     std::vector<Item>& out;  // filled by the walk, not owned
@@ -51,8 +52,8 @@ std::vector<Item> layout(const std::shared_ptr<Instance>& root, double width, do
 // clip and clipped the clip that applies to its children, scrollX and
 // scrollY their scroll offset. Starts nothing at kMaxDepth, and adds no
 // item once ctx.out holds more than kMaxItems items, so the list it leaves
-// is the first part of what a walk without the limit would give (of the
-// first kMostPlaced visible children of each container, see arrange).
+// is the first part of what a walk without the limit would give (over the
+// children the layout reads, see childrenRead).
 // Every instance the walk reaches is held
 // until it is done with it, so Changed listeners run during write-back may
 // change or destroy any part of the tree.

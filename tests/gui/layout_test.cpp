@@ -223,12 +223,13 @@ TEST(ScreenLayout, ItemLimitStopsTheWalkInsideAContainerPastFourThousandItems) {
 // A container of 20,000 children gives as many items as one of 4,001: the
 // container's own and those of its first 4,001 children in child order,
 // ZIndex ordering those, until the limit; the children past them are not
-// looked at.
+// read, so a list layout among them places nothing.
 TEST(ScreenLayout, AWideContainerGivesItsFirstChildrenUpToTheLimit) {
     Screen s;
     auto list = node("Frame", "list", s.gui);
     for (int i = 0; i < 20000; ++i)
         node("Frame", std::to_string(i), list, {{"ZIndex", i < 10 ? 2.0 : 1.0}, {"Position", px(0, i)}});
+    node("UIListLayout", "unread", list);
     const auto items = layout(s.root, 1280, 720, false, false);
     ASSERT_EQ(items.size(), 4001u);
     EXPECT_EQ(items[0].inst->name(), "list");
