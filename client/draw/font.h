@@ -40,24 +40,53 @@ constexpr std::size_t kMaxCachedAtlases = 80;
 // only, with the OpenGL context current.
 const Atlas& atlas(bool bold, int pixelSize);
 
-// Hands each code point to draw for UTF-8 text to emit(codePoint, start,
-// length), with the bytes it came from: bytes 32..127 as they are, a lead
-// byte 0xC0..0xDF with the byte after it (whatever that is) as their code
-// point when that lies in 32..255, and '?' for everything else (one per byte).
+// One code point to draw and the count of bytes it came from.
+struct Decoded {
+    int codePoint;
+    std::size_t length;
+};
+
+// The code point to draw for the UTF-8 text at byte `at` (< text.size()):
+// bytes 32..127 as they are, a lead byte 0xC0..0xDF with the byte after it
+// (whatever that is) as their code point when that lies in 32..255, and '?'
+// for everything else (one per byte).
+inline Decoded decodeAt(std::string_view text, std::size_t at) {
+    constexpr int kUnknown = '?';
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte >= 0xC0 && byte <= 0xDF && at + 1 < text.size()) {
+        const auto next = static_cast<unsigned char>(text[at + 1]);
+        const int codePoint = ((byte & 0x1F) << 6) | (next & 0x3F);
+        return {codePoint >= 32 && codePoint <= 255 ? codePoint : kUnknown, 2};
+    }
+    return {byte >= 32 && byte <= 127 ? static_cast<int>(byte) : kUnknown, 1};
+}
+
+// Hands each code point to draw for UTF-8 text, as decodeAt gives them, to
+// emit(codePoint, start, length), with the bytes it came from.
 template <typename Emit>
 void decodeEach(std::string_view text, Emit&& emit) {
-    constexpr int kUnknown = '?';
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0xC0 && byte <= 0xDF && i + 1 < text.size()) {
-            const auto next = static_cast<unsigned char>(text[i + 1]);
-            const int codePoint = ((byte & 0x1F) << 6) | (next & 0x3F);
-            emit(codePoint >= 32 && codePoint <= 255 ? codePoint : kUnknown, i, std::size_t{2});
-            ++i;
-        } else {
-            emit(byte >= 32 && byte <= 127 ? static_cast<int>(byte) : kUnknown, i, std::size_t{1});
-        }
+    for (std::size_t i = 0; i < text.size();) {
+        const Decoded unit = decodeAt(text, i);
+        emit(unit.codePoint, i, unit.length);
+        i += unit.length;
     }
+}
+
+// The length of the shortest start of the text, cut between its code points,
+// whose advances (advance(codePoint)) sum to more than maxWidth; the whole
+// length when the text is no wider. That start holds all a space maxWidth
+// wide can show of the text, the character crossing its edge included, and
+// is found without decoding the rest of the text.
+template <typename Advance>
+std::size_t lengthPast(std::string_view text, double maxWidth, Advance&& advance) {
+    double width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const Decoded unit = decodeAt(text, i);
+        width += advance(unit.codePoint);
+        i += unit.length;
+        if (width > maxWidth) return i;
+    }
+    return text.size();
 }
 
 // The code points of decodeEach in order.

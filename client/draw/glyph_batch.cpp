@@ -17,8 +17,31 @@ GlyphBatch::Run& GlyphBatch::runOf(std::uint32_t texture) {
     return added;
 }
 
+std::size_t GlyphBatch::storedQuads() const {
+    std::size_t quads = 0;
+    for (const Run& run : runs_) quads += run.vertices.capacity() / 4;
+    return quads;
+}
+
+void GlyphBatch::rememberDraw(std::size_t quads) {
+    mostInSpan_ = std::max(mostInSpan_, quads);
+    if (++drawsInSpan_ < kDrawsRemembered) return;
+    const std::size_t needed = std::max(mostInSpan_, mostInLastSpan_);
+    const std::size_t kept = std::max(kAlwaysKeptQuads, 2 * needed);
+    for (Run& run : runs_) {
+        if (run.vertices.capacity() / 4 <= kept) continue;
+        std::vector<Vertex> smaller;
+        smaller.reserve(4 * needed);
+        run.vertices.swap(smaller);
+    }
+    mostInLastSpan_ = mostInSpan_;
+    mostInSpan_ = 0;
+    drawsInSpan_ = 0;
+}
+
 void GlyphBatch::draw() {
     if (empty()) return;
+    std::size_t most = 0;
     glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glEnable(GL_TEXTURE_2D);
@@ -38,11 +61,13 @@ void GlyphBatch::draw() {
         glTexCoordPointer(2, GL_FLOAT, stride, &v->s);
         glColorPointer(4, GL_FLOAT, stride, &v->colour);
         glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(run.vertices.size()));
+        most = std::max(most, run.vertices.size() / 4);
         run.vertices.clear();
     }
     active_ = 0;
     glPopClientAttrib();
     glPopAttrib();
+    rememberDraw(most);
 }
 
 }  // namespace mazeHud

@@ -2,7 +2,8 @@
 // Glyph quads collected over a frame and drawn together: one vertex-array
 // draw per atlas texture instead of one begin/end, state save and texture
 // bind per line of text. The storage is kept from one drawing to the next, so
-// a steady frame allocates nothing here.
+// a steady frame allocates nothing here; storage far beyond what the recent
+// drawings used (a huge text shown once) is given back.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -44,6 +45,16 @@ public:
 
     bool empty() const { return active_ == 0; }
 
+    // Quads the batch has storage for, queued or not.
+    std::size_t storedQuads() const;
+
+    // Storage of up to this many quads per texture is always kept.
+    static constexpr std::size_t kAlwaysKeptQuads = 4096;
+    // Draws over which the batch remembers how many quads it needed: storage
+    // of more than twice the most of one texture in the last one to two such
+    // spans (a few frames of overlays) is given back.
+    static constexpr int kDrawsRemembered = 64;
+
 private:
     struct Vertex {
         float x, y, s, t;
@@ -56,9 +67,14 @@ private:
     // The first active_ runs hold quads, in the order their textures were
     // first queued; the rest are empty and kept for their storage.
     Run& runOf(std::uint32_t texture);
+    // Counts a draw of runs holding at most `quads` quads each and, at the
+    // end of a span of draws, gives back the storage no recent draw needed.
+    void rememberDraw(std::size_t quads);
 
     std::vector<Run> runs_;
     std::size_t active_ = 0;
+    int drawsInSpan_ = 0;
+    std::size_t mostInSpan_ = 0, mostInLastSpan_ = 0;
 };
 
 }  // namespace mazeHud

@@ -45,6 +45,12 @@ double textWidth(std::string_view text, int pixelSize) {
     return width;
 }
 
+std::string_view cutPast(std::string_view text, double maxWidth, int pixelSize) {
+    const font::Atlas& atlas = atlasForSize(pixelSize);
+    const auto advanceOf = [&atlas](int codePoint) { return advance(atlas, codePoint); };
+    return text.substr(0, font::lengthPast(text, maxWidth, advanceOf));
+}
+
 std::vector<double> prefixWidths(std::string_view text, int pixelSize) {
     const font::Atlas& atlas = atlasForSize(pixelSize);
     std::vector<double> widths(text.size() + 1, 0.0);

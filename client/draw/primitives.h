@@ -30,6 +30,12 @@ GlyphBatch& glyphBatch();
 // The distance the pen of `text` travels for the same text and size.
 double textWidth(std::string_view text, int pixelSize);
 
+// The text up to and including its first character that ends more than
+// maxWidth from the text's start (all of it when it is no wider): what can
+// show of a text drawn into a space that wide, such as what is left of the
+// window right of where it starts. Measures nothing past that character.
+std::string_view cutPast(std::string_view text, double maxWidth, int pixelSize);
+
 // The widths of every start of the text: element n is textWidth of its
 // first n bytes (cut wherever that falls), for n from 0 to the text's
 // length. One pass over the text.

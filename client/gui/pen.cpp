@@ -19,6 +19,11 @@ double Pen::width(std::string_view text) const {
     return sum;
 }
 
+std::string_view cutPast(const Pen& pen, std::string_view text, double maxWidth) {
+    return text.substr(
+        0, mazeHud::font::lengthPast(text, maxWidth, [&pen](int codePoint) { return advance(pen, codePoint); }));
+}
+
 Pen penFor(bool bold, double size) {
     // Held before the conversion, so that no size converts out of range.
     const double held = std::isnan(size) ? kSmallestAtlasSize

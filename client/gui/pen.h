@@ -21,6 +21,11 @@ struct Pen {
     double width(std::string_view text) const;
 };
 
+// The text up to and including its first character that ends more than
+// maxWidth from the text's start with the pen (all of it when it is no
+// wider), measuring nothing past it: see mazeHud::cutPast.
+std::string_view cutPast(const Pen& pen, std::string_view text, double maxWidth);
+
 // The pen for text of `size` output pixels in the face: the atlas of the
 // size rounded to a whole number (halves away from zero) and held to 8..40,
 // scaled by size over that atlas size.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <utility>
 
 #include <SDL_opengl.h>
 
@@ -41,6 +42,21 @@ void centred(double x, double y, std::string_view text, int style) {
 
 void cutTo8(double x, double y, std::string_view text, int style) {
     styledText(x, y, text.substr(0, 8), style);
+}
+
+// The stat columns, of the first `count`, that lie in the window, as
+// [first, end): column j starts at list.column(j), one column further right
+// each, and a cell of 8 characters (none wider than 40 pixels in these
+// sizes) reaches less than kCellReach right of its column's start.
+std::pair<std::size_t, std::size_t> shownColumns(const layout::List& list, std::size_t count) {
+    constexpr int kCellReach = 8 * 40;
+    const auto stats = static_cast<std::size_t>(list.stats);
+    // Column `stats` starts 6 pixels left of the window's right edge; the next
+    // one lies past it.
+    const std::size_t end = std::min(count, stats + 1);
+    const std::size_t left = static_cast<std::size_t>(std::max(0, list.windowWidth + kCellReach) / layout::kStatWidth);
+    const std::size_t first = stats > left ? stats - left : 0;
+    return {std::min(first, end), end};
 }
 
 void medal(double x, double y) {
@@ -111,9 +127,10 @@ void Hud::draw(int w, int h, double now, const std::string& ownName) {
         panelBox({list.left, 54, list.width, layout::kRowHeight * n + 22 + (selected >= 0 ? layout::kRowHeight : 0)},
                  0.78);
         styledText(list.left + 8, 59, "Players", 1);
-        for (std::size_t j = 0; j < players.front().stats.size(); ++j)
+        const auto [firstColumn, endColumn] = shownColumns(list, players.front().stats.size());
+        for (std::size_t j = firstColumn; j < endColumn; ++j)
             cutTo8(list.column(static_cast<int>(j)), 59, players.front().stats[j].name, 1);
-        for (std::size_t i = 0; i < players.size(); ++i) {
+        for (std::size_t i = 0; i < players.size() && tops[i] < h; ++i) {
             const Entry& entry = players[i];
             const int top = tops[i];
             if (entry.name == ownName) fill(list.row(top), 0.2, 0.45, 1, 0.22);
@@ -128,7 +145,8 @@ void Hud::draw(int w, int h, double now, const std::string& ownName) {
                 nameX += 21;
             }
             styledText(nameX, top + 4, cutToFit(entry.name, (w - 16 - 58.0 * list.stats) - nameX, 2), 2);
-            for (std::size_t j = 0; j < entry.stats.size(); ++j)
+            const auto [firstCell, endCell] = shownColumns(list, entry.stats.size());
+            for (std::size_t j = firstCell; j < endCell; ++j)
                 cutTo8(list.column(static_cast<int>(j)), top + 4, entry.stats[j].value, 2);
             if (entry.id == selected) {
                 const Box button = list.addFriend(top);
@@ -160,10 +178,12 @@ void Hud::draw(int w, int h, double now, const std::string& ownName) {
     }
 
     if (now < noticeUntil) {
-        const int nw = static_cast<int>(styledWidth(notice, 2)) + 24;
+        // A notice wider than the window shows its start, centred like the rest.
+        const std::string_view shown = mazeHud::cutPast(notice, w, styleSize(2));
+        const int nw = static_cast<int>(styledWidth(shown, 2)) + 24;
         const Box box{(w - nw) / 2, 70, nw, 30};
         panelBox(box, 0.85);
-        styledText(box.x + 12, 76, notice, 2);
+        styledText(box.x + 12, 76, shown, 2);
     }
 }
 

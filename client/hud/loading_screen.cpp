@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include <SDL_opengl.h>
 
@@ -22,9 +23,12 @@ guiclient::Pen pen(bool bold, int size) {
     return {&mazeHud::font::atlas(bold, size), 1};
 }
 
-void centred(const guiclient::Pen& pen, double cx, double baseline, std::string_view text, const double colour[3],
-             double a) {
-    guiclient::drawString(pen, cx - pen.width(text) / 2, baseline, text, colour[0], colour[1], colour[2], a);
+// The text centred on cx; a text wider than the window (w) shows its start,
+// and the rest of it is never measured.
+void centred(const guiclient::Pen& pen, double cx, double baseline, std::string_view text, int w,
+             const double colour[3], double a) {
+    const std::string_view shown = guiclient::cutPast(pen, text, w);
+    guiclient::drawString(pen, cx - pen.width(shown) / 2, baseline, shown, colour[0], colour[1], colour[2], a);
 }
 
 void drawLogo(std::uint32_t logo, double cx, double y, double width, double a) {
@@ -99,12 +103,16 @@ void Screen::draw(int w, int h) const {
         else
             mazeHud::rectangle(l.pictureX, l.pictureY, l.pictureW, l.pictureH, 0.11, 0.13, 0.17, 1);
         const double title[3] = {0.95, 0.97, 1};
-        centred(pen(true, 30), l.cx, l.titleBaseline, gameName.empty() ? "Zandrel" : gameName, title, a);
-        if (!creator.empty()) centred(pen(true, 18), l.cx, l.creatorBaseline, "by " + creator, kMuted, a);
+        centred(pen(true, 30), l.cx, l.titleBaseline, gameName.empty() ? "Zandrel" : gameName, w, title, a);
+        if (!creator.empty()) {
+            const guiclient::Pen creatorPen = pen(true, 18);
+            const std::string byCreator = "by " + std::string(guiclient::cutPast(creatorPen, creator, w));
+            centred(creatorPen, l.cx, l.creatorBaseline, byCreator, w, kMuted, a);
+        }
         drawLogo(logo, l.cx, l.logoY, logoWidth(spin), a);
         mazeHud::rectangle(l.barX, l.barY, l.barW, 6, 0.16, 0.19, 0.25, 1);
         mazeHud::rectangle(l.barX, l.barY, l.barW * progress, 6, kBlue[0], kBlue[1], kBlue[2], 1);
-        centred(pen(false, 14), l.cx, l.statusBaseline, status + "...", kMuted, a);
+        centred(pen(false, 14), l.cx, l.statusBaseline, status + "...", w, kMuted, a);
     }
     mazeHud::flushText();
     mazeHud::alphaScale = savedScale;

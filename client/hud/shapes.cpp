@@ -70,6 +70,9 @@ void friendIcon(double x, double y) {
 }
 
 std::string_view cutToFit(std::string_view text, double maxWidth, int style) {
+    // Every start longer than the one that first passes maxWidth is wider
+    // still, so the rest of a long text is never measured.
+    text = mazeHud::cutPast(text, maxWidth, styleSize(style));
     if (text.size() < 2) return text;
     const std::vector<double> widths = mazeHud::prefixWidths(text, styleSize(style));
     std::size_t length = text.size();

@@ -23,7 +23,8 @@ void picture(std::uint32_t texture, double x, double y, double w, double h, doub
 void friendIcon(double x, double y);
 
 // The text with its last bytes removed while it is at least 2 bytes long
-// and wider than maxWidth in the style. One pass over the text.
+// and wider than maxWidth in the style. Reads the text only up to its first
+// character that ends past maxWidth.
 std::string_view cutToFit(std::string_view text, double maxWidth, int style);
 
 // Draws the text in the style with its top-left corner at (x, y).

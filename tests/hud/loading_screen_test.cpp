@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <string>
 
 #include <SDL_opengl.h>
 
@@ -91,6 +92,24 @@ TEST_F(LoadingDrawing, TheGameWithItsPictureLogoAndProgress) {
     gl.begin2D();
     screen.draw(1280, 720);
     EXPECT_EQ(gl.pixel(640, 520), kBackground);
+}
+
+// A name far wider than the window shows its start across the window; what
+// lies past the window is never measured, so the dots that follow do not
+// move the Ws off the screen.
+TEST_F(LoadingDrawing, AHugeGameNameShowsItsStartAcrossTheWindow) {
+    screen.started = true;
+    screen.gameName = std::string(200, 'W');
+    screen.draw(1280, 720);
+    const int ws = gl.litPixels(0, 400, 1280, 40, 600);
+    EXPECT_GT(ws, 3000);
+
+    gl.begin2D();
+    screen.gameName += std::string(4'000'000, '.');
+    screen.creator = std::string(4'000'000, 'M');
+    screen.draw(1280, 720);
+    EXPECT_EQ(gl.litPixels(0, 400, 1280, 40, 600), ws);
+    EXPECT_GT(gl.litPixels(0, 440, 1280, 30, 300), 3000) << "the creator's start";
 }
 
 TEST_F(LoadingDrawing, FadesWithItsOpacityAndThenDrawsNothing) {
