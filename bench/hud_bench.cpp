@@ -3,7 +3,8 @@
 // and 30 speakers' bubbles, drawn as the session draws them, each iteration
 // one whole frame finished by the rasterizer (glFinish). Also the same frame
 // where every chat line and bubble is one huge message, which line breaking
-// must cut short. Needs an X display (xvfb-run, LIBGL_ALWAYS_SOFTWARE=1).
+// must cut short, and one of texts and lists far larger than the window.
+// Needs an X display (xvfb-run, LIBGL_ALWAYS_SOFTWARE=1).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -91,6 +92,34 @@ void BM_HudFrameWithHugeMessages(benchmark::State& state) {
     hudFrame(state, std::string(200'000, 'w'));
 }
 BENCHMARK(BM_HudFrameWithHugeMessages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a server can make far larger than the window: a 7 MB notice, 10,000
+// players, the first with a 1 MB name and 100,000 stat cells, and a friend
+// request from a 1 MB name. Only what shows is measured and drawn, so the
+// frame costs about what the ordinary one above does.
+void BM_HudFrameHugeNoticeNamesAndList(benchmark::State& state) {
+    if (!benchWindow()) {
+        state.SkipWithError("no OpenGL window");
+        return;
+    }
+    social::Hud hud;
+    const std::string huge(1'000'000, 'W');
+    social::Entry first{1, huge, false, {}};
+    for (int j = 0; j < 100'000; ++j) first.stats.push_back({"Stat", std::to_string(j)});
+    hud.players.push_back(first);
+    for (int id = 2; id <= 10'000; ++id) hud.players.push_back({id, "Player" + std::to_string(id), false, {}});
+    hud.toasts.push_back({5, huge, 1e9, 0, false});
+    hud.notice = std::string(7'000'000, 'n');
+    hud.noticeUntil = 1e9;
+    double now = 1;
+    for (auto _ : state) {
+        begin2D();
+        hud.draw(kWidth, kHeight, now, huge);
+        glFinish();
+        now += 1.0 / 60;
+    }
+}
+BENCHMARK(BM_HudFrameHugeNoticeNamesAndList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
