@@ -2,6 +2,7 @@
 // Real keyboard and mouse input for a program's window, given through the X
 // server's test extension as a player's hands would give it, on a display of
 // the test's own so that no other test's window can take it.
+#include <chrono>
 #include <string>
 
 #include <X11/Xlib.h>
@@ -42,11 +43,17 @@ public:
     void key(const std::string& keysymName);
     // Types the text one key at a time (letters, digits and spaces).
     void type(const std::string& text);
+    // Holds the key down for the duration, then lets it go.
+    void hold(const std::string& keysymName, std::chrono::milliseconds duration);
+    // What the window shows now: RGB bytes, rows from the top; empty when the
+    // window cannot be read.
+    std::string pixels(int& width, int& height);
 
 private:
     void moveTo(int x, int y);
     void pressAndRelease(unsigned button);
     void pause() const;
+    void press(const std::string& keysymName, bool down);
 
     Display* display_ = nullptr;
     Window window_ = 0;
