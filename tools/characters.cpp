@@ -119,8 +119,9 @@ void Characters::step(double dt) {
         }
         c.jump = false;
         if (!c.onGround) {
+            // The exact fall over dt, so that a late step does not cut the jump short.
+            c.root[1] += c.fall * dt - 0.5 * gravity * dt * dt;
             c.fall -= gravity * dt;
-            c.root[1] += c.fall * dt;
             if (c.root[1] <= standHeight) {
                 c.root[1] = standHeight;
                 c.fall = 0;

@@ -1,5 +1,7 @@
 // zangameserver: a game server for tests and demos. It listens for clients,
-// plays a scenario to them and records everything they send.
+// plays a scenario to them, moves their characters when the scenario gives
+// them some (their parts join every snapshot it sends), and records
+// everything they send.
 //
 //   zangameserver --port N [--scenario FILE] [--record FILE] [--seconds S]
 //

@@ -18,6 +18,7 @@
 #include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
 #include "tests/client/ppm_image.h"
+#include "tests/client/web_api_process.h"
 #include "tests/support/child_process.h"
 #include "tests/support/x_input.h"
 
@@ -79,23 +80,6 @@ private:
     std::thread thread_;
 };
 
-// The demo's web API on a free port.
-class DemoWebApi {
-public:
-    DemoWebApi() : process_(ZAN_WEB_API, {"--port", "0", "--root", ZAN_DEMO_WEB}) {
-        eventually([this] { return process_.out().find('\n') != std::string::npos || !process_.running(); });
-        const std::string out = process_.out();
-        const std::string prefix = "listening on port ";
-        if (out.starts_with(prefix)) port_ = std::stoi(out.substr(prefix.size()));
-    }
-    int port() const { return port_; }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-private:
-    ChildProcess process_;
-    int port_ = 0;
-};
-
 Ppm capture(XInput& input) {
     Ppm image;
     image.pixels = input.pixels(image.width, image.height);
@@ -119,6 +103,11 @@ bool near(const std::array<int, 3>& a, const std::array<int, 3>& b) {
     return true;
 }
 
+// The chat window's panel over the bright sky.
+bool dark(const std::array<int, 3>& c) {
+    return c[0] + c[1] + c[2] < 200;
+}
+
 int messagesOf(const GameServerProcess& server, const std::string& type) {
     int count = 0;
     for (const zan::Json& entry : server.record())
@@ -137,7 +126,7 @@ TEST(ClientDemo, WalksJumpsChatsClicksAndBuys) {
     OwnDisplay display;
     ASSERT_TRUE(display.ok()) << "no display of its own";
     TempFolder folder;
-    DemoWebApi web;
+    WebApiProcess web(ZAN_DEMO_WEB);
     ASSERT_GT(web.port(), 0) << "the web API did not start";
     GameServerProcess server(folder, readFile(ZAN_DEMO_SCENE));
     ASSERT_TRUE(server.started());
@@ -159,24 +148,24 @@ TEST(ClientDemo, WalksJumpsChatsClicksAndBuys) {
     EXPECT_NEAR(start[1], 3, 1e-9) << "standing on the baseplate";
     const Ppm before = capture(input);
     input.hold("w", std::chrono::milliseconds(1000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const Vec walked = watcher.torsos().back();
     EXPECT_NEAR(walked[0], start[0], 0.5);
     EXPECT_LT(walked[2], start[2] - 10) << "walked forward";
     EXPECT_GT(walked[2], start[2] - 26);
     EXPECT_NEAR(walked[1], 3, 1e-9);
     // The camera follows it: the world around where it stood has moved.
-    EXPECT_GT(changedPixels(before, capture(input), 440, 200, 400, 300), 5000);
+    EXPECT_TRUE(eventually([&] { return changedPixels(before, capture(input), 440, 200, 400, 300) > 5000; }));
 
     // Space lifts it and it comes down again.
     const std::size_t beforeJump = watcher.torsos().size();
     input.key("space");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    const std::vector<Vec> jump = watcher.torsos();
     double highest = 0;
-    for (std::size_t i = beforeJump; i < jump.size(); ++i) highest = std::max(highest, jump[i][1]);
-    EXPECT_GT(highest, 6) << "the jump";
-    EXPECT_NEAR(jump.back()[1], 3, 1e-9) << "landed";
+    EXPECT_TRUE(eventually([&] {
+        const std::vector<Vec> jump = watcher.torsos();
+        for (std::size_t i = beforeJump; i < jump.size(); ++i) highest = std::max(highest, jump[i][1]);
+        return highest > 6 && jump.back()[1] == 3;
+    })) << "the jump rose to " << highest << " and then landed";
 
     // Tool key 1 takes the sword into the character's hand.
     input.key("1");
@@ -185,6 +174,7 @@ TEST(ClientDemo, WalksJumpsChatsClicksAndBuys) {
 
     // A chat line comes back from the server to every player and into the chat window.
     input.key("Return");
+    ASSERT_TRUE(eventually([&] { return dark(capture(input).at(300, 60)); })) << "the chat window";
     const Ppm chatOpen = capture(input);
     input.type("hello demo");
     input.key("Return");
@@ -192,8 +182,8 @@ TEST(ClientDemo, WalksJumpsChatsClicksAndBuys) {
         const std::vector<std::string> chats = watcher.chats();
         return std::find(chats.begin(), chats.end(), "Player: hello demo") != chats.end();
     }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_GT(changedPixels(chatOpen, capture(input), 14, 85, 312, 160), 100) << "a new line in the chat window";
+    EXPECT_TRUE(eventually([&] { return changedPixels(chatOpen, capture(input), 14, 85, 312, 160) > 100; }))
+        << "a new line in the chat window";
     input.key("Escape");
 
     // The demo button's script asks the server, whose answer the script shows.
@@ -201,7 +191,8 @@ TEST(ClientDemo, WalksJumpsChatsClicksAndBuys) {
     input.click(140, 405);
     EXPECT_TRUE(eventually([&] { return player.out().find("the server counted 1 clicks") != std::string::npos; }))
         << player.out();
-    EXPECT_GT(changedPixels(label, capture(input), 20, 330, 240, 40), 20) << "Clicks: 1";
+    EXPECT_TRUE(eventually([&] { return changedPixels(label, capture(input), 20, 330, 240, 40) > 20; }))
+        << "Clicks: 1";
     EXPECT_EQ(lastOf(server, "remote"), R"({"args":[],"name":"DemoClick","t":"remote"})");
 
     // Buying the game pass: the offer, "Buy now", the result, "OK".

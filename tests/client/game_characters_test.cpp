@@ -71,6 +71,12 @@ TEST(GameCharacters, AJumpRisesAndFallsBackToTheGround) {
     EXPECT_NEAR(highest, Characters::standHeight + peak, 0.3);
     run(characters, 0.3);
     EXPECT_EQ(characters.root(1).value()[1], Characters::standHeight);
+
+    // A server that steps late still lifts the character as high.
+    characters.received(1, "", clientSays(R"({"t": "input", "jump": true})"));
+    characters.step(0.001);
+    characters.step(Characters::jumpSpeed / Characters::gravity);
+    EXPECT_NEAR(characters.root(1).value()[1], Characters::standHeight + peak, 0.1);
 }
 
 TEST(GameCharacters, ToolKeysEquipAndPutAwayTheTools) {
