@@ -107,13 +107,17 @@ void ScenarioPlayer::received(int peer, const zan::Json& message, double now) {
         const Rule& rule = scenario_.rules[i];
         if (rule.on != type || pending_.size() >= kMaxPending) continue;
         if (rule.when.index() == 5 && !matches(rule.when, message)) continue;
-        zan::Json trigger;
-        if (rule.reply == Reply::chat) trigger = message;
-        if (rule.reply == Reply::count)
-            trigger = zan::Json::Object{{"t", zan::Json(type)},
-                                        {"name", zan::Json(message.at("name").str())},
-                                        {"args", zan::Json::Array{zan::Json(++started_[{i, peer}])}}};
-        pending_.push_back({i, peer, now + rule.after, 0, std::move(trigger)});
+        zan::Json reply;
+        if (rule.reply == Reply::chat) {
+            // Only a player who has joined has a name to speak under.
+            if (!names_.contains(peer)) continue;
+            reply = zan::Json::Object{{"t", "chat"}, {"name", name(peer)}, {"text", message.at("text").str()}};
+        } else if (rule.reply == Reply::count) {
+            reply = zan::Json::Object{{"t", type},
+                                      {"name", message.at("name").str()},
+                                      {"args", zan::Json::Array{++started_[{i, peer}]}}};
+        }
+        pending_.push_back({i, peer, now + rule.after, 0, std::move(reply)});
     }
 }
 
@@ -140,11 +144,9 @@ std::vector<Action> ScenarioPlayer::due(double now) {
         if (rule.disconnect) {
             actions.push_back({p->peer, nullptr, true, true});
         } else if (rule.reply == Reply::count) {
-            actions.push_back({p->peer, p->trigger, rule.reliable, false});
+            actions.push_back({p->peer, p->reply, rule.reliable, false});
         } else if (rule.reply == Reply::chat) {
-            const zan::Json line(zan::Json::Object{
-                {"t", zan::Json("chat")}, {"name", zan::Json(name(p->peer))}, {"text", zan::Json(p->trigger.at("text").str())}});
-            for (const auto& [peer, playerName] : names_) actions.push_back({peer, line, rule.reliable, false});
+            for (const auto& [peer, playerName] : names_) actions.push_back({peer, p->reply, rule.reliable, false});
         } else {
             actions.push_back({p->peer, filled(rule.send, now, name(p->peer)), rule.reliable, false});
         }

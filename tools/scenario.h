@@ -26,9 +26,9 @@
 // every joined client a character to move (tools/characters.h).
 #include <deque>
 #include <map>
-#include <utility>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/json.h"
@@ -87,10 +87,8 @@ private:
         int peer;
         double next;
         int done;
-        zan::Json trigger;  // the received message, kept for a computed reply
+        zan::Json reply;  // a computed reply, made when the message came
     };
-
-    Action reply(const Pending& pending, int to, double now) const;
 
     Scenario scenario_;
     std::deque<Pending> pending_;

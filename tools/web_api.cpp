@@ -135,7 +135,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     const auto start = std::chrono::steady_clock::now();
-    const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    const auto elapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     while (!g_stop && (options.seconds <= 0 || elapsed() < options.seconds)) {
         pollfd waiting{listener, POLLIN, 0};
         if (::poll(&waiting, 1, 100) <= 0) continue;

@@ -60,7 +60,8 @@ private:
     }
     void seen(const zan::Json& message) {
         std::lock_guard lock(mutex_);
-        if (message.at("t").str() == "chat") chats_.push_back(message.at("name").str() + ": " + message.at("text").str());
+        if (message.at("t").str() == "chat")
+            chats_.push_back(message.at("name").str() + ": " + message.at("text").str());
         if (message.at("t").str() != "snapshot") return;
         std::string held = "|";
         for (const zan::Json& part : message.at("parts").array()) {

@@ -73,7 +73,8 @@ TEST(Scenario, MalformedScenariosAreRejectedWithTheirReason) {
              {"[]", "scenario: expected an object with a \"rules\" array"},
              {R"({"rules": [1]})", "scenario rule 0: must be an object"},
              {R"({"rules": [{"send": {}}]})", "scenario rule 0: \"on\" must name a message type"},
-             {R"({"rules": [{"on": "join"}]})", "scenario rule 0: needs one of a \"send\" object, a \"reply\" or \"disconnect\": true"},
+             {R"({"rules": [{"on": "join"}]})",
+              "scenario rule 0: needs one of a \"send\" object, a \"reply\" or \"disconnect\": true"},
              {R"({"rules": [{"on": "join", "send": {}, "disconnect": true}]})",
               "scenario rule 0: needs one of a \"send\" object, a \"reply\" or \"disconnect\": true"},
              {R"({"rules": [{"on": "join", "send": "text"}]})",
@@ -133,7 +134,7 @@ TEST(Scenario, ChatRepliesGoToEveryJoinedClientUnderTheSendersName) {
     ScenarioPlayer p = player(R"([{"on": "chat", "reply": "chat"}])");
     p.received(1, typed("join"), 0);
     p.received(2, typed("join"), 0);
-    p.received(3, typed("hello"), 0);  // connected, never joined: no chat for it
+    p.received(3, json(R"({"t": "chat", "text": "who am I"})"), 0);  // never joined: no name, no chat
     p.received(2, json(R"({"t": "chat", "text": "hi all"})"), 0);
     p.received(1, json(R"({"t": "chat", "text": 5})"), 0);
     EXPECT_EQ(sent(p.due(0)), (std::vector<std::string>{
