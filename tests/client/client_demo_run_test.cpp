@@ -116,6 +116,14 @@ int messagesOf(const GameServerProcess& server, const std::string& type) {
     return count;
 }
 
+// The walking direction "z" of the client's last "input" message (1 before any).
+double lastInputZ(const GameServerProcess& server) {
+    double z = 1;
+    for (const zan::Json& entry : server.record())
+        if (entry.at("message").at("t").str() == "input") z = entry.at("message").at("z").num();
+    return z;
+}
+
 std::string lastOf(const GameServerProcess& server, const std::string& type) {
     std::string last;
     for (const zan::Json& entry : server.record())
@@ -144,16 +152,20 @@ TEST(ClientDemo, WalksJumpsChatsClicksAndBuys) {
     ASSERT_TRUE(eventually([&] { return near(capture(input).at(30, 390), {36, 94, 209}); })) << "the Click button";
     ASSERT_TRUE(eventually([&] { return !watcher.torsos().empty(); }));
 
-    // W for a second walks the character forward (-z at the camera's start) at 16 studs a second.
+    // W for a second walks the character forward (-z at the camera's start).
     const Vec start = watcher.torsos().back();
     EXPECT_NEAR(start[1], 3, 1e-9) << "standing on the baseplate";
     const Ppm before = capture(input);
-    input.hold("w", std::chrono::milliseconds(1000));
+    // The second counts from the client's first input message that walks.
+    input.keyDown("w");
+    EXPECT_TRUE(eventually([&] { return lastInputZ(server) < -0.5; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    input.keyUp("w");
+    EXPECT_TRUE(eventually([&] { return lastInputZ(server) == 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const Vec walked = watcher.torsos().back();
     EXPECT_NEAR(walked[0], start[0], 0.5);
-    EXPECT_LT(walked[2], start[2] - 10) << "walked forward";
-    EXPECT_GT(walked[2], start[2] - 26);
+    EXPECT_LT(walked[2], start[2] - 12) << "walked forward, 16 studs a second";
     EXPECT_NEAR(walked[1], 3, 1e-9);
     // The camera follows it: the world around where it stood has moved.
     EXPECT_TRUE(eventually([&] { return changedPixels(before, capture(input), 440, 200, 400, 300) > 5000; }));

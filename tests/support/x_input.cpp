@@ -86,23 +86,22 @@ void XInput::wheelDown(int x, int y) {
     pressAndRelease(5);
 }
 
-void XInput::press(const std::string& keysymName, bool down) {
+void XInput::keyDown(const std::string& keysymName) {
     const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysymName.c_str()));
-    if (down) XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-    XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
+    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XFlush(display_);
+}
+
+void XInput::keyUp(const std::string& keysymName) {
+    const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysymName.c_str()));
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
     XFlush(display_);
 }
 
 void XInput::key(const std::string& keysymName) {
-    press(keysymName, true);
-    press(keysymName, false);
-    pause();
-}
-
-void XInput::hold(const std::string& keysymName, std::chrono::milliseconds duration) {
-    press(keysymName, true);
-    std::this_thread::sleep_for(duration);
-    press(keysymName, false);
+    keyDown(keysymName);
+    keyUp(keysymName);
     pause();
 }
 

@@ -2,7 +2,6 @@
 // Real keyboard and mouse input for a program's window, given through the X
 // server's test extension as a player's hands would give it, on a display of
 // the test's own so that no other test's window can take it.
-#include <chrono>
 #include <string>
 
 #include <X11/Xlib.h>
@@ -43,8 +42,9 @@ public:
     void key(const std::string& keysymName);
     // Types the text one key at a time (letters, digits and spaces).
     void type(const std::string& text);
-    // Holds the key down for the duration, then lets it go.
-    void hold(const std::string& keysymName, std::chrono::milliseconds duration);
+    // Presses the key and leaves it held, or lets it go.
+    void keyDown(const std::string& keysymName);
+    void keyUp(const std::string& keysymName);
     // What the window shows now: RGB bytes, rows from the top; empty when the
     // window cannot be read.
     std::string pixels(int& width, int& height);
@@ -53,7 +53,6 @@ private:
     void moveTo(int x, int y);
     void pressAndRelease(unsigned button);
     void pause() const;
-    void press(const std::string& keysymName, bool down);
 
     Display* display_ = nullptr;
     Window window_ = 0;
