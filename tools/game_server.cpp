@@ -1,5 +1,7 @@
 // zangameserver: a game server for tests and demos. It listens for clients,
-// plays a scenario to them and records everything they send.
+// plays a scenario to them, moves their characters when the scenario gives
+// them some (their parts join every snapshot it sends), and records
+// everything they send.
 //
 //   zangameserver --port N [--scenario FILE] [--record FILE] [--seconds S]
 //
@@ -11,10 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <variant>
 
 #include "net/net.h"
+#include "tools/characters.h"
 #include "tools/message_log.h"
 #include "tools/scenario.h"
 
@@ -66,8 +71,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     gameserver::Scenario scenario;
+    std::optional<gameserver::Characters> characters;
     try {
         scenario = loadScenario(options.scenario);
+        if (scenario.character.index() != 0) characters.emplace(scenario.character);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 2;
@@ -91,20 +98,37 @@ int main(int argc, char** argv) {
     gameserver::ScenarioPlayer player(std::move(scenario));
     const auto start = std::chrono::steady_clock::now();
     const auto clock = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    double lastStep = 0;
     while (!g_stop && (options.seconds <= 0 || clock() < options.seconds)) {
         server.poll(
             5,
             [&](int peer, const zan::Json& message, int channel) {
                 log.message(peer, clock(), message, channel);
                 player.received(peer, message, clock());
+                if (characters && characters->received(peer, player.name(peer), message))
+                    server.send(peer, characters->toolsMessage(peer), true);
             },
             [&](int peer) {
                 log.left(peer, clock());
                 player.left(peer);
+                if (characters) characters->left(peer);
             });
-        for (const gameserver::Action& action : player.due(clock())) {
-            if (action.disconnect) server.kick(action.peer);
-            else server.send(action.peer, action.message, action.reliable);
+        const double now = clock();
+        if (characters) characters->step(now - lastStep);
+        lastStep = now;
+        for (gameserver::Action& action : player.due(now)) {
+            if (action.disconnect) {
+                server.kick(action.peer);
+                continue;
+            }
+            // Every snapshot shows the players' characters beside the scenario's parts.
+            if (characters && action.message.at("t").str() == "snapshot") {
+                zan::Json::Object& members = std::get<zan::Json::Object>(action.message.value);
+                zan::Json::Array parts = members["parts"].array();
+                for (zan::Json& part : characters->parts()) parts.push_back(std::move(part));
+                members["parts"] = std::move(parts);
+            }
+            server.send(action.peer, action.message, action.reliable);
         }
     }
     return 0;

@@ -23,19 +23,35 @@ double readSeconds(const zan::Json& rule, const std::string& name, std::size_t i
     return value.num();
 }
 
-zan::Json withClock(const zan::Json& value, double now) {
+// The message with "$now" and "$name" filled in.
+zan::Json filled(const zan::Json& value, double now, const std::string& playerName) {
     if (value.index() == 3 && value.str() == "$now") return zan::Json(now);
+    if (value.index() == 3 && value.str() == "$name") return zan::Json(playerName);
     if (value.index() == 4) {
         zan::Json::Array items;
-        for (const zan::Json& item : value.array()) items.push_back(withClock(item, now));
+        for (const zan::Json& item : value.array()) items.push_back(filled(item, now, playerName));
         return zan::Json(std::move(items));
     }
     if (value.index() == 5) {
         zan::Json::Object members;
-        for (const auto& [name, member] : value.object()) members.emplace(name, withClock(member, now));
+        for (const auto& [name, member] : value.object()) members.emplace(name, filled(member, now, playerName));
         return zan::Json(std::move(members));
     }
     return value;
+}
+
+Reply readReply(const zan::Json& rule, std::size_t index) {
+    const zan::Json& value = rule.at("reply");
+    if (value.index() == 0) return Reply::none;
+    if (value.str() == "chat") return Reply::chat;
+    if (value.str() == "count") return Reply::count;
+    fail(index, "\"reply\" must be \"chat\" or \"count\"");
+}
+
+bool matches(const zan::Json& when, const zan::Json& message) {
+    for (const auto& [name, value] : when.object())
+        if (message.at(name).dump() != value.dump()) return false;
+    return true;
 }
 
 }  // namespace
@@ -44,6 +60,9 @@ Scenario parseScenario(const zan::Json& document) {
     if (document.index() != 5 || document.at("rules").index() != 4)
         throw std::runtime_error("scenario: expected an object with a \"rules\" array");
     Scenario scenario;
+    scenario.character = document.at("character");
+    if (scenario.character.index() != 0 && scenario.character.index() != 5)
+        throw std::runtime_error("scenario: \"character\" must be an object");
     const zan::Json::Array& rules = document.at("rules").array();
     for (std::size_t i = 0; i < rules.size(); ++i) {
         const zan::Json& json = rules[i];
@@ -63,10 +82,13 @@ Scenario parseScenario(const zan::Json& document) {
             rule.times = rule.every > 0 ? 0 : 1;
         }
         if (rule.times != 1 && rule.every == 0) fail(i, "\"times\" above 1 needs \"every\"");
+        rule.when = json.at("when");
+        if (rule.when.index() != 0 && rule.when.index() != 5) fail(i, "\"when\" must be an object");
         rule.disconnect = json.at("disconnect").boolean();
         rule.send = json.at("send");
-        if (rule.disconnect == (rule.send.index() == 5))
-            fail(i, "needs either a \"send\" object or \"disconnect\": true");
+        rule.reply = readReply(json, i);
+        const int actions = int(rule.disconnect) + int(rule.send.index() == 5) + int(rule.reply != Reply::none);
+        if (actions != 1) fail(i, "needs one of a \"send\" object, a \"reply\" or \"disconnect\": true");
         rule.reliable = json.at("reliable").boolean(true);
         scenario.rules.push_back(std::move(rule));
     }
@@ -77,14 +99,37 @@ ScenarioPlayer::ScenarioPlayer(Scenario scenario) : scenario_(std::move(scenario
 
 void ScenarioPlayer::received(int peer, const zan::Json& message, double now) {
     const std::string type = message.at("t").str();
+    if (type == "join" && !names_.contains(peer)) {
+        ++joins_;
+        names_[peer] = joins_ == 1 ? "Player" : "Player" + std::to_string(joins_);
+    }
     for (std::size_t i = 0; i < scenario_.rules.size(); ++i) {
-        if (scenario_.rules[i].on != type || pending_.size() >= kMaxPending) continue;
-        pending_.push_back({i, peer, now + scenario_.rules[i].after, 0});
+        const Rule& rule = scenario_.rules[i];
+        if (rule.on != type || pending_.size() >= kMaxPending) continue;
+        if (rule.when.index() == 5 && !matches(rule.when, message)) continue;
+        zan::Json reply;
+        if (rule.reply == Reply::chat) {
+            // Only a player who has joined has a name to speak under.
+            if (!names_.contains(peer)) continue;
+            reply = zan::Json::Object{{"t", "chat"}, {"name", name(peer)}, {"text", message.at("text").str()}};
+        } else if (rule.reply == Reply::count) {
+            reply = zan::Json::Object{{"t", type},
+                                      {"name", message.at("name").str()},
+                                      {"args", zan::Json::Array{++started_[{i, peer}]}}};
+        }
+        pending_.push_back({i, peer, now + rule.after, 0, std::move(reply)});
     }
 }
 
 void ScenarioPlayer::left(int peer) {
     std::erase_if(pending_, [peer](const Pending& p) { return p.peer == peer; });
+    std::erase_if(started_, [peer](const auto& entry) { return entry.first.second == peer; });
+    names_.erase(peer);
+}
+
+std::string ScenarioPlayer::name(int peer) const {
+    const auto found = names_.find(peer);
+    return found == names_.end() ? std::string() : found->second;
 }
 
 std::vector<Action> ScenarioPlayer::due(double now) {
@@ -96,8 +141,15 @@ std::vector<Action> ScenarioPlayer::due(double now) {
     std::vector<Action> actions;
     for (Pending* p : ready) {
         const Rule& rule = scenario_.rules[p->rule];
-        if (rule.disconnect) actions.push_back({p->peer, nullptr, true, true});
-        else actions.push_back({p->peer, withClock(rule.send, now), rule.reliable, false});
+        if (rule.disconnect) {
+            actions.push_back({p->peer, nullptr, true, true});
+        } else if (rule.reply == Reply::count) {
+            actions.push_back({p->peer, p->reply, rule.reliable, false});
+        } else if (rule.reply == Reply::chat) {
+            for (const auto& [peer, playerName] : names_) actions.push_back({peer, p->reply, rule.reliable, false});
+        } else {
+            actions.push_back({p->peer, filled(rule.send, now, name(p->peer)), rule.reliable, false});
+        }
         ++p->done;
         // A late repeat is not caught up in a burst: the next one is a full period away.
         p->next += rule.every;

@@ -73,11 +73,12 @@ TEST(Scenario, MalformedScenariosAreRejectedWithTheirReason) {
              {"[]", "scenario: expected an object with a \"rules\" array"},
              {R"({"rules": [1]})", "scenario rule 0: must be an object"},
              {R"({"rules": [{"send": {}}]})", "scenario rule 0: \"on\" must name a message type"},
-             {R"({"rules": [{"on": "join"}]})", "scenario rule 0: needs either a \"send\" object or \"disconnect\": true"},
+             {R"({"rules": [{"on": "join"}]})",
+              "scenario rule 0: needs one of a \"send\" object, a \"reply\" or \"disconnect\": true"},
              {R"({"rules": [{"on": "join", "send": {}, "disconnect": true}]})",
-              "scenario rule 0: needs either a \"send\" object or \"disconnect\": true"},
+              "scenario rule 0: needs one of a \"send\" object, a \"reply\" or \"disconnect\": true"},
              {R"({"rules": [{"on": "join", "send": "text"}]})",
-              "scenario rule 0: needs either a \"send\" object or \"disconnect\": true"},
+              "scenario rule 0: needs one of a \"send\" object, a \"reply\" or \"disconnect\": true"},
              {R"({"rules": [{"on": "a", "send": {}}, {"on": "join", "after": -1, "send": {}}]})",
               "scenario rule 1: \"after\" must be a number of seconds, 0 or more"},
              {R"({"rules": [{"on": "join", "every": 0.001, "send": {}}]})",
@@ -86,6 +87,13 @@ TEST(Scenario, MalformedScenariosAreRejectedWithTheirReason) {
               "scenario rule 0: \"times\" above 1 needs \"every\""},
              {R"({"rules": [{"on": "join", "every": 1, "times": 0.5, "send": {}}]})",
               "scenario rule 0: \"times\" must be a whole number, 1 or more"},
+             {R"({"rules": [{"on": "chat", "reply": "echo"}]})",
+              "scenario rule 0: \"reply\" must be \"chat\" or \"count\""},
+             {R"({"rules": [{"on": "chat", "reply": "chat", "send": {}}]})",
+              "scenario rule 0: needs one of a \"send\" object, a \"reply\" or \"disconnect\": true"},
+             {R"({"rules": [{"on": "chat", "when": [1], "send": {}}]})",
+              "scenario rule 0: \"when\" must be an object"},
+             {R"({"rules": [], "character": []})", "scenario: \"character\" must be an object"},
          }) {
         SCOPED_TRACE(c.text);
         try {
@@ -95,6 +103,60 @@ TEST(Scenario, MalformedScenariosAreRejectedWithTheirReason) {
             EXPECT_EQ(error.what(), c.message);
         }
     }
+}
+
+TEST(Scenario, PlayersAreNamedAtTheirJoinAndTheNameFillsMessages) {
+    ScenarioPlayer p = player(R"([{"on": "join", "send": {"t": "welcome", "name": "$name"}}])");
+    EXPECT_EQ(p.name(7), "");
+    p.received(7, typed("join"), 0);
+    p.received(9, typed("join"), 0);
+    p.received(7, typed("join"), 0);  // a second join keeps the name
+    EXPECT_EQ(sent(p.due(0)), (std::vector<std::string>{R"(7 {"name":"Player","t":"welcome"})",
+                                                        R"(9 {"name":"Player2","t":"welcome"})",
+                                                        R"(7 {"name":"Player","t":"welcome"})"}));
+    p.left(7);
+    EXPECT_EQ(p.name(7), "");
+    p.received(11, typed("join"), 0);
+    EXPECT_EQ(p.name(11), "Player3");
+}
+
+TEST(Scenario, WhenPicksTheMessagesWhoseMembersMatch) {
+    ScenarioPlayer p = player(R"([{"on": "pass_decision", "when": {"buy": true}, "send": {"t": "bought"}},
+                                  {"on": "pass_decision", "when": {"buy": false}, "send": {"t": "cancelled"}}])");
+    p.received(1, json(R"({"t": "pass_decision", "buy": true, "token": 3})"), 0);
+    p.received(1, json(R"({"t": "pass_decision", "buy": false})"), 0);
+    p.received(1, json(R"({"t": "pass_decision", "buy": 1})"), 0);
+    p.received(1, json(R"({"t": "pass_decision"})"), 0);
+    EXPECT_EQ(sent(p.due(0)), (std::vector<std::string>{R"(1 {"t":"bought"})", R"(1 {"t":"cancelled"})"}));
+}
+
+TEST(Scenario, ChatRepliesGoToEveryJoinedClientUnderTheSendersName) {
+    ScenarioPlayer p = player(R"([{"on": "chat", "reply": "chat"}])");
+    p.received(1, typed("join"), 0);
+    p.received(2, typed("join"), 0);
+    p.received(3, json(R"({"t": "chat", "text": "who am I"})"), 0);  // never joined: no name, no chat
+    p.received(2, json(R"({"t": "chat", "text": "hi all"})"), 0);
+    p.received(1, json(R"({"t": "chat", "text": 5})"), 0);
+    EXPECT_EQ(sent(p.due(0)), (std::vector<std::string>{
+                                   R"(1 {"name":"Player2","t":"chat","text":"hi all"})",
+                                   R"(2 {"name":"Player2","t":"chat","text":"hi all"})",
+                                   R"(1 {"name":"Player","t":"chat","text":""})",
+                                   R"(2 {"name":"Player","t":"chat","text":""})"}));
+}
+
+TEST(Scenario, CountRepliesCountPerClient) {
+    ScenarioPlayer p = player(R"([{"on": "remote", "when": {"name": "Click"}, "reply": "count", "reliable": false}])");
+    const zan::Json click = json(R"({"t": "remote", "name": "Click", "args": ["x"]})");
+    p.received(1, click, 0);
+    p.received(1, click, 0);
+    p.received(2, click, 0);
+    p.received(2, json(R"({"t": "remote", "name": "Other"})"), 0);
+    EXPECT_EQ(sent(p.due(0)), (std::vector<std::string>{R"(1 {"args":[1],"name":"Click","t":"remote"} unreliable)",
+                                                        R"(1 {"args":[2],"name":"Click","t":"remote"} unreliable)",
+                                                        R"(2 {"args":[1],"name":"Click","t":"remote"} unreliable)"}));
+    p.left(1);
+    p.received(1, click, 1);
+    EXPECT_EQ(sent(p.due(1)), std::vector<std::string>{R"(1 {"args":[1],"name":"Click","t":"remote"} unreliable)"});
 }
 
 TEST(Scenario, TriggersAreBoundedPerServer) {

@@ -86,13 +86,44 @@ void XInput::wheelDown(int x, int y) {
     pressAndRelease(5);
 }
 
-void XInput::key(const std::string& keysymName) {
+void XInput::keyDown(const std::string& keysymName) {
     const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysymName.c_str()));
     XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
     XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XFlush(display_);
+}
+
+void XInput::keyUp(const std::string& keysymName) {
+    const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysymName.c_str()));
     XTestFakeKeyEvent(display_, code, False, CurrentTime);
     XFlush(display_);
+}
+
+void XInput::key(const std::string& keysymName) {
+    keyDown(keysymName);
+    keyUp(keysymName);
     pause();
+}
+
+std::string XInput::pixels(int& width, int& height) {
+    width = height = 0;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display_, window_, &attributes)) return {};
+    XImage* image = XGetImage(display_, window_, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!image) return {};
+    std::string rgb;
+    rgb.reserve(std::size_t(attributes.width) * attributes.height * 3);
+    for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            rgb += static_cast<char>((pixel & image->red_mask) >> 16);
+            rgb += static_cast<char>((pixel & image->green_mask) >> 8);
+            rgb += static_cast<char>(pixel & image->blue_mask);
+        }
+    XDestroyImage(image);
+    width = attributes.width;
+    height = attributes.height;
+    return rgb;
 }
 
 void XInput::type(const std::string& text) {

@@ -42,6 +42,12 @@ public:
     void key(const std::string& keysymName);
     // Types the text one key at a time (letters, digits and spaces).
     void type(const std::string& text);
+    // Presses the key and leaves it held, or lets it go.
+    void keyDown(const std::string& keysymName);
+    void keyUp(const std::string& keysymName);
+    // What the window shows now: RGB bytes, rows from the top; empty when the
+    // window cannot be read.
+    std::string pixels(int& width, int& height);
 
 private:
     void moveTo(int x, int y);
