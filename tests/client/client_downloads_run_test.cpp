@@ -25,6 +25,9 @@ using zantest::SlowWebApi;
 // have exited.
 constexpr double kRunSeconds = 3;
 constexpr double kEndWithinSeconds = 2;
+// A crowd of 2,000 parts takes a while to draw and tear down under the
+// sanitizers; downloads that held the end would take 16 s.
+constexpr double kCrowdEndWithinSeconds = 5;
 
 // When the server has the client's "join": the session had started by then.
 Clock::time_point joinSeen(const GameServerProcess& server) {
@@ -107,7 +110,7 @@ TEST(ClientDownloads, TwoThousandClothingItemsStartAtMostSixDownloads) {
     const double took = secondsUntilExit(player, joined);
     ASSERT_FALSE(player.running()) << "the client did not stop";
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
-    EXPECT_LT(took, kRunSeconds + kEndWithinSeconds) << "from the join to the exit";
+    EXPECT_LT(took, kRunSeconds + kCrowdEndWithinSeconds) << "from the join to the exit";
     ASSERT_TRUE(plainPlayer.wait(std::chrono::seconds(60)));
     EXPECT_EQ(plainPlayer.exitCode(), 0) << plainPlayer.out() << plainPlayer.err();
 

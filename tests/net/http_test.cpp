@@ -287,11 +287,11 @@ TEST_F(HttpsRequestTest, FailuresAreValues) {
 }
 
 // A server that sends a large body one byte every 100 ms: never idle long
-// enough for a wait's time-out, and 15 s before it would be done.
+// enough for a wait's time-out, and 25 s before it would be done.
 Reply trickle() {
     Reply reply;
     reply.steps.push_back({0, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", 0});
-    for (int i = 0; i < 150; ++i) reply.steps.push_back({100, "x", 0});
+    for (int i = 0; i < 250; ++i) reply.steps.push_back({100, "x", 0});
     return reply;
 }
 
@@ -307,7 +307,7 @@ TEST(HttpRequest, WholeRequestLimitIsFourWaitsAtMostThirtySeconds) {
     EXPECT_EQ(zan::wholeRequestLimitMs(2000000000), 30000);
 }
 
-// Waits of 500 ms give the whole request 2 s, on both transports; a stop
+// Waits of 1 s give the whole request 4 s, on both transports; a stop
 // request ends it at once.
 class TricklingServer : public ::testing::TestWithParam<bool> {
 protected:
@@ -318,23 +318,24 @@ protected:
 
 TEST_P(TricklingServer, FailsAtTheWholeRequestDeadlineAsATimeOutDoes) {
     const auto start = std::chrono::steady_clock::now();
-    const zan::HttpResponse response = zan::httpRequest("GET", url(), "", {}, 500);
+    const zan::HttpResponse response = zan::httpRequest("GET", url(), "", {}, 1000);
     const double took = secondsSince(start);
     EXPECT_EQ(response.status, 0);
     EXPECT_EQ(response.error, secure() ? "https request failed, error 28" : "incomplete response");
-    EXPECT_GE(took, 1.9);
-    EXPECT_LT(took, 8.0) << "the trickle would have lasted 15 s";
+    EXPECT_GE(took, 3.9);
+    EXPECT_LT(took, 15.0) << "the trickle would have lasted 25 s";
 }
 
 TEST_P(TricklingServer, StopRequestEndsTheRequestAtOnce) {
-    std::stop_source stop;
-    std::jthread stopper([&stop] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        stop.request_stop();
-    });
+    zan::HttpResponse response;
     const auto start = std::chrono::steady_clock::now();
-    const zan::HttpResponse response =
-        zan::httpRequest("GET", url(), "", {}, kTimeoutMs, zan::kMaxHttpResponseBytes, stop.get_token());
+    {
+        std::jthread request([&](std::stop_token stop) {
+            response = zan::httpRequest("GET", url(), "", {}, kTimeoutMs, zan::kMaxHttpResponseBytes, stop);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Leaving the scope requests the stop and waits for the request.
+    }
     const double took = secondsSince(start);
     EXPECT_EQ(response.status, 0);
     EXPECT_EQ(response.error, "stopped");
