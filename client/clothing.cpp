@@ -124,7 +124,8 @@ void Cache::want(const std::string& api, unsigned id) {
     if (textures_.contains(id) || pending_.contains(id)) return;
     if (attempts_[id] > kMaxFailures) return;
     if (pending_.size() >= kMaxDownloads) return;
-    pending_.emplace(id, downloads::start<std::string>([api, id, stop = stop_] { return fetchPicture(api, id, stop); }));
+    pending_.emplace(id,
+                     downloads::start<std::string>([api, id, stop = stop_] { return fetchPicture(api, id, stop); }));
 }
 
 void Cache::pump() {

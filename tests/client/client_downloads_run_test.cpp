@@ -43,9 +43,9 @@ double secondsUntilExit(ChildProcess& player, Clock::time_point since) {
 
 ChildProcess startTimedPlayer(const TempFolder& folder, const GameServerProcess& server, const std::string& api) {
     // The software driver's caches would look like leaks to the leak checker.
-    return startPlayer(folder,
-                       {"--port", std::to_string(server.port()), "--api", api, "--seconds", std::to_string(kRunSeconds)},
-                       {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    const std::vector<std::string> args{"--port", std::to_string(server.port()), "--api", api, "--seconds",
+                                        std::to_string(kRunSeconds)};
+    return startPlayer(folder, args, {{"ASAN_OPTIONS", "detect_leaks=0"}});
 }
 
 bool asked(const SlowWebApi& api, const std::string& target) {
