@@ -5,10 +5,14 @@
 
 #include <SDL_opengl.h>
 
+#include "client/download_tasks.h"
+
 namespace {
 
-std::future<CatalogMesh> startMeshDownload(const std::string& api, unsigned id, bool wantTexture) {
-    return std::async(std::launch::async, fetchCatalogMesh, api, id, wantTexture);
+std::future<CatalogMesh> startMeshDownload(const MeshAssets& assets, const std::string& api, unsigned id,
+                                           bool wantTexture) {
+    return downloads::start<CatalogMesh>(
+        [api, id, wantTexture, stop = assets.stop] { return fetchCatalogMesh(api, id, wantTexture, stop); });
 }
 
 bool finished(const MeshJob& job, const CatalogMesh& mesh) {
@@ -22,7 +26,7 @@ void wantMesh(MeshAssets& assets, const DrawPart& part, const std::string& api) 
     if (assets.jobs.size() >= kMaxMeshJobs || assets.meshes.contains(id)) return;
     if (std::any_of(assets.jobs.begin(), assets.jobs.end(), [id](const MeshJob& job) { return job.id == id; }))
         return;
-    assets.jobs.push_back({id, part.tex, 1, startMeshDownload(api, id, part.tex)});
+    assets.jobs.push_back({id, part.tex, 1, startMeshDownload(assets, api, id, part.tex)});
 }
 
 }  // namespace
@@ -43,7 +47,7 @@ void collectMeshJobs(MeshAssets& assets, const std::string& api) {
         CatalogMesh mesh = it->result.get();
         if (!finished(*it, mesh)) {
             ++it->attempts;
-            it->result = startMeshDownload(api, it->id, it->wantTexture);
+            it->result = startMeshDownload(assets, api, it->id, it->wantTexture);
             ++it;
             continue;
         }

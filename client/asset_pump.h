@@ -5,6 +5,7 @@
 #include <future>
 #include <map>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -30,13 +31,15 @@ struct MeshAssets {
     CatalogMeshes meshes;  // finished downloads, never replaced during a session
     std::vector<MeshJob> jobs;               // downloads in flight, oldest first
     std::set<unsigned> wanted;               // every mesh id met in a frame's parts
+    std::stop_token stop;                    // once requested, running downloads end, failed
 
     // Deletes the meshes' textures; for the end of the session.
     void releaseTextures();
 };
 
 // Collects finished mesh downloads, restarting those that came without a
-// mesh (or without their wanted picture) until their fourth download.
+// mesh (or without their wanted picture) until their fourth download. A
+// download whose thread cannot start has come without a mesh.
 void collectMeshJobs(MeshAssets& assets, const std::string& api);
 
 // The frame's asset step: mesh downloads collected, clothing taken in, then

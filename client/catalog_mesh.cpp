@@ -202,7 +202,7 @@ CatalogMesh* loadedMesh(CatalogMeshes* meshes, std::int32_t id) {
     return found == meshes->end() || found->second.vertices.empty() ? nullptr : &found->second;
 }
 
-CatalogMesh fetchCatalogMesh(const std::string& api, unsigned id, bool wantTexture) {
+CatalogMesh fetchCatalogMesh(const std::string& api, unsigned id, bool wantTexture, std::stop_token stop) {
     try {
         const std::string base = api + "/items/" + std::to_string(id);
         CatalogMesh result;
@@ -214,7 +214,8 @@ CatalogMesh fetchCatalogMesh(const std::string& api, unsigned id, bool wantTextu
                 if (parsed.vertices.empty()) return false;
                 result = std::move(parsed);
                 return true;
-            });
+            },
+            stop);
         if (text.empty() || !result.hasUV || !wantTexture) return result;
         unsigned width = 0, height = 0;
         const std::string picture = diskcache::get(
@@ -225,7 +226,8 @@ CatalogMesh fetchCatalogMesh(const std::string& api, unsigned id, bool wantTextu
                 width = w;
                 height = h;
                 return true;
-            });
+            },
+            stop);
         if (!picture.empty()) {
             result.pixelWidth = width;
             result.pixelHeight = height;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,9 @@ CatalogMesh parseCatalogObj(const std::string& text);
 // Downloads one item's mesh ("/items/<id>/mesh" under the API base) through
 // the disk cache, and its picture ("/items/<id>/texture?rgba=1") when
 // wantTexture is set and the mesh has texture coordinates. Blocking, for a
-// download task; never throws: a failure gives a mesh without vertices.
-CatalogMesh fetchCatalogMesh(const std::string& api, unsigned id, bool wantTexture);
+// download task; never throws: a failure gives a mesh without vertices, and
+// so does a download that stop ended.
+CatalogMesh fetchCatalogMesh(const std::string& api, unsigned id, bool wantTexture, std::stop_token stop = {});
 
 // Draws the mesh stretched to the part's size in the current transform, with
 // its picture (uploaded on the first draw) or its vertex colours, falling

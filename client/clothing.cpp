@@ -6,6 +6,7 @@
 #include <SDL_opengl.h>
 
 #include "client/disk_cache.h"
+#include "client/download_tasks.h"
 
 namespace clothing {
 
@@ -102,14 +103,16 @@ const std::array<Cell, 6>& cells(const std::string& name) {
     return kLeft;
 }
 
-std::string fetchPicture(const std::string& api, unsigned id) {
+std::string fetchPicture(const std::string& api, unsigned id, std::stop_token stop) {
     try {
         const std::string url = api + "/items/" + std::to_string(id) + "/clothing";
-        return diskcache::get(url, kMaxAgeSeconds, kTimeoutMs, diskcache::rgbaBytes(kMaxPictureSide),
-                              [](const std::string& body) {
-                                  unsigned width = 0, height = 0;
-                                  return diskcache::rgbaSize(body, kMaxPictureSide, width, height);
-                              });
+        return diskcache::get(
+            url, kMaxAgeSeconds, kTimeoutMs, diskcache::rgbaBytes(kMaxPictureSide),
+            [](const std::string& body) {
+                unsigned width = 0, height = 0;
+                return diskcache::rgbaSize(body, kMaxPictureSide, width, height);
+            },
+            std::move(stop));
     } catch (...) {
         // Whatever went wrong (memory included) is a failed download.
         return {};
@@ -120,7 +123,9 @@ void Cache::want(const std::string& api, unsigned id) {
     if (id == 0 || api.empty()) return;
     if (textures_.contains(id) || pending_.contains(id)) return;
     if (attempts_[id] > kMaxFailures) return;
-    pending_.emplace(id, std::async(std::launch::async, fetchPicture, api, id));
+    if (pending_.size() >= kMaxDownloads) return;
+    pending_.emplace(id,
+                     downloads::start<std::string>([api, id, stop = stop_] { return fetchPicture(api, id, stop); }));
 }
 
 void Cache::pump() {
@@ -147,18 +152,30 @@ void Cache::pump() {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
                      GL_RGBA, GL_UNSIGNED_BYTE, picture.data() + 4);
-        textures_[id] = texture;
+        // A new picture counts as drawn now, so that it is not the one dropped.
+        textures_[id] = {texture, ++useClock_};
     }
+    while (textures_.size() > kMaxPictures) dropOldest();
+}
+
+void Cache::dropOldest() {
+    auto oldest = textures_.begin();
+    for (auto it = textures_.begin(); it != textures_.end(); ++it)
+        if (it->second.lastDrawn < oldest->second.lastDrawn) oldest = it;
+    glDeleteTextures(1, &oldest->second.texture.id);
+    textures_.erase(oldest);
 }
 
 const Texture& Cache::get(unsigned id) const {
     static const Texture none;
     const auto found = textures_.find(id);
-    return found == textures_.end() ? none : found->second;
+    if (found == textures_.end()) return none;
+    found->second.lastDrawn = ++useClock_;
+    return found->second.texture;
 }
 
 void Cache::releaseTextures() {
-    for (auto& [id, texture] : textures_) glDeleteTextures(1, &texture.id);
+    for (auto& [id, held] : textures_) glDeleteTextures(1, &held.texture.id);
     textures_.clear();
 }
 

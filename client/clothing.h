@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <future>
 #include <map>
+#include <stop_token>
 #include <string>
+#include <utility>
 
 namespace clothing {
 
@@ -16,6 +18,13 @@ enum class Kind { Shirt = 0, Pants = 1, TShirt = 2 };  // "sh", "pa", "ts"
 
 // Largest side of a clothing picture, in pixels.
 constexpr unsigned kMaxPictureSide = 1024;
+
+// Most clothing downloads in flight at once: snapshots decide how many items
+// are in view, so the others wait for a free place.
+constexpr std::size_t kMaxDownloads = 6;
+// Most pictures kept as textures (up to 4 MiB each): past it the one drawn
+// longest ago is dropped, and fetched again when it is needed.
+constexpr std::size_t kMaxPictures = 64;
 
 // One uploaded picture.
 struct Texture {
@@ -48,7 +57,8 @@ std::array<double, 2> textureCoordinate(Kind kind, const Cell& cell, int face, f
 // tasks share nothing with it but their futures and the disk cache.
 class Cache {
 public:
-    Cache() = default;
+    // Its downloads end early, failed, once stop is requested.
+    explicit Cache(std::stop_token stop = {}) : stop_(std::move(stop)) {}
     Cache(const Cache&) = delete;
     Cache& operator=(const Cache&) = delete;
     // Waits for downloads still running. The textures must have been
@@ -56,30 +66,46 @@ public:
     ~Cache() = default;
 
     // Asks for the item's picture: starts its download unless it is id 0,
-    // the API base is empty, the item is here or downloading, or it has
-    // failed four times. Cheap for known items; called every frame.
+    // the API base is empty, the item is here or downloading, it has failed
+    // four times, or kMaxDownloads are running (it is asked again in a later
+    // frame). A thread that cannot start is a failed download. Cheap for
+    // known items; called every frame.
     void want(const std::string& api, unsigned id);
-    // Takes in the finished downloads: a valid picture becomes a texture, anything
-    // else counts as a failure. Needs the OpenGL context current.
+    // Takes in the finished downloads: a valid picture becomes a texture,
+    // anything else counts as a failure; then drops the pictures drawn
+    // longest ago beyond kMaxPictures. Needs the OpenGL context current.
     void pump();
-    // The item's texture, or one with id 0 when there is none (yet).
+    // The item's texture, or one with id 0 when there is none (yet). Counts
+    // as the picture being drawn now.
     const Texture& get(unsigned id) const;
     // Deletes every texture; for the end of the session.
     void releaseTextures();
 
     // Failed downloads of the item so far.
     int failures(unsigned id) const;
+    // Downloads in flight, and pictures held as textures.
+    std::size_t downloading() const { return pending_.size(); }
+    std::size_t held() const { return textures_.size(); }
 
 private:
-    std::map<unsigned, Texture> textures_;
+    struct Held {
+        Texture texture;
+        mutable std::uint64_t lastDrawn = 0;  // useClock_ when get last gave it
+    };
+    void dropOldest();
+
+    std::stop_token stop_;
+    std::map<unsigned, Held> textures_;
     std::map<unsigned, std::future<std::string>> pending_;
     std::map<unsigned, int> attempts_;
+    mutable std::uint64_t useClock_ = 0;
 };
 
 // The item's picture ("/items/<id>/clothing" under the API base), fetched
 // through the disk cache: the whole ".rgba" data, or "" when nothing usable
-// came. Blocking, for a download task; never throws.
-std::string fetchPicture(const std::string& api, unsigned id);
+// came or stop ended the download. Blocking, for a download task; never
+// throws.
+std::string fetchPicture(const std::string& api, unsigned id, std::stop_token stop = {});
 
 // Draws one clothing layer over one body part: the built-in mesh `data` of
 // vertexCount vertices (x, y, z, nx, ny, nz), modelled at meshSize and

@@ -52,6 +52,8 @@ std::string entryPath(const std::string& folder, const std::string& url) {
 bool read(const std::string& path, std::string& out, double& ageSeconds) {
     const std::filesystem::path file = utf8Path(path);
     std::error_code error;
+    // Opening a named pipe would wait for a writer, for ever.
+    if (!std::filesystem::is_regular_file(file, error)) return false;
     const std::filesystem::file_time_type written = std::filesystem::last_write_time(file, error);
     if (error) return false;
     std::ifstream stream(file, std::ios::binary | std::ios::ate);

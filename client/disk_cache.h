@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <stop_token>
 #include <string>
 
 #include "client/disk_files.h"
@@ -27,9 +28,11 @@ std::uint64_t urlHash(const std::string& url);
 // The URL's cache file in the folder: the hash as "%016llx.bin".
 std::string entryPath(const std::string& folder, const std::string& url);
 
-// Reads the whole file when it holds 1 byte to kMaxEntryBytes; ageSeconds is
-// then the time since it was last written (negative when dated in the
-// future). False, leaving out and ageSeconds meaningless, otherwise.
+// Reads the whole file when it is a regular file (after symbolic links) of 1
+// byte to kMaxEntryBytes; ageSeconds is then the time since it was last
+// written (negative when dated in the future). False, leaving out and
+// ageSeconds meaningless, otherwise: anything else standing at the path (a
+// named pipe, a device, a folder) is not opened, so it never blocks.
 bool read(const std::string& path, std::string& out, double& ageSeconds);
 
 // The ".rgba" check: width and height are stored from the 4-byte big-endian
@@ -48,10 +51,10 @@ constexpr std::size_t rgbaBytes(unsigned max) {
 // is returned without the network; otherwise the URL is fetched (at most
 // maxBytes, within timeoutMs per wait), an accepted body is stored and
 // returned, and when that fails the cached copy is, if it was valid. "" when
-// there is nothing acceptable.
+// there is nothing acceptable. A download that `stop` ends counts as failed.
 template <typename Validator>
 std::string get(const std::string& url, double maxAgeSeconds, int timeoutMs, std::size_t maxBytes,
-                Validator valid) {
+                Validator valid, std::stop_token stop = {}) {
     const std::string& folder = directory();
     const std::string path = folder.empty() ? std::string() : entryPath(folder, url);
     std::string cached;
@@ -63,7 +66,7 @@ std::string get(const std::string& url, double maxAgeSeconds, int timeoutMs, std
             haveCached = true;
         }
     }
-    zan::HttpResponse response = zan::httpRequest("GET", url, "", {}, timeoutMs, maxBytes);
+    zan::HttpResponse response = zan::httpRequest("GET", url, "", {}, timeoutMs, maxBytes, std::move(stop));
     if (response.status >= 200 && response.status <= 299 && !response.body.empty() &&
         valid(static_cast<const std::string&>(response.body))) {
         write(path, response.body);

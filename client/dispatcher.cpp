@@ -26,11 +26,11 @@ void showGame(loading::Screen& screen, const std::string& api, double now, const
     const Json& game = message.at("game");
     screen.gameName = game.at("name").str();
     screen.creator = game.at("creator").str();
-    screen.logoDownload = std::async(std::launch::async, social::fetch, api + "/render/favicon.rgba", kLogoMaxAge);
+    screen.logoDownload = social::startFetch(api + "/render/favicon.rgba", kLogoMaxAge, screen.downloadStop);
     const int id = zan::jsonInteger<int>(game.at("id"), 0);
     if (id > 0)
-        screen.thumbnailDownload = std::async(std::launch::async, social::fetch,
-                                              api + "/render/game/" + std::to_string(id) + ".rgba", kThumbnailMaxAge);
+        screen.thumbnailDownload = social::startFetch(api + "/render/game/" + std::to_string(id) + ".rgba",
+                                                      kThumbnailMaxAge, screen.downloadStop);
 }
 
 void welcome(const MessageTargets& targets, const Json& message) {

@@ -64,6 +64,7 @@ Session::Session(Options& options, SDL_Window* window, unsigned int partTexture,
       window(window),
       partTexture(partTexture),
       restart(restart),
+      clothing(downloadStop.get_token()),
       input{window, frame, status, maze, tools,
             [this](const zan::Json& message, bool reliable) { net.send(message, reliable); },
             [this] { saveSettings(settingsPath, hud.settings); }} {
@@ -80,6 +81,7 @@ Session::Session(Options& options, SDL_Window* window, unsigned int partTexture,
     input.gui = &gui;
     input.passDialog = &passDialog;
     input.loading = &loading;
+    meshes.stop = loading.downloadStop = passDialog.downloadStop = hud.downloadStop = downloadStop.get_token();
     SDL_GL_GetDrawableSize(window, &frame.width, &frame.height);
     restart = false;
     join.connectStarted = net.startConnect(options.host, options.port);

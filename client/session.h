@@ -2,6 +2,7 @@
 // One connection of the client to one game server, from the first connection
 // attempt to the end of play.
 #include <chrono>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,16 @@ struct Session {
     Session(Options& options, SDL_Window* window, unsigned int partTexture, bool& restart);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
+    // Tells every download to stop before the members that wait for them
+    // go, so that ending a session never waits out a slow web API.
+    ~Session() { downloadStop.request_stop(); }
 
     Options& options;
     SDL_Window* window;
     unsigned int partTexture;
     bool& restart;
+
+    std::stop_source downloadStop;  // every download of the session sees it
 
     FrameClock frame;          // drawable size, then each frame's clock
     MeshAssets meshes;         // catalog meshes and their downloads

@@ -53,13 +53,17 @@ PlayerSettings loadSettings(const std::string& path) {
     // One byte past the limit tells a file of exactly the limit from a longer one.
     std::string text(kReadLimit + 1, '\0');
     try {
-        std::ifstream file(diskcache::utf8Path(path), std::ios::binary);
-        if (!file) return {};
-        file.read(text.data(), kReadLimit + 1);
-        text.resize(static_cast<std::size_t>(file.gcount()));
+        const std::filesystem::path file = diskcache::utf8Path(path);
+        // Opening a named pipe would wait for a writer, for ever.
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(file, error)) return {};
+        std::ifstream stream(file, std::ios::binary);
+        if (!stream) return {};
+        stream.read(text.data(), kReadLimit + 1);
+        text.resize(static_cast<std::size_t>(stream.gcount()));
         // A longer file is cut after its last white space within the limit,
         // so that no number is read half.
-        if (file.gcount() > kReadLimit) {
+        if (stream.gcount() > kReadLimit) {
             text.resize(kReadLimit);
             text.resize(text.find_last_of(" \t\n\v\f\r") + 1);
         }

@@ -23,8 +23,9 @@ PlayerSettings parseSettings(const std::string& text);
 std::string settingsFilePath();
 
 // The settings kept at path; the defaults when the path is empty or the file
-// is missing or unreadable. Only the file's first bytes are read, so any
-// file on disk is safe to hand it.
+// is missing, unreadable or no regular file (a named pipe or a device there
+// is never opened). Only the file's first bytes are read, so any file on
+// disk is safe to hand it.
 PlayerSettings loadSettings(const std::string& path);
 
 // Replaces the file at path with the settings; nothing for an empty path,

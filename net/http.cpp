@@ -1,5 +1,7 @@
 #include "net/http.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -13,6 +15,7 @@ namespace {
 
 constexpr std::string_view kHttpsScheme = "https://";
 constexpr std::string_view kHttpScheme = "http://";
+constexpr long long kLongestRequestMs = 30000;
 
 struct UrlParts {
     std::string hostAndPort;
@@ -50,7 +53,8 @@ bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != 
 bool sendsContentType(const std::string& method, const std::string& body) { return !body.empty() || method == "POST"; }
 
 HttpResponse httpsRequest(const std::string& method, const std::string& url, const std::string& body,
-                          const HttpHeaders& headers, int timeoutMs, std::size_t maxResponseBytes) {
+                          const HttpHeaders& headers, int timeoutMs, std::size_t maxResponseBytes,
+                          std::stop_token stop) {
     const UrlParts parts = splitAfterScheme(std::string_view(url).substr(kHttpsScheme.size()), 443);
     if (parts.hostAndPort.empty() || parts.host.empty()) return failure("bad url: " + url);
     // The port travels as 16 bits, and 0 stands for the scheme's default.
@@ -66,6 +70,8 @@ HttpResponse httpsRequest(const std::string& method, const std::string& url, con
     request.userAgent = "Zandrel/0.2";
     const long timeout = timeoutMs > 0 ? timeoutMs : 0;
     request.resolveTimeoutMs = request.connectTimeoutMs = request.sendTimeoutMs = request.receiveTimeoutMs = timeout;
+    request.totalTimeoutMs = wholeRequestLimitMs(timeoutMs);
+    request.stop = std::move(stop);
     request.maxResponseBytes = maxResponseBytes;
 
     platform::HttpsResult result = platform::httpsRequest(request);
@@ -96,29 +102,43 @@ std::string requestText(const std::string& method, const ParsedUrl& url, const s
 }
 
 HttpResponse plainRequest(const std::string& method, const ParsedUrl& url, const std::string& body,
-                          const HttpHeaders& headers, int timeoutMs, std::size_t maxResponseBytes) {
+                          const HttpHeaders& headers, int timeoutMs, std::size_t maxResponseBytes,
+                          std::stop_token stop) {
     bool injected = hasLineBreak(method) || hasLineBreak(url.host) || hasLineBreak(url.path);
     for (const auto& [name, value] : headers) injected = injected || hasLineBreak(name) || hasLineBreak(value);
     if (injected) return failure("bad request");
 
+    platform::WaitLimits limits;
+    limits.waitMs = timeoutMs;
+    limits.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wholeRequestLimitMs(timeoutMs));
+    limits.stop = stop;
     platform::TcpStream::Failure failed = platform::TcpStream::Failure::none;
-    platform::TcpStream stream = platform::TcpStream::connect(url.host, url.port, timeoutMs, failed);
+    platform::TcpStream stream = platform::TcpStream::connect(url.host, url.port, limits, failed);
+    if (stop.stop_requested()) return failure("stopped");
     if (failed == platform::TcpStream::Failure::resolve) return failure("dns failure for " + url.host);
     if (failed != platform::TcpStream::Failure::none)
         return failure("connect failed to " + url.host + ":" + std::to_string(url.port));
 
-    if (!stream.sendAll(requestText(method, url, body, headers))) return failure("send failed");
+    const bool sent = stream.sendAll(requestText(method, url, body, headers));
+    if (stop.stop_requested()) return failure("stopped");
+    if (!sent) return failure("send failed");
 
     HttpResponseReader reader(maxResponseBytes);
     char piece[8192];
     for (;;) {
         const long got = stream.receive(piece, sizeof piece);
+        if (got < 0 && stop.stop_requested()) return failure("stopped");
         if (got <= 0) return reader.finish(got == 0);
         if (!reader.feed(std::string_view(piece, static_cast<std::size_t>(got)))) return reader.finish(true);
     }
 }
 
 }  // namespace
+
+int wholeRequestLimitMs(int timeoutMs) {
+    if (timeoutMs <= 0) return static_cast<int>(kLongestRequestMs);
+    return static_cast<int>(std::min(4 * static_cast<long long>(timeoutMs), kLongestRequestMs));
+}
 
 ParsedUrl parseUrl(const std::string& url) {
     ParsedUrl parsed;
@@ -132,12 +152,13 @@ ParsedUrl parseUrl(const std::string& url) {
 }
 
 HttpResponse httpRequest(const std::string& method, const std::string& url, const std::string& body,
-                         const HttpHeaders& headers, int timeoutMs, std::size_t maxResponseBytes) {
+                         const HttpHeaders& headers, int timeoutMs, std::size_t maxResponseBytes,
+                         std::stop_token stop) {
     if (url.size() > 7 && url.compare(0, kHttpsScheme.size(), kHttpsScheme) == 0)
-        return httpsRequest(method, url, body, headers, timeoutMs, maxResponseBytes);
+        return httpsRequest(method, url, body, headers, timeoutMs, maxResponseBytes, std::move(stop));
     const ParsedUrl parsed = parseUrl(url);
     if (!parsed.ok) return failure("unsupported url (only http:// is supported): " + url);
-    return plainRequest(method, parsed, body, headers, timeoutMs, maxResponseBytes);
+    return plainRequest(method, parsed, body, headers, timeoutMs, maxResponseBytes, std::move(stop));
 }
 
 }  // namespace zan

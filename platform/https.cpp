@@ -46,6 +46,8 @@ struct Transfer {
     long sendTimeoutMs = 0, receiveTimeoutMs = 0;
     bool connected = false;
     bool timedOut = false;
+    std::stop_token stop;
+    bool stopped = false;
     curl_off_t lastDown = 0, lastUp = 0;
     Clock::time_point lastActivity;
 };
@@ -71,6 +73,10 @@ std::size_t receiveBody(char* data, std::size_t, std::size_t size, void* user) {
 
 int watchProgress(void* user, curl_off_t, curl_off_t downNow, curl_off_t upTotal, curl_off_t upNow) {
     auto& t = *static_cast<Transfer*>(user);
+    if (t.stop.stop_requested()) {
+        t.stopped = true;
+        return 1;  // aborts the transfer
+    }
     const auto now = Clock::now();
     if (!t.connected) {
         curl_off_t connectTime = 0;
@@ -116,6 +122,32 @@ bool buildHeaders(const HttpsRequest& request, bool sendsBody, Slist& list) {
     if (!append(list, "Expect:")) return false;
     if (sendsBody && !hasContentType && !append(list, "Content-Type:")) return false;
     return true;
+}
+
+// curl_easy_perform, but looking at the stop request every 50 ms: the easy
+// interface would wait up to a second between looks.
+CURLcode performStoppable(CURL* curl, Transfer& transfer) {
+    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), curl_multi_cleanup);
+    if (!multi || curl_multi_add_handle(multi.get(), curl) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+    CURLcode code = CURLE_OK;
+    int running = 1;
+    while (running > 0) {
+        if (transfer.stop.stop_requested()) {
+            transfer.stopped = true;
+            code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK ||
+            (running > 0 && curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr) != CURLM_OK)) {
+            code = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+    }
+    int queued = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi.get(), &queued))
+        if (message->msg == CURLMSG_DONE && message->easy_handle == curl) code = message->data.result;
+    curl_multi_remove_handle(multi.get(), curl);
+    return code;
 }
 
 HttpsResult failure(std::string error) {
@@ -170,6 +202,7 @@ HttpsResult httpsRequest(const HttpsRequest& request) {
     transfer.maxBytes = request.maxResponseBytes;
     transfer.sendTimeoutMs = request.sendTimeoutMs;
     transfer.receiveTimeoutMs = request.receiveTimeoutMs;
+    transfer.stop = request.stop;
 
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_CURLU, url.get());
@@ -191,6 +224,7 @@ HttpsResult httpsRequest(const HttpsRequest& request) {
         if (request.method != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, request.resolveTimeoutMs + request.connectTimeoutMs);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, request.totalTimeoutMs);
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxResponseBytes));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, receiveBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
@@ -198,7 +232,8 @@ HttpsResult httpsRequest(const HttpsRequest& request) {
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
-    const CURLcode code = curl_easy_perform(c);
+    const CURLcode code = performStoppable(c, transfer);
+    if (transfer.stopped) return failure("stopped");
     if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) return failure("response too large");
     if (code != CURLE_OK) {
         const int reported = transfer.timedOut ? CURLE_OPERATION_TIMEDOUT : code;

@@ -3,6 +3,7 @@
 // are always verified against the system's CA store; nothing turns that off.
 // Redirects are followed, but never from https to plain http.
 #include <cstddef>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,8 @@ struct HttpsRequest {
     // the sum of the two that are set. Send and receive limit how long the
     // transfer may go without any byte moving (checked about once a second).
     long resolveTimeoutMs = 0, connectTimeoutMs = 0, sendTimeoutMs = 0, receiveTimeoutMs = 0;
+    long totalTimeoutMs = 0;  // the whole transfer, redirects included; 0 = no limit of our own
+    std::stop_token stop;     // once requested, the transfer is given up (checked about once a second)
     std::size_t maxResponseBytes = std::size_t{64} << 20;  // past it the transfer is aborted
     bool allowPlainHttp = false;  // also accept http:// URLs (redirects still never leave https)
 };
@@ -32,7 +35,8 @@ struct HttpsResult {
     // "https connect failed" (the URL cannot be used),
     // "https request failed, error N" (N = libcurl's error code; 28 = time-out,
     //   18 = the body ended early, 60 = certificate not trusted, ...),
-    // "response too large".
+    // "response too large",
+    // "stopped" (the stop was requested).
     std::string error;
 };
 

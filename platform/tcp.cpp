@@ -1,28 +1,55 @@
 #include "platform/tcp.h"
 
+#include <fcntl.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
 namespace platform {
 namespace {
 
-void setTimeouts(int fd, int timeoutMs) {
-    if (timeoutMs <= 0) return;
-    timeval limit{};
-    limit.tv_sec = timeoutMs / 1000;
-    limit.tv_usec = (timeoutMs % 1000) * 1000;
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+using Clock = std::chrono::steady_clock;
+
+// How often a wait looks at the stop request.
+constexpr std::chrono::milliseconds kStopCheck{50};
+
+// Waits until fd is ready for events; false when a limit ended the wait
+// first or the socket failed.
+bool waitUntilReady(int fd, short events, const WaitLimits& limits) {
+    Clock::time_point end = limits.deadline;
+    if (limits.waitMs > 0) end = std::min(end, Clock::now() + std::chrono::milliseconds(limits.waitMs));
+    for (;;) {
+        if (limits.stop.stop_requested()) return false;
+        const Clock::time_point now = Clock::now();
+        if (now >= end) return false;
+        const auto slice = std::min<Clock::duration>(end - now, kStopCheck);
+        // Rounded up, so that a wait never spins on a slice of 0 ms.
+        const int sliceMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(slice).count());
+        pollfd watched{fd, events, 0};
+        const int ready = ::poll(&watched, 1, sliceMs);
+        if (ready > 0) return true;  // readiness, or an error the next call reports
+        if (ready < 0 && errno != EINTR) return false;
+    }
+}
+
+// Connects the non-blocking socket to the address within the limits.
+bool connectWithin(int fd, const addrinfo& address, const WaitLimits& limits) {
+    if (::connect(fd, address.ai_addr, address.ai_addrlen) == 0) return true;
+    if (errno != EINPROGRESS && errno != EINTR) return false;
+    if (!waitUntilReady(fd, POLLOUT, limits)) return false;
+    int error = 0;
+    socklen_t size = sizeof error;
+    return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
 }
 
 }  // namespace
 
-TcpStream TcpStream::connect(const std::string& host, int port, int timeoutMs, Failure& failure) {
+TcpStream TcpStream::connect(const std::string& host, int port, const WaitLimits& limits, Failure& failure) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -33,26 +60,27 @@ TcpStream TcpStream::connect(const std::string& host, int port, int timeoutMs, F
         return {};
     }
     int connected = -1;
-    for (const addrinfo* a = addresses; a && connected < 0; a = a->ai_next) {
-        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    for (const addrinfo* a = addresses; a && connected < 0 && !limits.stop.stop_requested(); a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (fd < 0) continue;
-        setTimeouts(fd, timeoutMs);
-        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0)
+        if (connectWithin(fd, *a, limits))
             connected = fd;
         else
             ::close(fd);
     }
     freeaddrinfo(addresses);
     failure = connected < 0 ? Failure::connect : Failure::none;
-    return TcpStream(connected);
+    return connected < 0 ? TcpStream() : TcpStream(connected, limits);
 }
 
-TcpStream::TcpStream(TcpStream&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+TcpStream::TcpStream(TcpStream&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), limits_(std::move(other.limits_)) {}
 
 TcpStream& TcpStream::operator=(TcpStream&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = std::exchange(other.fd_, -1);
+        limits_ = std::move(other.limits_);
     }
     return *this;
 }
@@ -63,8 +91,9 @@ TcpStream::~TcpStream() {
 
 bool TcpStream::sendAll(std::string_view data) {
     while (!data.empty()) {
+        if (!waitUntilReady(fd_, POLLOUT, limits_)) return false;
         const ssize_t sent = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (sent <= 0) return false;
         data.remove_prefix(static_cast<std::size_t>(sent));
     }
@@ -73,8 +102,9 @@ bool TcpStream::sendAll(std::string_view data) {
 
 long TcpStream::receive(char* buffer, std::size_t size) {
     for (;;) {
+        if (!waitUntilReady(fd_, POLLIN, limits_)) return -1;
         const ssize_t got = ::recv(fd_, buffer, size, 0);
-        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         return static_cast<long>(got);
     }
 }

@@ -1,23 +1,34 @@
 #pragma once
 // A plain TCP connection to a named host, for the hand-written HTTP/1.1
-// transport. Sends never raise SIGPIPE; receives and sends wait at most the
-// time-out given at connect time.
+// transport. Sends never raise SIGPIPE. Every wait for the network (the
+// connect, each send and each receive) ends after the wait limit, at the
+// deadline of the whole exchange, or within about 50 ms of a stop request,
+// whichever comes first.
+#include <chrono>
 #include <cstddef>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
+// How long the steps of one connection may wait.
+struct WaitLimits {
+    int waitMs = 0;  // longest wait for one step; 0 or less: no limit of its own
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    std::stop_token stop;  // once requested, every wait ends
+};
+
 class TcpStream {
 public:
     enum class Failure { none, resolve, connect };
 
-    // Resolves host and port (stream sockets, any address family) and connects
-    // to the first address that accepts, with the receive and send time-outs
-    // set to timeoutMs (0 or less: none). Name resolution and the connect
-    // itself use the system's time-outs. On failure the stream is not open and
-    // `failure` says which step failed.
-    static TcpStream connect(const std::string& host, int port, int timeoutMs, Failure& failure);
+    // Resolves host and port (stream sockets, any address family) and
+    // connects to the first address that accepts within the limits, which the
+    // stream keeps for its sends and receives. Name resolution uses the
+    // system's own time-outs. On failure the stream is not open and `failure`
+    // says which step failed.
+    static TcpStream connect(const std::string& host, int port, const WaitLimits& limits, Failure& failure);
 
     TcpStream() = default;
     TcpStream(TcpStream&& other) noexcept;
@@ -27,16 +38,17 @@ public:
     ~TcpStream();
 
     bool isOpen() const { return fd_ >= 0; }
-    // Sends all of data; false when the peer is gone, an error occurs or the
-    // send time-out passes.
+    // Sends all of data; false when the peer is gone, an error occurs or a
+    // limit ends the wait.
     bool sendAll(std::string_view data);
     // Receives up to size bytes: the count received, 0 when the peer closed
-    // the connection, less than 0 on an error or the receive time-out.
+    // the connection, less than 0 on an error or when a limit ended the wait.
     long receive(char* buffer, std::size_t size);
 
 private:
-    explicit TcpStream(int fd) : fd_(fd) {}
+    TcpStream(int fd, const WaitLimits& limits) : fd_(fd), limits_(limits) {}
     int fd_ = -1;
+    WaitLimits limits_;
 };
 
 }  // namespace platform

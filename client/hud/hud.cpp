@@ -113,10 +113,21 @@ void Hud::setPlayers(const zan::Json& list) {
     }
     std::sort(players.begin(), players.end(),
               [&](const Entry& a, const Entry& b) { return orderKeys.at(a.id) < orderKeys.at(b.id); });
+    forgetUnlisted();
     if (selected >= 0 &&
         std::none_of(players.begin(), players.end(), [&](const Entry& e) { return e.id == selected; })) {
         selected = -1;
     }
+}
+
+void Hud::forgetUnlisted() {
+    std::set<std::int64_t> kept;
+    for (const Entry& entry : players) kept.insert(entry.id);
+    std::erase_if(orderKeys, [&](const auto& key) { return !kept.contains(key.first); });
+    // A friend request's sender has a headshot on the toast, listed or not.
+    for (const Request& toast : toasts)
+        if (!toast.badge) kept.insert(toast.id);
+    std::erase_if(retries, [&](const auto& tries) { return !kept.contains(tries.first); });
 }
 
 void Hud::submitChat() {
@@ -138,7 +149,7 @@ void Hud::pump(const std::string& apiBase, double now) {
 
     if (!faviconRequested && now >= faviconNextTry && runningDownloads() < kMaxRunningDownloads) {
         faviconRequested = true;
-        faviconDownload = std::async(std::launch::async, fetch, apiBase + "/render/favicon.rgba", kFaviconMaxAge);
+        faviconDownload = startFetch(apiBase + "/render/favicon.rgba", kFaviconMaxAge, downloadStop);
     }
     if (finished(faviconDownload)) {
         favicon = upload(faviconDownload.get());
@@ -178,8 +189,8 @@ void Hud::requestHeadshot(std::int64_t id, const std::string& apiBase, double no
     if (nextTry > now || failures > kMaxPictureFailures) return;
     // Server messages decide how many users there are; the rest wait for a free place.
     if (runningDownloads() >= kMaxRunningDownloads) return;
-    downloads[id] = std::async(std::launch::async, fetch,
-                               apiBase + "/render/avatar/" + std::to_string(id) + "-headshot.rgba", kHeadshotMaxAge);
+    downloads[id] =
+        startFetch(apiBase + "/render/avatar/" + std::to_string(id) + "-headshot.rgba", kHeadshotMaxAge, downloadStop);
 }
 
 }  // namespace social

@@ -13,6 +13,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,7 +69,8 @@ struct Hud {
     std::set<std::int64_t> friends;
     std::deque<Request> toasts;  // oldest first, at most 4
     std::int64_t badgeCounter = 0;
-    std::map<std::int64_t, double> orderKeys;  // a random place in the list per user, for the session
+    // A random place in the list per listed user, kept while the user stays listed.
+    std::map<std::int64_t, double> orderKeys;
     std::map<std::int64_t, std::uint32_t> headshots;
     std::map<std::int64_t, std::future<std::string>> downloads;
     std::future<std::string> faviconDownload;
@@ -76,7 +78,9 @@ struct Hud {
     bool faviconRequested = false;
     int faviconTries = 0;
     double faviconNextTry = 0;
-    std::map<std::int64_t, std::pair<int, double>> retries;  // failures and earliest next try, per user
+    // Headshot failures and the earliest next try, per listed user or friend
+    // request sender: the server's id churn must not grow it for the session.
+    std::map<std::int64_t, std::pair<int, double>> retries;
     std::string notice;
     PlayerSettings settings;        // shadows, shift lock, camera sensitivity
     bool shadowsSettable = true;    // the game lets the player switch shadows ("welcome" options)
@@ -103,6 +107,7 @@ struct Hud {
     std::function<void(bool)> onChatFocus;
     std::mt19937 rng;
     std::function<void(const zan::Json&)> send;
+    std::stop_token downloadStop;  // once requested, the picture downloads end, failed
 
     // Applies one server message by its "t"; other types are ignored. A
     // "welcome" also says which settings the game lets the player switch.
@@ -139,6 +144,8 @@ private:
     void drawToast(const Request& toast, int top, int w, double now);
     void addToast(Request toast);
     void setPlayers(const zan::Json& list);
+    // Drops the order keys and headshot failures of users no longer listed.
+    void forgetUnlisted();
     void requestHeadshot(std::int64_t id, const std::string& apiBase, double now);
     std::size_t runningDownloads() const;
 };

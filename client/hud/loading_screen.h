@@ -7,6 +7,7 @@
 // it; once it has faded out it draws nothing.
 #include <cstdint>
 #include <future>
+#include <stop_token>
 #include <string>
 
 namespace loading {
@@ -36,6 +37,7 @@ struct Screen {
     std::future<std::string> thumbnailDownload;
     std::uint32_t logo = 0;
     std::uint32_t thumbnail = 0;
+    std::stop_token downloadStop;  // once requested, the two downloads end, failed
 
     // Draws the screen over a w x h window with its own 2D projection; once
     // faded out it draws nothing and changes no state. Blending stays on and

@@ -140,7 +140,7 @@ void PassDialog::startPicture(std::string url) {
         waitingPictureUrl = std::move(url);
         return;
     }
-    pictureDownload = std::async(std::launch::async, social::fetch, std::move(url), kPictureMaxAge);
+    pictureDownload = social::startFetch(std::move(url), kPictureMaxAge, downloadStop);
 }
 
 void PassDialog::pump() {

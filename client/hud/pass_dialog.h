@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,7 @@ struct PassDialog {
     // Only destroying the dialog waits for downloads still running.
     std::vector<std::future<std::string>> parkedDownloads;
     std::string waitingPictureUrl;  // the picture to fetch once a download place is free
+    std::stop_token downloadStop;   // once requested, the picture downloads end, failed
 
     // Opens the dialog for a "pass_offer", in any state, replacing what it
     // showed: texts, token, affordability, kind; the previous picture is

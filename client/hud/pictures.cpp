@@ -5,6 +5,7 @@
 #include <SDL_opengl.h>
 
 #include "client/disk_cache.h"
+#include "client/download_tasks.h"
 
 namespace social {
 
@@ -18,12 +19,19 @@ bool isPicture(const std::string& bytes, unsigned& width, unsigned& height) {
 
 }  // namespace
 
-std::string fetch(const std::string& url, double maxAgeSeconds) {
-    return diskcache::get(url, maxAgeSeconds, kTimeoutMs, diskcache::rgbaBytes(kMaxPictureSide),
-                          [](const std::string& body) {
-                              unsigned width = 0, height = 0;
-                              return isPicture(body, width, height);
-                          });
+std::string fetch(const std::string& url, double maxAgeSeconds, std::stop_token stop) {
+    return diskcache::get(
+        url, maxAgeSeconds, kTimeoutMs, diskcache::rgbaBytes(kMaxPictureSide),
+        [](const std::string& body) {
+            unsigned width = 0, height = 0;
+            return isPicture(body, width, height);
+        },
+        std::move(stop));
+}
+
+std::future<std::string> startFetch(std::string url, double maxAgeSeconds, std::stop_token stop) {
+    return downloads::start<std::string>(
+        [url = std::move(url), maxAgeSeconds, stop = std::move(stop)] { return fetch(url, maxAgeSeconds, stop); });
 }
 
 bool finished(const std::future<std::string>& download) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <future>
+#include <stop_token>
 #include <string>
 
 namespace social {
@@ -17,10 +18,15 @@ constexpr unsigned kMaxPictureSide = 256;
 constexpr std::size_t kMaxRunningDownloads = 8;
 
 // The picture at url: a cached copy no older than maxAgeSeconds without the
-// network, else a fresh download (4 s time-out) that is cached, else a stale
-// cached copy; "" when no valid picture could be had. Never throws for a
-// network or file failure; runs on any thread.
-std::string fetch(const std::string& url, double maxAgeSeconds);
+// network, else a fresh download (4 s time-out for each wait, 16 s for the
+// whole request) that is cached, else a stale cached copy; "" when no valid
+// picture could be had. A download that stop ends counts as failed. Never
+// throws for a network or file failure; runs on any thread.
+std::string fetch(const std::string& url, double maxAgeSeconds, std::stop_token stop = {});
+
+// Starts fetch(url, maxAgeSeconds, stop) on a thread of its own. When no
+// thread can be had the download is over at once, with no picture.
+std::future<std::string> startFetch(std::string url, double maxAgeSeconds, std::stop_token stop);
 
 // Whether the download holds its result now; false when there is none.
 // Never waits.

@@ -1,7 +1,16 @@
-// Where the clothing template lands on the built-in body meshes.
+// Where the clothing template lands on the built-in body meshes, and how
+// many clothing downloads run, how they end and what a failed start is.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "client/asset_pump.h"
 #include "client/clothing.h"
+#include "client/download_tasks.h"
+#include "tests/support/loopback_server.h"
 
 namespace {
 
@@ -49,6 +58,59 @@ TEST(Clothing, TextureCoordinatesOnTheTemplate) {
     uv = clothing::textureCoordinate(Kind::Pants, clothing::cells("Torso")[3], 3, 1.5f, -0.5f, 1);
     EXPECT_DOUBLE_EQ(uv[0], (427.0 + 128) / 585);
     EXPECT_DOUBLE_EQ(uv[1], 1 - (74.0 + 128) / 559);
+}
+
+// A web API that takes the first connection and never answers it; later
+// connections wait unanswered in its queue.
+zantest::Reply silence() {
+    zantest::Reply reply;
+    reply.holdOpen = true;
+    return reply;
+}
+
+TEST(ClothingCache, AtMostSixDownloadsRunAndStoppingEndsThemAtOnce) {
+    zantest::LoopbackServer api({silence()});
+    std::stop_source stop;
+    auto cache = std::make_unique<clothing::Cache>(stop.get_token());
+    for (unsigned id = 1; id <= 2000; ++id) cache->want(api.url(""), id);
+    EXPECT_EQ(cache->downloading(), clothing::kMaxDownloads);
+    cache->pump();
+    EXPECT_EQ(cache->downloading(), clothing::kMaxDownloads);
+    // Every wait of these downloads could last 4 s; the stop ends them all.
+    const auto start = std::chrono::steady_clock::now();
+    stop.request_stop();
+    cache.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+}
+
+TEST(ClothingCache, AThreadThatCannotStartIsAFailedDownload) {
+    const std::string api = "http://127.0.0.1:" + std::to_string(zantest::closedLoopbackPort());
+    clothing::Cache cache;
+    downloads::failThreadStarts(true);
+    cache.want(api, 5);
+    downloads::failThreadStarts(false);
+    cache.pump();
+    EXPECT_EQ(cache.failures(5), 1);
+    EXPECT_EQ(cache.downloading(), 0u);
+    // Asked for again, as any failed item still in view is.
+    cache.want(api, 5);
+    EXPECT_EQ(cache.downloading(), 1u);
+}
+
+TEST(MeshJobs, AThreadThatCannotStartIsAFailedDownload) {
+    const std::string api = "http://127.0.0.1:" + std::to_string(zantest::closedLoopbackPort());
+    MeshAssets assets;
+    clothing::Cache clothes;
+    DrawPart part;
+    part.mesh = 7;
+    downloads::failThreadStarts(true);
+    // Each frame collects the failure and starts the next download, which
+    // fails too, until the fourth is given up and stored empty.
+    for (int frame = 0; frame < 8 && !assets.meshes.contains(7); ++frame) pumpAssets(assets, clothes, {part}, api);
+    downloads::failThreadStarts(false);
+    ASSERT_TRUE(assets.meshes.contains(7));
+    EXPECT_TRUE(assets.meshes.at(7).vertices.empty());
+    EXPECT_TRUE(assets.jobs.empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/disk_cache.h"
+#include "tests/client/named_pipe.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_server.h"
 
@@ -168,6 +169,25 @@ TEST(DiskCache, ReadTakesFilesOfOneByteTo8MiB) {
     EXPECT_EQ(out.size(), diskcache::kMaxEntryBytes);
     EXPECT_GE(age, 0);
     EXPECT_LT(age, 60);
+}
+
+TEST(DiskCache, NamedPipeAtAnEntrysNameCountsAsMissing) {
+    LoopbackServer server({answer(httpText(200, "fresh"))});
+    const std::string url = uniqueUrl(server);
+    const std::string path = diskcache::entryPath(cacheFolder(), url);
+    NamedPipe pipe(path);
+    ASSERT_TRUE(pipe.made());
+    std::string out;
+    double age = 0;
+    bool read = true;
+    EXPECT_TRUE(pipe.readsWithoutWaiting([&] { read = diskcache::read(path, out, age); }));
+    EXPECT_FALSE(read);
+    // The download goes to the network, and its file takes the pipe's place.
+    std::string body;
+    EXPECT_TRUE(pipe.readsWithoutWaiting([&] { body = get(url); }));
+    EXPECT_EQ(body, "fresh");
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_TRUE(fs::is_regular_file(path));
 }
 
 TEST(DiskCache, RgbaSizeChecksHeaderAndLength) {

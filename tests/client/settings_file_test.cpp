@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "client/settings_file.h"
+#include "tests/client/named_pipe.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -72,6 +73,14 @@ TEST_F(SettingsOnDisk, NoFileOrNoPathGivesTheDefaults) {
     saveSettings(folder / "missing/settings.txt", {false, true, 1});
     saveSettings("/tmp/\xff/settings.txt", {false, true, 1});
     EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+}
+
+TEST_F(SettingsOnDisk, NamedPipeInPlaceOfTheFileGivesTheDefaultsAtOnce) {
+    NamedPipe pipe(path);
+    ASSERT_TRUE(pipe.made());
+    PlayerSettings loaded{false, true, 0.1};
+    EXPECT_TRUE(pipe.readsWithoutWaiting([&] { loaded = loadSettings(path); }));
+    expectSettings(loaded, true, false, 0.5);
 }
 
 TEST_F(SettingsOnDisk, OnlyTheStartOfALongFileIsRead) {

@@ -35,12 +35,30 @@ TEST(HudMessages, PlayersKeepOneRandomPlaceWhateverTheServerOrder) {
         EXPECT_GE(key, 0.0);
         EXPECT_LT(key, 1.0);
     }
-    // Someone leaving and coming back keeps the key; a newcomer draws one.
+    // Someone who stays keeps the key, a newcomer draws one, and the keys
+    // of those no longer listed are forgotten.
     const double keyOfTwo = hud.orderKeys.at(2);
-    hud.onMessage(parse(R"({"t":"players","list":[{"id":1}]})"), 0);
     hud.onMessage(parse(R"({"t":"players","list":[{"id":2},{"id":9}]})"), 0);
     EXPECT_EQ(hud.orderKeys.at(2), keyOfTwo);
-    EXPECT_EQ(hud.orderKeys.size(), 4u);
+    EXPECT_EQ(hud.orderKeys.size(), 2u);
+    EXPECT_TRUE(hud.orderKeys.contains(9));
+}
+
+TEST(HudMessages, PlayerIdChurnKeepsStateForTheListedOnly) {
+    Hud hud;
+    hud.onMessage(parse(R"({"t":"friendreq","from":-5,"name":"Ann"})"), 0);
+    for (int id = 1; id <= 5000; ++id) {
+        hud.retries[id] = {1, 0};  // as a failed headshot leaves it
+        hud.onMessage(parse(R"({"t":"players","list":[{"id":)" + std::to_string(id) + "}]}"), 0);
+    }
+    EXPECT_EQ(hud.orderKeys.size(), 1u);
+    EXPECT_TRUE(hud.orderKeys.contains(5000));
+    // The friend request's sender keeps its count while its toast is up.
+    hud.retries[-5] = {3, 0};
+    hud.onMessage(parse(R"({"t":"players","list":[]})"), 0);
+    EXPECT_TRUE(hud.orderKeys.empty());
+    ASSERT_EQ(hud.retries.size(), 1u);
+    EXPECT_EQ(hud.retries.at(-5).first, 3);
 }
 
 TEST(HudMessages, PlayerRowsReadTheirMembersWithDefaults) {

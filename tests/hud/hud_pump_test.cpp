@@ -9,6 +9,7 @@
 
 #include <SDL_opengl.h>
 
+#include "client/download_tasks.h"
 #include "client/hud/hud.h"
 #include "client/hud/pictures.h"
 #include "tests/hud/pictures_fixture.h"
@@ -90,12 +91,35 @@ TEST_F(HudPump, FaviconAndHeadshotsAreTriedTwelveTimesASecondApart) {
     EXPECT_EQ(requestsFor(server, "/render/avatar/77-headshot.rgba"), 12);
     EXPECT_EQ(hud.favicon, 0u);
     EXPECT_EQ(hud.retries.at(77).first, 12);
-    // Leaving and coming back does not start the count again.
+    // A player no longer listed is forgotten: coming back, it is tried anew.
     hud.onMessage(Json::parse(R"({"t":"players","list":[]})"), 20);
+    EXPECT_FALSE(hud.retries.contains(77));
     hud.onMessage(Json::parse(R"({"t":"players","list":[{"id":77}]})"), 20);
     hud.pump(api, 30);
     settle(hud);
-    EXPECT_EQ(requestsFor(server, "/render/avatar/77-headshot.rgba"), 12);
+    EXPECT_EQ(requestsFor(server, "/render/avatar/77-headshot.rgba"), 13);
+}
+
+TEST_F(HudPump, AThreadThatCannotStartIsAFailedDownload) {
+    LoopbackServer server([](const std::string&) { return answer(httpText(200, hudtest::picture(1, 1, 1))); });
+    Hud hud;
+    hud.onMessage(Json::parse(R"({"t":"players","list":[{"id":5}]})"), 0);
+    downloads::failThreadStarts(true);
+    hud.pump(server.url(""), 0);
+    downloads::failThreadStarts(false);
+    // Over at once, with no picture: counted and tried again a second later.
+    EXPECT_EQ(hud.faviconTries, 1);
+    EXPECT_EQ(hud.favicon, 0u);
+    EXPECT_EQ(hud.retries.at(5).first, 1);
+    EXPECT_TRUE(hud.downloads.empty());
+    EXPECT_TRUE(server.requests().empty());
+    for (double now = 1; now < 3; now += 0.5) {
+        hud.pump(server.url(""), now);
+        settle(hud);
+    }
+    EXPECT_NE(hud.favicon, 0u);
+    EXPECT_TRUE(hud.headshots.contains(5));
+    deleteTextures(hud);
 }
 
 TEST_F(HudPump, PicturesBecomeTexturesForTheirUsers) {

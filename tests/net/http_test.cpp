@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <stop_token>
+#include <thread>
+
 #include "tests/support/loopback_server.h"
 #include "tests/support/test_ca.h"
 
@@ -281,5 +285,74 @@ TEST_F(HttpsRequestTest, FailuresAreValues) {
         EXPECT_EQ(response.error, c.error);
     }
 }
+
+// A server that sends a large body one byte every 100 ms: never idle long
+// enough for a wait's time-out, and 25 s before it would be done.
+Reply trickle() {
+    Reply reply;
+    reply.steps.push_back({0, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", 0});
+    for (int i = 0; i < 250; ++i) reply.steps.push_back({100, "x", 0});
+    return reply;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(HttpRequest, WholeRequestLimitIsFourWaitsAtMostThirtySeconds) {
+    EXPECT_EQ(zan::wholeRequestLimitMs(500), 2000);
+    EXPECT_EQ(zan::wholeRequestLimitMs(4000), 16000);
+    EXPECT_EQ(zan::wholeRequestLimitMs(8000), 30000);
+    EXPECT_EQ(zan::wholeRequestLimitMs(0), 30000);
+    EXPECT_EQ(zan::wholeRequestLimitMs(2000000000), 30000);
+}
+
+// Waits of 1 s give the whole request 4 s, on both transports; a stop
+// request ends it at once.
+class TricklingServer : public ::testing::TestWithParam<bool> {
+protected:
+    bool secure() const { return GetParam(); }
+    LoopbackServer server{{trickle()}, secure() ? &zantest::trustedLocalhostIdentity() : nullptr};
+    std::string url() const { return server.url("/", secure() ? "localhost" : "127.0.0.1"); }
+};
+
+TEST_P(TricklingServer, FailsAtTheWholeRequestDeadlineAsATimeOutDoes) {
+    const auto start = std::chrono::steady_clock::now();
+    const zan::HttpResponse response = zan::httpRequest("GET", url(), "", {}, 1000);
+    const double took = secondsSince(start);
+    EXPECT_EQ(response.status, 0);
+    EXPECT_EQ(response.error, secure() ? "https request failed, error 28" : "incomplete response");
+    EXPECT_GE(took, 3.9);
+    EXPECT_LT(took, 15.0) << "the trickle would have lasted 25 s";
+}
+
+TEST_P(TricklingServer, StopRequestEndsTheRequestAtOnce) {
+    zan::HttpResponse response;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        std::jthread request([&](std::stop_token stop) {
+            response = zan::httpRequest("GET", url(), "", {}, kTimeoutMs, zan::kMaxHttpResponseBytes, stop);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Leaving the scope requests the stop and waits for the request.
+    }
+    const double took = secondsSince(start);
+    EXPECT_EQ(response.status, 0);
+    EXPECT_EQ(response.error, "stopped");
+    EXPECT_LT(took, 1.5) << "the whole-request deadline is 16 s";
+}
+
+TEST(HttpRequest, StoppedBeforeItStartsSendsNothing) {
+    LoopbackServer server({answer(httpText(200, "x"))});
+    std::stop_source stop;
+    stop.request_stop();
+    const zan::HttpResponse response =
+        zan::httpRequest("GET", server.url("/"), "", {}, kTimeoutMs, zan::kMaxHttpResponseBytes, stop.get_token());
+    EXPECT_EQ(response.error, "stopped");
+    EXPECT_TRUE(server.requests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndTls, TricklingServer, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Tls" : "Plain"; });
 
 }  // namespace

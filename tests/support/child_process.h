@@ -46,6 +46,9 @@ public:
     // the signal (0 when it exited).
     int exitCode() const { return exitCode_; }
     int termSignal() const { return termSignal_; }
+    // After the child has ended: the most memory it held at once (resident
+    // set), in KiB.
+    long peakMemoryKb() const { return peakMemoryKb_; }
     // What it has written so far.
     std::string out() const;
     std::string err() const;
@@ -55,6 +58,7 @@ private:
     pid_t pid_ = -1;
     int exitCode_ = -1;
     int termSignal_ = 0;
+    long peakMemoryKb_ = 0;
 };
 
 std::string readFile(const std::string& path);

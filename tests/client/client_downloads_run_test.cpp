@@ -1,0 +1,126 @@
+// The client's downloads against a hostile web API, as a player would meet
+// it: one that trickles every answer a byte a second must not hold the end
+// of the session, and 2,000 parts naming distinct clothing items against one
+// that never answers must not start more than 6 clothing downloads at once
+// or cost memory beyond the same scene without clothing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/client/game_server_process.h"
+#include "tests/client/loaded_game.h"
+#include "tests/client/player_process.h"
+#include "tests/support/child_process.h"
+#include "tests/support/slow_web_api.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using zantest::SlowWebApi;
+
+// Seconds a run lasts ("--seconds"), and how long after it the client must
+// have exited.
+constexpr double kRunSeconds = 3;
+constexpr double kEndWithinSeconds = 2;
+// A crowd of 2,000 parts takes a while to draw and tear down under the
+// sanitizers; downloads that held the end would take 16 s.
+constexpr double kCrowdEndWithinSeconds = 5;
+
+// When the server has the client's "join": the session had started by then.
+Clock::time_point joinSeen(const GameServerProcess& server) {
+    eventually([&] { return loadedgame::received(server, "join"); });
+    return Clock::now();
+}
+
+// Seconds from `since` until the player has exited (at most 60).
+double secondsUntilExit(ChildProcess& player, Clock::time_point since) {
+    player.wait(std::chrono::seconds(60));
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+ChildProcess startTimedPlayer(const TempFolder& folder, const GameServerProcess& server, const std::string& api) {
+    // The software driver's caches would look like leaks to the leak checker.
+    const std::vector<std::string> args{"--port", std::to_string(server.port()), "--api", api, "--seconds",
+                                        std::to_string(kRunSeconds)};
+    return startPlayer(folder, args, {{"ASAN_OPTIONS", "detect_leaks=0"}});
+}
+
+bool asked(const SlowWebApi& api, const std::string& target) {
+    for (const std::string& t : api.targets())
+        if (t == target) return true;
+    return false;
+}
+
+TEST(ClientDownloads, TricklingWebApiDoesNotHoldTheEndOfTheSession) {
+    TempFolder folder;
+    SlowWebApi api(SlowWebApi::Pace::trickle);
+    const std::string parts =
+        R"([{"id": 1, "n": "Crate", "p": [0, 2, 0], "s": [2, 2, 2], "c": [0.5, 0.5, 0.5], "mesh": 7, "tex": true},
+            {"id": 2, "n": "Torso", "m": "Player", "r": 0, "p": [3, 2, 0], "s": [2, 2, 1], "sh": 21, "pa": 22}])";
+    GameServerProcess server(folder, R"({"rules": [
+        {"on": "join", "send": {"t": "welcome", "name": "Player", "game": {"id": 5, "name": "Slow"}}},
+        {"on": "join", "send": {"t": "players", "list": [{"id": 11, "n": "Player"}, {"id": 12, "n": "Other"}]}},
+        {"on": "join", "every": 0.1, "times": 60, "send": {"t": "snapshot", "time": "$now", "full": true,
+                                                           "parts": )" + parts + R"(}})" +
+                                             loadedgame::kEmptyGui + "]}");
+    ASSERT_TRUE(server.started());
+    ChildProcess player = startTimedPlayer(folder, server, api.base());
+    const Clock::time_point joined = joinSeen(server);
+    const double took = secondsUntilExit(player, joined);
+    ASSERT_FALSE(player.running()) << "the client did not stop";
+    EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
+    EXPECT_LT(took, kRunSeconds + kEndWithinSeconds) << "from the join to the exit";
+    // Every kind of download was under way, trickling, when the session ended.
+    for (const char* target : {"/items/7/mesh", "/items/21/clothing", "/items/22/clothing", "/render/favicon.rgba",
+                               "/render/game/5.rgba", "/render/avatar/11-headshot.rgba"})
+        EXPECT_TRUE(asked(api, target)) << target;
+}
+
+// A scene of 2,000 small parts in rows; with clothing, each names a shirt of
+// its own.
+std::string crowdScenario(bool clothing) {
+    std::string parts;
+    for (int i = 0; i < 2000; ++i) {
+        parts += std::string(i ? ", " : "") + R"({"id": )" + std::to_string(i + 1) + R"(, "n": "P", "p": [)" +
+                 std::to_string(i % 50 - 25) + ", 0.5, " + std::to_string(i / 50 - 60) + R"(], "s": [0.5, 0.5, 0.5])";
+        if (clothing) parts += R"(, "sh": )" + std::to_string(1000 + i);
+        parts += "}";
+    }
+    return R"({"rules": [{"on": "join", "send": {"t": "welcome", "name": "Player"}})" +
+           loadedgame::kPlayersAndSnapshots + loadedgame::kEmptyGui +
+           R"(, {"on": "join", "every": 0.5, "times": 8, "send": {"t": "snapshot", "time": "$now", "full": true,
+                                                                 "parts": [)" + parts + "]}}]}";
+}
+
+TEST(ClientDownloads, TwoThousandClothingItemsStartAtMostSixDownloads) {
+    TempFolder folder, plainFolder;
+    SlowWebApi api(SlowWebApi::Pace::silent, "/clothing");
+    SlowWebApi plainApi(SlowWebApi::Pace::silent, "/clothing");
+    GameServerProcess server(folder, crowdScenario(true));
+    GameServerProcess plainServer(plainFolder, crowdScenario(false));
+    ASSERT_TRUE(server.started());
+    ASSERT_TRUE(plainServer.started());
+    ChildProcess player = startTimedPlayer(folder, server, api.base());
+    ChildProcess plainPlayer = startTimedPlayer(plainFolder, plainServer, plainApi.base());
+
+    const Clock::time_point joined = joinSeen(server);
+    const double took = secondsUntilExit(player, joined);
+    ASSERT_FALSE(player.running()) << "the client did not stop";
+    EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
+    EXPECT_LT(took, kRunSeconds + kCrowdEndWithinSeconds) << "from the join to the exit";
+    ASSERT_TRUE(plainPlayer.wait(std::chrono::seconds(60)));
+    EXPECT_EQ(plainPlayer.exitCode(), 0) << plainPlayer.out() << plainPlayer.err();
+
+    std::size_t clothingRequests = 0;
+    for (const std::string& target : api.targets()) clothingRequests += target.ends_with("/clothing");
+    EXPECT_GE(clothingRequests, 6u);
+    EXPECT_LE(api.mostOpen(), 6u);
+    EXPECT_EQ(plainApi.mostOpen(), 0u);
+    EXPECT_LT(player.peakMemoryKb(), plainPlayer.peakMemoryKb() + 100 * 1024)
+        << "with clothing " << player.peakMemoryKb() << " KiB, without " << plainPlayer.peakMemoryKb() << " KiB";
+}
+
+}  // namespace
