@@ -18,14 +18,14 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "$1" && pwd)"
 seconds="${2:-15}"
 scene="${3:-$root/tools/demo_scene.json}"
-player="${4:-$build/client/zanplayer}"
+player="${4:-$build/bin/zanplayer}"
 skip=7
 port=$((20000 + RANDOM % 20000))
 
 fd_file="$(mktemp)"
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
 xvfb_pid=$!
-"$build/tools/zangameserver" --port "$port" --scenario "$scene" >/dev/null &
+"$build/bin/zangameserver" --port "$port" --scenario "$scene" >/dev/null &
 server_pid=$!
 trap 'kill "$server_pid" "$xvfb_pid" 2>/dev/null || true; rm -f "$fd_file"' EXIT
 for _ in $(seq 100); do [ -s "$fd_file" ] && break; sleep 0.1; done

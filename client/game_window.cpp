@@ -1,6 +1,20 @@
 #include "client/game_window.h"
 
+#include <cstdlib>
+#include <string_view>
+
 namespace {
+
+// True when SDL runs a video driver that shows nothing, without the user
+// having named a driver in SDL_VIDEODRIVER.
+bool unseenByChance() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    const std::string_view name = driver;
+    if (name != "offscreen" && name != "dummy") return false;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return !asked || !*asked;
+}
 
 GameWindow tryOpen() {
     GameWindow game;
@@ -13,6 +27,12 @@ GameWindow tryOpen() {
 }  // namespace
 
 GameWindow openGameWindow() {
+    if (unseenByChance()) {
+        SDL_SetError("no display to show the window on (SDL chose its %s video driver): set DISPLAY or "
+                     "WAYLAND_DISPLAY, or SDL_VIDEODRIVER to play without a window",
+                     SDL_GetCurrentVideoDriver());
+        return {};
+    }
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);

@@ -12,4 +12,9 @@ struct GameWindow {
 // multisampling, trying once more without multisampling when that fails.
 // When the second attempt fails too the context is null and the window is
 // that attempt's (null when it was not created either).
+// A window that no one could see fails before any attempt, with no window:
+// with no display SDL falls back to its offscreen video driver, and a game
+// played there would spend its one-time ticket unseen. Only SDL_VIDEODRIVER
+// asks for that driver (or the dummy one) on purpose. SDL's error text then
+// says why.
 GameWindow openGameWindow();

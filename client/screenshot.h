@@ -9,5 +9,6 @@ std::string ppmImage(int width, int height, const std::vector<unsigned char>& bo
 
 // Reads the width x height pixels of the back buffer and writes them to path,
 // printing "screenshot WxH saved to <path>" on standard output, or
-// "screenshot failed" on standard error when the file cannot be written.
+// "screenshot failed: <path>: <the system's reason>" on standard error when
+// the file cannot be written.
 void saveScreenshot(const std::string& path, int width, int height);

@@ -7,9 +7,24 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-build="${ZAN_FUZZ_BUILD:-$here/../build/fuzz}"
+build="${ZAN_FUZZ_BUILD:-$(dirname "$here")/build/fuzz}"
+
+usage() {
+    echo "usage: fuzz/run.sh <name> [libFuzzer options...]" >&2
+    echo "names: $(cd "$here" && ls -- *_fuzz.cpp | sed 's/_fuzz\.cpp$//' | paste -sd ' ')" >&2
+}
+
+if [ "$#" -lt 1 ] || [ ! -f "$here/${1}_fuzz.cpp" ]; then
+    usage
+    exit 2
+fi
 name="$1"
 shift
+if [ ! -x "$build/fuzz/${name}_fuzz" ]; then
+    echo "no fuzz target $build/fuzz/${name}_fuzz: ./zan test builds the fuzz targets into build/fuzz" \
+        "(ZAN_FUZZ_BUILD names another build folder)" >&2
+    exit 2
+fi
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT

@@ -43,9 +43,16 @@ std::string trimmedSite() {
     return site;
 }
 
+// Registers this launcher as the handler of play links; what could not be
+// written, and why, goes to standard error.
 int registerScheme() {
     const std::string path = platform::modulePath();
-    if (path.empty() || !platform::registerUrlScheme("zandrel-player", "Zandrel Player", path)) return 1;
+    const std::string failure = path.empty() ? "the launcher's own path is unknown"
+                                             : platform::registerUrlScheme("zandrel-player", "Zandrel Player", path);
+    if (!failure.empty()) {
+        std::fprintf(stderr, "could not register zandrel-player://: %s\n", failure.c_str());
+        return 1;
+    }
     std::printf("registered zandrel-player:// for this user\n");
     return 0;
 }

@@ -2,10 +2,14 @@
 
 #include "platform/folders.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
 #include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -21,11 +25,27 @@ std::string xdgFolder(const char* variable, const char* fallback) {
     return "";
 }
 
-// The program path as one quoted argument of an Exec key: the quoting escapes
-// '"', '`', '$' and '\' with a backslash, and the key's string escaping then
-// doubles every backslash again and spells out control characters; '%' is a
-// field code there and is doubled.
+// True for a character that the Exec key lets stand in an argument only
+// inside quotes: white space, the quote and escape characters, the shell's
+// reserved characters, and control characters.
+bool reservedInExec(char c) {
+    return std::string_view(" \t\n\"'\\><~|&;$*?#`()").find(c) != std::string_view::npos ||
+           static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+}
+
+// The program path as the first argument of an Exec key. It is quoted only
+// when it holds a reserved character: the generic mode of xdg-open (xdg-utils
+// 1.1.3) takes the first word of the key as the program's name, quotes
+// included. Inside the quotes '"', '`', '$' and '\' are escaped with a
+// backslash, and the key's string escaping then doubles every backslash again
+// and spells out control characters. '%' starts a field code anywhere and is
+// doubled.
 std::string execArgument(const std::string& path) {
+    if (std::none_of(path.begin(), path.end(), reservedInExec)) {
+        std::string plain;
+        for (char c : path) plain += c == '%' ? "%%" : std::string(1, c);
+        return plain;
+    }
     std::string quoted = "\"";
     for (char c : path) {
         switch (c) {
@@ -51,11 +71,17 @@ mode_t replacementMode(const std::string& target) {
     return 0644 & ~mask;
 }
 
+// "<path>: <the system's reason>" for the failure that errno holds.
+std::string failureOf(const std::string& path) {
+    return path + ": " + std::strerror(errno);
+}
+
 // Replaces the file's content through a temporary file in the same folder, so
 // that a failed write never leaves a cut file behind. A symbolic link is
 // followed, so that the file it points to gets the new content. The file
 // keeps its permissions (a new one is readable by all, as such files are).
-bool replaceFile(const std::string& path, const std::string& content) {
+// Returns the failure (see failureOf), empty when the file was replaced.
+std::string replaceFile(const std::string& path, const std::string& content) {
     std::string target = path;
     if (char* resolved = ::realpath(path.c_str(), nullptr)) {
         target = resolved;
@@ -64,25 +90,20 @@ bool replaceFile(const std::string& path, const std::string& content) {
     const mode_t mode = replacementMode(target);
     std::string temporary = target + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return false;
-    if (::fchmod(fd, mode) != 0) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    std::FILE* file = ::fdopen(fd, "w");
+    if (fd < 0) return failureOf(path);
+    std::FILE* file = ::fchmod(fd, mode) == 0 ? ::fdopen(fd, "w") : nullptr;
     if (!file) {
+        const std::string failure = failureOf(path);
         ::close(fd);
         ::unlink(temporary.c_str());
-        return false;
+        return failure;
     }
-    const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    std::string failure;
+    if (std::fwrite(content.data(), 1, content.size(), file) != content.size()) failure = failureOf(path);
+    if (std::fclose(file) != 0 && failure.empty()) failure = failureOf(path);
+    if (failure.empty() && std::rename(temporary.c_str(), target.c_str()) != 0) failure = failureOf(path);
+    if (!failure.empty()) ::unlink(temporary.c_str());
+    return failure;
 }
 
 bool isSectionHeader(const std::string& line) {
@@ -132,23 +153,26 @@ std::string withDefaultApplication(const std::string& text, const std::string& k
     return result;
 }
 
-// The file's whole content; false when it exists but cannot be read.
-bool readExistingFile(const std::string& path, std::string& content) {
-    if (::access(path.c_str(), F_OK) != 0) return true;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    std::ostringstream buffer;
-    buffer << file.rdbuf();
-    content = buffer.str();
-    return !file.bad();
+// Reads the file's whole content into `content` (left empty when there is no
+// file). Returns the failure (see failureOf), empty when it was read.
+std::string readExistingFile(const std::string& path, std::string& content) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? "" : failureOf(path);
+    char block[4096];
+    ssize_t got;
+    while ((got = ::read(fd, block, sizeof block)) > 0) content.append(block, static_cast<std::size_t>(got));
+    const std::string failure = got < 0 ? failureOf(path) : "";
+    ::close(fd);
+    if (!failure.empty()) content.clear();
+    return failure;
 }
 
 }  // namespace
 
-bool registerUrlScheme(const std::string& scheme, const std::string& name, const std::string& handlerPath) {
+std::string registerUrlScheme(const std::string& scheme, const std::string& name, const std::string& handlerPath) {
     const std::string dataHome = xdgFolder("XDG_DATA_HOME", ".local/share");
     const std::string configHome = xdgFolder("XDG_CONFIG_HOME", ".config");
-    if (dataHome.empty() || configHome.empty()) return false;
+    if (dataHome.empty() || configHome.empty()) return "no folder for the files: neither XDG_DATA_HOME nor HOME is set";
 
     const std::string applications = dataHome + "/applications";
     const std::string desktopName = scheme + ".desktop";
@@ -159,11 +183,14 @@ bool registerUrlScheme(const std::string& scheme, const std::string& name, const
                                      "NoDisplay=true\n"
                                      "MimeType=" + mimeType + ";\n"
                                      "Exec=" + execArgument(handlerPath) + " %u\n";
-    if (!makeFolders(applications) || !replaceFile(applications + "/" + desktopName, desktopEntry)) return false;
+    if (!makeFolders(applications)) return failureOf(applications);
+    if (std::string failure = replaceFile(applications + "/" + desktopName, desktopEntry); !failure.empty())
+        return failure;
 
     const std::string mimeApps = configHome + "/mimeapps.list";
+    if (!makeFolders(configHome)) return failureOf(configHome);
     std::string existing;
-    if (!makeFolders(configHome) || !readExistingFile(mimeApps, existing)) return false;
+    if (std::string failure = readExistingFile(mimeApps, existing); !failure.empty()) return failure;
     return replaceFile(mimeApps, withDefaultApplication(existing, mimeType, desktopName));
 }
 

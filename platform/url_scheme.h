@@ -9,7 +9,9 @@ namespace platform {
 // $XDG_DATA_HOME/applications and makes it the default handler of
 // x-scheme-handler/<scheme> in $XDG_CONFIG_HOME/mimeapps.list, keeping that
 // file's other lines. The folders default to ~/.local/share and ~/.config.
-// True when both files were written.
-bool registerUrlScheme(const std::string& scheme, const std::string& name, const std::string& handlerPath);
+// Returns what could not be written and why, as "<path>: <the system's
+// reason>" (or a sentence when no folder is known); empty when both files
+// were written.
+std::string registerUrlScheme(const std::string& scheme, const std::string& name, const std::string& handlerPath);
 
 }  // namespace platform

@@ -181,6 +181,9 @@ TEST_F(ClientRun, ServerThatNeverAnswersTheJoinEndsItAfter18Seconds) {
     EXPECT_EQ(out,
               "snapshots received: 0, status: Couldn't join the game server. Open the game page and press Play "
               "again.\n");
+    const std::string failed =
+        "game server 127.0.0.1 port " + std::to_string(server.port()) + ": no welcome within 18 seconds of the join\n";
+    EXPECT_NE(player.err().find(failed), std::string::npos) << player.err();
     EXPECT_FALSE(std::filesystem::exists(shot));
     EXPECT_EQ(messagesIn(server.record()).at(0).at("message").at("t").str(), "join");
 }

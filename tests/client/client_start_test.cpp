@@ -1,7 +1,11 @@
 // Start-up failures of the client, which need no display: no video at all,
-// and video without OpenGL.
+// video without OpenGL, and no display at all, where SDL would fall back to a
+// driver that shows nothing.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "tests/client/game_server_process.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -42,6 +46,25 @@ TEST_F(ClientStart, TimedRunShowsNoOpenGlMessage) {
     EXPECT_EQ(player.exitCode(), 1);
     EXPECT_NE(player.err().find("GL context failed: "), std::string::npos) << player.err();
     EXPECT_EQ(player.err().find(kOpenGlBox), std::string::npos) << player.err();
+}
+
+// Without a display SDL picks its offscreen driver by itself; the client
+// must not join, spend its ticket and play where no one sees it.
+TEST_F(ClientStart, NoDisplayFailsBeforeConnecting) {
+    GameServerProcess server(folder, R"({"rules": []})");
+    ASSERT_TRUE(server.started());
+    ChildProcess player(ZAN_PLAYER, {"--port", std::to_string(server.port()), "--ticket", "once"},
+                        {{"SDL_VIDEODRIVER", std::nullopt},
+                         {"DISPLAY", std::nullopt},
+                         {"WAYLAND_DISPLAY", std::nullopt},
+                         {"LOCALAPPDATA", folder / "appdata"}});
+    ASSERT_TRUE(player.wait(std::chrono::seconds(30))) << "the client played without a window";
+    EXPECT_EQ(player.exitCode(), 1);
+    EXPECT_NE(player.err().find("GL context failed: no display"), std::string::npos) << player.err();
+    EXPECT_NE(player.err().find(kOpenGlBox), std::string::npos) << player.err();
+    EXPECT_EQ(player.out(), "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(server.record().empty()) << "the client reached the server";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The join handshake against a real server in this process: the "join" once
 // the connection is up, the two 18 s limits (driven through the session
-// clock, not waited for), and the end of a session whose connection is lost.
+// clock, not waited for), and the end of a session whose connection is lost,
+// with the line on standard error that names the server and what failed.
 // No window is needed.
 #include <gtest/gtest.h>
 
@@ -87,7 +88,13 @@ protected:
             return !received.empty();
         }));
     }
-    static void expectEnded(const Session& session, const char* text) {
+    // One watchdog step that ends the session with the player's text, and
+    // names the server and what failed on standard error.
+    void expectWatchEnds(Session& session, const char* text, const std::string& how) {
+        testing::internal::CaptureStderr();
+        session.watch();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "game server 127.0.0.1 port " + std::to_string(options.port) + ": " + how + "\n");
         EXPECT_EQ(session.status.text, text);
         EXPECT_EQ(session.status.error, text);
         EXPECT_FALSE(session.status.running);
@@ -133,8 +140,7 @@ TEST_F(JoinWatchdog, NoWelcomeWithin18SecondsOfTheJoinEndsTheSession) {
     session.watch();
     EXPECT_TRUE(session.status.running);
     session.now = 2 + 18;
-    session.watch();
-    expectEnded(session, joinError);
+    expectWatchEnds(session, joinError, "no welcome within 18 seconds of the join");
     EXPECT_FALSE(session.status.welcomed);
 }
 
@@ -165,8 +171,8 @@ TEST_F(JoinWatchdog, LostConnectionEndsTheSessionWithTheMatchingText) {
             return !session.net.connected();
         }));
         session.now = 3;
-        session.watch();
-        expectEnded(session, welcome ? lostError : joinError);
+        expectWatchEnds(session, welcome ? lostError : joinError,
+                        welcome ? "connection lost" : "connection lost before the welcome");
         // The server forgets the peer before the next round.
         ASSERT_TRUE(eventually([&] {
             pump(session);
@@ -182,16 +188,14 @@ TEST_F(JoinWatchdog, ConnectionThatDoesNotComeUpFailsAt18Seconds) {
     session.watch();
     EXPECT_TRUE(session.status.running);
     session.now = 18;
-    session.watch();
-    expectEnded(session, joinError);
+    expectWatchEnds(session, joinError, "no connection within 18 seconds");
 }
 
 TEST_F(JoinWatchdog, FailedConnectionStartFailsInTheFirstFrame) {
     Session session(options);
     session.join.connectStarted = false;
     session.now = 0;
-    session.watch();
-    expectEnded(session, joinError);
+    expectWatchEnds(session, joinError, "could not start connecting");
 }
 
 }  // namespace

@@ -164,14 +164,19 @@ TEST_F(SessionLoop, SkyClearsTheWholeDrawable) {
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
 }
 
-TEST_F(SessionLoop, ScreenshotThatCannotBeWrittenIsReported) {
+TEST_F(SessionLoop, ScreenshotThatCannotBeWrittenIsReportedWithPathAndReason) {
     TempFolder folder;
-    for (const std::string& path : {std::string("/dev/full"), folder / "missing/shot.ppm"}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/dev/full", "No space left on device"},
+        {folder / "missing/shot.ppm", "No such file or directory"},
+        {folder.path(), "Is a directory"},
+    };
+    for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         saveScreenshot(path, gl.width(), gl.height());
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "screenshot failed\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "screenshot failed: " + path + ": " + reason + "\n");
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     }
 }

@@ -1,11 +1,15 @@
 // The launcher program as the browser starts it: a copy of the built
 // zanlauncher in an installed folder, with a stand-in client beside it that
-// records how it was started. No site is configured, so no update check
-// reaches the network.
+// records how it was started; its registration, and the desktop's openers
+// (xdg-open, gio) starting it for a link. No site is configured, so no update
+// check reaches the network.
 #include "tests/launcher/launcher_sandbox.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -171,7 +175,7 @@ TEST_F(LauncherRun, RegisterWritesTheDesktopEntryAndKeepsOtherAssociations) {
               "Name=Zandrel Player\n"
               "NoDisplay=true\n"
               "MimeType=x-scheme-handler/zandrel-player;\n"
-              "Exec=\"" + sandbox.launcherPath() + "\" %u\n");
+              "Exec=" + sandbox.launcherPath() + " %u\n");
     EXPECT_EQ(readFile(mimeApps),
               "[Added Associations]\n"
               "x-scheme-handler/zandrel-player=other.desktop;\n"
@@ -182,19 +186,95 @@ TEST_F(LauncherRun, RegisterWritesTheDesktopEntryAndKeepsOtherAssociations) {
     EXPECT_TRUE(sandbox.logLines().empty());
 }
 
-TEST_F(LauncherRun, RegisterCreatesMissingFilesAndQuotesThePath) {
-    // A folder name with characters that the Exec line must escape.
-    const std::string odd = sandbox.root() + "/apps/My \"Games\" $50%";
-    mkdir(odd.c_str(), 0700);
-    copyExecutable(ZAN_LAUNCHER, odd + "/zanlauncher");
+TEST_F(LauncherRun, RegisterCreatesMissingFilesInTheHomeFolder) {
     unsetenv("XDG_DATA_HOME");
     unsetenv("XDG_CONFIG_HOME");
-    ASSERT_EQ(runProgram(odd + "/zanlauncher", {"--register"}).exitCode, 0);
+    ASSERT_EQ(launch({"--register"}).exitCode, 0);
     EXPECT_THAT(readFile(sandbox.root() + "/home/.local/share/applications/zandrel-player.desktop"),
-                testing::HasSubstr("\nExec=\"" + sandbox.root() + "/apps/My \\\\\"Games\\\\\" \\\\$50%%/zanlauncher\" %u\n"));
+                testing::HasSubstr("\nExec=" + sandbox.launcherPath() + " %u\n"));
     EXPECT_EQ(readFile(sandbox.root() + "/home/.config/mimeapps.list"),
               "[Default Applications]\nx-scheme-handler/zandrel-player=zandrel-player.desktop\n");
 }
+
+// The launcher's folder (under the sandbox's "apps") and the Exec line that
+// starts it: the path stands bare, with '%' doubled, unless it holds a
+// character that only quotes may hold.
+struct ExecCase {
+    std::string folder;
+    std::string exec;
+};
+
+TEST_F(LauncherRun, RegisterQuotesTheLaunchersPathOnlyWhenItMust) {
+    const std::string apps = sandbox.root() + "/apps/";
+    const ExecCase cases[] = {
+        {"Zandrel-1.0_beta+2", apps + "Zandrel-1.0_beta+2/zanlauncher"},
+        {"50%", apps + "50%%/zanlauncher"},
+        {"My Games", "\"" + apps + "My Games/zanlauncher\""},
+        {"tab\there", "\"" + apps + "tab\\there/zanlauncher\""},
+        {"My \"Games\" $50%", "\"" + apps + "My \\\\\"Games\\\\\" \\\\$50%%/zanlauncher\""},
+        {"a'b", "\"" + apps + "a'b/zanlauncher\""},
+        {"back\\slash", "\"" + apps + "back\\\\\\\\slash/zanlauncher\""},
+    };
+    const std::string desktop = sandbox.root() + "/data/applications/zandrel-player.desktop";
+    for (const ExecCase& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string folder = apps + c.folder;
+        mkdir(folder.c_str(), 0700);
+        copyExecutable(ZAN_LAUNCHER, folder + "/zanlauncher");
+        ASSERT_EQ(runProgram(folder + "/zanlauncher", {"--register"}).exitCode, 0);
+        EXPECT_THAT(readFile(desktop), testing::HasSubstr("\nExec=" + c.exec + " %u\n"));
+        const ProgramResult check = runProgram(programOnPath("desktop-file-validate"), {desktop});
+        EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    }
+}
+
+// A play link opened the way a browser hands it over, by the desktop's
+// opener, reaches the registered launcher, which starts the client beside it.
+struct OpenerCase {
+    const char* name;
+    std::string folder;                // the launcher's folder under "apps"
+    std::vector<std::string> opener;  // the opener and its arguments before the link
+};
+
+void PrintTo(const OpenerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LinkOpeners : public LauncherRun, public testing::WithParamInterface<OpenerCase> {};
+
+TEST_P(LinkOpeners, StartTheRegisteredLauncher) {
+    const OpenerCase& c = GetParam();
+    const std::string folder = sandbox.root() + "/apps/" + c.folder;
+    std::filesystem::create_directories(folder);
+    copyExecutable(ZAN_LAUNCHER, folder + "/zanlauncher");
+    copyExecutable(ZAN_ARGV_RECORDER, folder + "/zanplayer");
+    ASSERT_EQ(runProgram(folder + "/zanlauncher", {"--register"}).exitCode, 0);
+
+    std::vector<std::string> args(c.opener.begin() + 1, c.opener.end());
+    args.push_back("zandrel-player://play?ticket=t&host=h&port=1&job=j");
+    // No desktop is named, so xdg-open takes its generic way, which looks
+    // for the scheme's handler only when a display is named; the stand-in
+    // client opens no window, so the display need not exist.
+    Environment desktop{{"DISPLAY", ":65535"}, {"BROWSER", std::nullopt}, {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}};
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                             "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "LXQT_SESSION_CONFIG"})
+        desktop[name] = std::nullopt;
+    ChildProcess opener(programOnPath(c.opener[0]), args, desktop);
+    ASSERT_TRUE(opener.wait(std::chrono::seconds(60)));
+    EXPECT_EQ(opener.exitCode(), 0) << opener.out() << opener.err();
+    const auto record = awaitRecordOf(folder + "/zanplayer");
+    ASSERT_TRUE(record) << opener.out() << opener.err();
+    EXPECT_THAT(*record, ElementsAre(folder, "--ticket", "t", "--host", "h", "--port", "1", "--job", "j", "--api"));
+}
+
+// xdg-open's generic way (xdg-utils 1.1.3) cuts the Exec line at the first
+// space, so no launcher in a folder with a space can be started that way.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkOpeners,
+    testing::Values(OpenerCase{"PlainPathThroughXdgOpen", "Zandrel", {"xdg-open"}},
+                    OpenerCase{"PlainPathThroughGio", "Zandrel", {"gio", "open"}},
+                    OpenerCase{"PathWithASpaceThroughGio", "My Games", {"gio", "open"}}),
+    [](const testing::TestParamInfo<OpenerCase>& info) { return info.param.name; });
 
 int permissionsOf(const std::string& path) {
     struct stat info {};
@@ -245,11 +325,42 @@ TEST_F(LauncherRun, RegisterLeavesOneHandlerWhereTheKeyWasTwice) {
               "[Default Applications]\n");
 }
 
-TEST_F(LauncherRun, RegisterWithoutAHomeFolderReportsFailure) {
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) unsetenv(name);
-    const ProgramResult result = launch({"--register"});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.out, "");
+// What could not be written, and why, is said on standard error. Each case
+// has folders of its own (under the given base folder) and arranges a fault
+// there.
+TEST_F(LauncherRun, RegisterFailuresNameThePathAndTheReason) {
+    const std::string prefix = "could not register zandrel-player://: ";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& base)> arrange;
+        std::function<std::string(const std::string& base)> err;
+    };
+    const Case cases[] = {
+        {"DataFolderIsAFile", [](const std::string& base) { writeFile(base + "/data", ""); },
+         [&](const std::string& base) { return prefix + base + "/data/applications: Not a directory\n"; }},
+        {"MimeAppsListIsAFolder",
+         [](const std::string& base) { std::filesystem::create_directories(base + "/config/mimeapps.list"); },
+         [&](const std::string& base) { return prefix + base + "/config/mimeapps.list: Is a directory\n"; }},
+        {"NoHomeFolder",
+         [](const std::string&) {
+             for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) unsetenv(name);
+         },
+         [&](const std::string&) {
+             return prefix + "no folder for the files: neither XDG_DATA_HOME nor HOME is set\n";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = sandbox.root() + "/" + c.name;
+        std::filesystem::create_directories(base);
+        setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
+        c.arrange(base);
+        const ProgramResult result = launch({"--register"});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err(base));
+    }
 }
 
 }  // namespace

@@ -69,3 +69,6 @@ bool eventually(const std::function<bool()>& condition);
 
 // A UDP port on loopback that nothing listens on at the moment.
 int freeUdpPort();
+
+// The program's full path as PATH finds it; the name itself when it is not there.
+std::string programOnPath(const std::string& name);
