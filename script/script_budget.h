@@ -1,7 +1,8 @@
 #pragma once
 // The limits that keep downloaded scripts from taking the program down: a
-// memory budget for the Luau state and the in-memory data store together, a
-// running-time budget for each script thread between two yields, and a bound
+// memory budget for the Luau state, the in-memory data store and what else
+// scripts make the host keep (outside_memory.h) together, a running-time
+// budget for each script thread between two yields, and a bound
 // on threads started from inside other threads, whose resumes nest on the
 // native stack.
 #include <chrono>

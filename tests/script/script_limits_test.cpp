@@ -163,8 +163,8 @@ TEST(MemoryBudget, GarbageIsCollectedBeforeTheBudgetRefuses) {
     ScriptRun run;
     run.host->impl().budget.memoryLimit = std::size_t(256) << 20;
     run.run("local t = {} for i = 1, 12 do t[i] = string.rep('x', 16 * 1024 * 1024 + i) end print('first')");
-    run.run("local t = {} for i = 1, 6 do t[i] = string.rep('y', 16 * 1024 * 1024 + i) end print('second')");
-    EXPECT_EQ(run.take(), (Lines{"first", "second"}));
+    run.run("print(pcall(function() return #string.rep('y', 96 * 1024 * 1024) end))");
+    EXPECT_EQ(run.take(), (Lines{"first", "true\t100663296"}));
 }
 
 // The clock is read at every safepoint: a loop of slow library calls passes
