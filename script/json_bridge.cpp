@@ -208,12 +208,30 @@ private:
         lua_newtable(L_);
         if (!reader_.openArray()) return;
         int index = 0;
+        bool holes = false;
         do {
             pushValue();
             ++index;
-            if (lua_isnil(L_, -1)) lua_pop(L_, 1);
-            else lua_rawseti(L_, -2, index);
+            if (lua_isnil(L_, -1)) {
+                lua_pop(L_, 1);
+                holes = true;
+            } else {
+                lua_rawseti(L_, -2, index);
+            }
         } while (reader_.nextElement());
+        if (holes) moveIntoArrayPart(index);
+    }
+
+    // Replaces the table on top with one whose array part holds indices 1 to
+    // length, as pushJson makes it: its length then reaches the last element
+    // whatever the holes before it, so that the array encodes as it came.
+    void moveIntoArrayPart(int length) {
+        lua_createtable(L_, length, 0);
+        for (int i = 1; i <= length; ++i) {
+            lua_rawgeti(L_, -2, i);
+            lua_rawseti(L_, -2, i);
+        }
+        lua_remove(L_, -2);
     }
 
     lua_State* L_;

@@ -108,6 +108,9 @@ TEST(JsonBounds, OnlyLongSparseTablesAreRefused) {
         {"local t = {1, nil, nil, 4} print(game:GetService('HttpService'):JSONEncode(t))", {"[1,null,null,4]"}},
         {"local t = {1, nil, nil, nil, 5} print(game:GetService('HttpService'):JSONEncode(t))",
          {"[1,null,null,null,5]"}},
+        {"local http = game:GetService('HttpService')\n"
+         "print(http:JSONEncode(http:JSONDecode('[1,null,null,null,5]')), http:JSONEncode(http:JSONDecode('[1,null]')))",
+         {"[1,null,null,null,5]\t[1]"}},
     });
 }
 
@@ -115,6 +118,8 @@ TEST(JsonBounds, OnlyLongSparseTablesAreRefused) {
 // that and never more than 64 MiB; a text to decode must fit what is left.
 TEST(JsonBounds, TreesAndTextsStayWithinTheBudget) {
     ScriptRun run;
+    // Tens of megabytes through the sanitizers take a while.
+    run.host->impl().budget.timeLimit = std::chrono::seconds(60);
     run.run("local http = game:GetService('HttpService')\n"
             "local big = string.rep('x', 4 * 1024 * 1024)\n"
             "local t = {} for i = 1, 15 do t[i] = big end print(#http:JSONEncode(t))\n"
