@@ -158,9 +158,13 @@ int iSetAttribute(lua_State* L) {
     const auto instance = checkInstance(L, 1);
     const std::string name = luaL_checkstring(L, 2);
     const bool resizes = changesSize(L, instance->attributes(), name, 3);
-    if (resizes) requireRoom(L, name.size() + textBytes(L, 3));
+    std::size_t before = 0;
+    if (resizes) {
+        requireRoom(L, name.size() + textBytes(L, 3));
+        before = entryBytes(instance->attributes(), name);
+    }
     instance->setAttribute(name, toValue(L, 3));
-    if (resizes) remeasure(L, instance);
+    if (resizes) recount(L, instance, before, entryBytes(instance->attributes(), name));
     return 0;
 }
 
@@ -428,20 +432,25 @@ int instNewIndex(lua_State* L) {
     if (key == "Name") {
         const std::string name = luaL_checkstring(L, 3);
         requireRoom(L, name.size());
+        const std::size_t before = instance->name().size();
         instance->setName(name);
-        remeasure(L, instance);
+        recount(L, instance, before, instance->name().size());
     } else if (key == "Parent") {
         instance->setParent(lua_isnil(L, 3) ? nullptr : checkInstance(L, 3));
     } else if (key == "ClassName") {
         luaL_errorL(L, "ClassName is read-only");
     } else {
         const bool resizes = changesSize(L, instance->properties(), key, 3);
-        if (resizes) requireRoom(L, key.size() + textBytes(L, 3));
+        std::size_t before = 0;
+        if (resizes) {
+            requireRoom(L, key.size() + textBytes(L, 3));
+            before = entryBytes(instance->properties(), key);
+        }
         Value value = toValue(L, 3);
         if (std::holds_alternative<std::monostate>(value) && !lua_isnil(L, 3))
             luaL_errorL(L, "cannot assign this value type to %s", key.c_str());
         instance->set(key, std::move(value));
-        if (resizes) remeasure(L, instance);
+        if (resizes) recount(L, instance, before, entryBytes(instance->properties(), key));
     }
     return 0;
 }

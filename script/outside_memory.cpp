@@ -1,5 +1,6 @@
 #include "script/outside_memory.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <variant>
@@ -22,10 +23,13 @@ std::size_t heapBytes(const Value& value) {
     return text ? text->size() : 0;
 }
 
+std::size_t memberBytes(const std::string& key, const Value& value) {
+    return kMapNodeBytes + sizeof(std::pair<const std::string, Value>) + heapBytes(key) + heapBytes(value);
+}
+
 std::size_t mapBytes(const std::map<std::string, Value>& values) {
     std::size_t bytes = 0;
-    for (const auto& [key, value] : values)
-        bytes += kMapNodeBytes + sizeof(std::pair<const std::string, Value>) + heapBytes(key) + heapBytes(value);
+    for (const auto& [key, value] : values) bytes += memberBytes(key, value);
     return bytes;
 }
 
@@ -77,6 +81,24 @@ void remeasure(lua_State* L, const std::shared_ptr<const Instance>& instance) {
     const std::size_t bytes = footprint(L, *instance);
     host.budget.memoryUsed = host.budget.memoryUsed - entry.bytes + bytes;
     entry.bytes = bytes;
+}
+
+std::size_t entryBytes(const std::map<std::string, Value>& values, const std::string& key) {
+    const auto found = values.find(key);
+    return found == values.end() ? 0 : memberBytes(found->first, found->second);
+}
+
+void recount(lua_State* L, const std::shared_ptr<const Instance>& instance, std::size_t before, std::size_t after) {
+    ScriptHost::Impl& host = hostOf(L);
+    const auto found = host.measuredInstances.find(instance.get());
+    if (found == host.measuredInstances.end() || found->second.instance.lock() != instance)
+        return remeasure(L, instance);
+    // The part may have changed outside scripts since it was counted: never
+    // give back more than the instance was counted for.
+    MeasuredInstance& entry = found->second;
+    const std::size_t gone = std::min(before, entry.bytes);
+    entry.bytes = entry.bytes - gone + after;
+    host.budget.memoryUsed = host.budget.memoryUsed - gone + after;
 }
 
 void sweepFreedInstances(lua_State* L) {

@@ -5,7 +5,9 @@
 // measured each time a script makes or changes it, and its bytes count until
 // it is freed; the frees are found when the budget runs short.
 #include <cstddef>
+#include <map>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "core/instance.h"
@@ -38,6 +40,15 @@ std::size_t footprint(lua_State* L, const Instance& instance);
 // Measures the instance again and counts its bytes in place of the ones
 // last counted for it; never raises (call requireRoom first for growth).
 void remeasure(lua_State* L, const std::shared_ptr<const Instance>& instance);
+
+// The bytes one entry of a property or attribute map takes; 0 when absent.
+std::size_t entryBytes(const std::map<std::string, Value>& values, const std::string& key);
+
+// Counts the change of one part of an instance (a property, an attribute,
+// the name) that took `before` bytes and now takes `after`, without
+// measuring the rest again; an instance not measured yet is measured whole.
+// Never raises (call requireRoom first for growth).
+void recount(lua_State* L, const std::shared_ptr<const Instance>& instance, std::size_t before, std::size_t after);
 
 // Gives back the bytes of measured instances that have been freed.
 void sweepFreedInstances(lua_State* L);

@@ -162,6 +162,14 @@ TEST(MemoryBudget, InstancesAndTheirTextsCountAgainstIt) {
     }
 }
 
+// Counting a write costs the same however many members the instance has.
+TEST(MemoryBudget, CountingWritesToAnInstanceWithManyMembersStaysCheap) {
+    ScriptRun run;
+    run.run("local p = workspace.Block for i = 1, 3e4 do p['k' .. i] = i p:SetAttribute('a' .. i, 'v' .. i) end\n"
+            "print(p.k30000, p:GetAttribute('a30000'))");
+    EXPECT_EQ(run.take(), (Lines{"30000\tv30000"}));
+}
+
 // A script that ended leaving most of the budget as garbage does not keep
 // the next one from allocating.
 TEST(MemoryBudget, GarbageIsCollectedBeforeTheBudgetRefuses) {
