@@ -72,11 +72,16 @@ constexpr double exactPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  
 
 // ---- writer ----
 
+// Thrown by the writer once the text passes its bound; caught by dumpWithin.
+struct TextTooLong {};
+
 // The writer's output string. Text is written straight into the string's
 // storage, which is kept longer than the text written so far and grows ahead
-// of it; `finish` cuts off the unused tail.
+// of it; `finish` cuts off the unused tail. With a bound, the storage never
+// grows much beyond it: a text that would pass it ends in TextTooLong.
 struct Out {
-    explicit Out(std::string& output) : text(output), next(output.data()), limit(output.data() + output.size()) {}
+    explicit Out(std::string& output, std::size_t bound = std::string::npos)
+        : text(output), next(output.data()), limit(output.data() + output.size()), bound(bound) {}
 
     // Room for n more bytes at the end of the text written so far.
     char* room(std::size_t n) {
@@ -100,7 +105,15 @@ private:
     // be inlined everywhere.
     [[gnu::noinline]] void grow(std::size_t n) {
         const std::size_t written = used();
-        text.resize(std::max({text.size() * 2, written + n, std::size_t{256}}));
+        // Room is asked for ahead of the bytes actually written (six per
+        // byte of a string block): the bound allows for that much.
+        constexpr std::size_t aheadOfText = 8192;
+        std::size_t size = std::max({text.size() * 2, written + n, std::size_t{256}});
+        if (bound != std::string::npos) {
+            if (written + n > bound + aheadOfText) throw TextTooLong{};
+            size = std::min(size, bound + aheadOfText);
+        }
+        text.resize(size);
         next = text.data() + written;
         limit = text.data() + text.size();
     }
@@ -108,6 +121,7 @@ private:
     std::string& text;
     char* next;   // where the next byte goes
     char* limit;  // the end of the string's storage
+    std::size_t bound;  // npos for none
 };
 
 constexpr char hexDigits[] = "0123456789abcdef";
@@ -756,6 +770,19 @@ std::string Json::dump() const {
     Out out(text);
     dumpTo(*this, out);
     out.finish();
+    return text;
+}
+
+std::optional<std::string> Json::dumpWithin(std::size_t maxBytes) const {
+    std::string text;
+    Out out(text, maxBytes);
+    try {
+        dumpTo(*this, out);
+    } catch (const TextTooLong&) {
+        return std::nullopt;
+    }
+    out.finish();
+    if (text.size() > maxBytes) return std::nullopt;
     return text;
 }
 

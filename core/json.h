@@ -4,6 +4,7 @@
 #include <concepts>
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -61,6 +62,10 @@ public:
     // Compact text: no white space, members in key order, numbers in one
     // canonical form (non-finite numbers as null).
     std::string dump() const;
+    // The same text when it is at most maxBytes long, else nothing; writing
+    // stops soon after the text passes maxBytes, so a large value never
+    // makes a text much longer than that.
+    std::optional<std::string> dumpWithin(std::size_t maxBytes) const;
 
     // Arrays and objects nested deeper than this are refused by `parse`, so
     // that no text can exhaust the stack of the recursive reader.

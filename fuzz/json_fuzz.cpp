@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -113,6 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (value.index() == 2) check(sameAsStrtod(text, value.num()), "a number reads as strtod reads it");
     const std::string written = value.dump();
+    // A bound taken from the input: the text within it is all or nothing.
+    const std::size_t bound = size > 0 ? data[0] * 4 : 0;
+    const std::optional<std::string> within = value.dumpWithin(bound);
+    check(within ? *within == written : written.size() > bound, "the text within a bound is the whole text or none");
     Json again;
     try {
         again = Json::parse(written);

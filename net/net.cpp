@@ -45,11 +45,24 @@ ENetHost* createHost(const ENetAddress* address, std::size_t peers) {
 // The one packet builder: the text goes out as it is, with no header and no
 // terminator. Unreliable packets fragment unreliably when they exceed one
 // datagram.
-void sendTo(ENetPeer* peer, const std::string& text, bool reliable) {
+// ENet frees a packet once it is sent (unreliable) or acknowledged
+// (reliable), or when its peer or host goes: then its bytes leave the count.
+void releaseQueued(ENetPacket* packet) {
+    *static_cast<std::size_t*>(packet->userData) -= packet->dataLength;
+}
+
+// With `queued`, the packet's bytes count there until ENet frees it; the
+// count must outlive the host.
+void sendTo(ENetPeer* peer, const std::string& text, bool reliable, std::size_t* queued = nullptr) {
     ENetPacket* packet =
         enet_packet_create(text.data(), text.size(),
                            reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
     if (packet == nullptr) return;
+    if (queued != nullptr) {
+        *queued += packet->dataLength;
+        packet->userData = queued;
+        packet->freeCallback = releaseQueued;
+    }
     if (enet_peer_send(peer, reliable ? kReliableChannel : kUnreliableChannel, packet) < 0)
         enet_packet_destroy(packet);
 }
@@ -103,6 +116,8 @@ struct NetClient::Impl {
     ENetHost* host = nullptr;
     ENetPeer* peer = nullptr;
     bool connected = false;
+    // Bytes of sent messages that ENet still holds.
+    std::size_t queuedBytes = 0;
 
     // Drops any earlier host and starts an attempt; false when no peer could
     // be made.
@@ -154,7 +169,11 @@ bool NetClient::connected() const {
 
 void NetClient::send(const Json& message, bool reliable) {
     if (impl->peer == nullptr || !impl->connected) return;
-    sendTo(impl->peer, message.dump(), reliable);
+    sendTo(impl->peer, message.dump(), reliable, &impl->queuedBytes);
+}
+
+std::size_t NetClient::queuedBytes() const {
+    return impl->queuedBytes;
 }
 
 void NetClient::poll(int timeoutMs, const std::function<void(const Json&)>& onMessage) {

@@ -35,6 +35,9 @@ public:
     bool connected() const;
     // Sends only while connected; otherwise the message is dropped, not queued.
     void send(const Json& message, bool reliable);
+    // Bytes of sent messages not yet delivered: unreliable ones not yet put
+    // on the wire, reliable ones not yet acknowledged.
+    std::size_t queuedBytes() const;
     // Services the host: waits up to timeoutMs for the first event, then
     // handles every event already there, handing each received message to
     // onMessage in arrival order.

@@ -37,17 +37,8 @@ StoreKey storeKey(lua_State* L) {
     return result;
 }
 
-// About the bytes a value takes in memory.
-std::size_t footprint(const Json& value) {
-    std::size_t bytes = sizeof(Json);
-    if (const auto* text = std::get_if<std::string>(&value.value)) bytes += text->size();
-    for (const Json& element : value.array()) bytes += footprint(element);
-    for (const auto& [name, member] : value.object()) bytes += kMapNodeOverhead + name.size() + footprint(member);
-    return bytes;
-}
-
 std::size_t entryCost(const std::string& entry, const Json& value) {
-    return kMapNodeOverhead + entry.size() + footprint(value);
+    return kMapNodeOverhead + entry.size() + jsonFootprint(value);
 }
 
 // Replaces the in-memory entry, or erases it when value is empty; a value that
@@ -75,7 +66,8 @@ Json dsRead(lua_State* L, const StoreKey& key) {
 }
 
 void dsWrite(lua_State* L, const StoreKey& key, const Json& value) {
-    if (value.dump().size() > kMaxValueText) luaL_errorL(L, "DataStore value too large");
+    // Writing the text stops soon after it passes the limit.
+    if (!value.dumpWithin(kMaxValueText)) luaL_errorL(L, "DataStore value too large");
     const ScriptHost::Impl& host = hostOf(L);
     if (!host.services.api) return putInMemory(L, key.entry(), &value);
     if (!host.services.api->dsSet(key.store, key.key, value)) luaL_errorL(L, "DataStore request failed");

@@ -11,6 +11,7 @@
 #include "core/json.h"
 #include "core/signal.h"
 #include "script/luau_api.h"
+#include "script/outside_memory.h"
 #include "script/script_budget.h"
 #include "script/script_host.h"
 #include "script/script_services.h"
@@ -64,6 +65,8 @@ struct ScriptHost::Impl {
     std::map<std::string, Json> store;
     // Memory, running time and nesting of the scripts.
     ScriptBudget budget;
+    // The instances scripts made or changed, whose bytes count in the budget.
+    MeasuredInstances measuredInstances;
 };
 
 // The record of the host that owns the state (any thread of it).

@@ -8,6 +8,7 @@
 #include "script/boxes.h"
 #include "script/host_record.h"
 #include "script/json_bridge.h"
+#include "script/outside_memory.h"
 #include "script/tweens.h"
 #include "script/userdata_tags.h"
 #include "script/value_types.h"
@@ -86,13 +87,29 @@ Signal* eventOf(Instance& instance, std::string_view name) {
     return nullptr;
 }
 
+// Whether storing the value at index under key can change the memory the
+// instance takes, and so its count in the budget: a new key, or text stored
+// or replaced.
+bool changesSize(lua_State* L, const std::map<std::string, Value>& values, const std::string& key, int index) {
+    const auto found = values.find(key);
+    return found == values.end() || std::holds_alternative<std::string>(found->second) ||
+           lua_type(L, index) == LUA_TSTRING;
+}
+
 int iDestroy(lua_State* L) {
     checkInstance(L, 1)->destroy();
     return 0;
 }
 
 int iClone(lua_State* L) {
-    pushInstance(L, checkInstance(L, 1)->clone());
+    const auto copy = checkInstance(L, 1)->clone();
+    std::vector<std::shared_ptr<Instance>> copies{copy};
+    for (auto& descendant : copy->descendants()) copies.push_back(std::move(descendant));
+    std::size_t bytes = 0;
+    for (const auto& instance : copies) bytes += footprint(L, *instance);
+    requireRoom(L, bytes);
+    for (const auto& instance : copies) remeasure(L, instance);
+    pushInstance(L, copy);
     return 1;
 }
 
@@ -140,7 +157,14 @@ int iIsDescendantOf(lua_State* L) {
 int iSetAttribute(lua_State* L) {
     const auto instance = checkInstance(L, 1);
     const std::string name = luaL_checkstring(L, 2);
+    const bool resizes = changesSize(L, instance->attributes(), name, 3);
+    std::size_t before = 0;
+    if (resizes) {
+        requireRoom(L, name.size() + textBytes(L, 3));
+        before = entryBytes(instance->attributes(), name);
+    }
     instance->setAttribute(name, toValue(L, 3));
+    if (resizes) recount(L, instance, before, entryBytes(instance->attributes(), name));
     return 0;
 }
 
@@ -270,11 +294,19 @@ int iFire(lua_State* L) {
     return 0;
 }
 
+// Hands the arguments from `first` on to the remote hook; what it refuses
+// becomes the script's error.
+void fireRemote(lua_State* L, const std::shared_ptr<Instance>& event, const std::shared_ptr<Instance>& player,
+                int first) {
+    const std::string refused = hostOf(L).services.remote(event, player, remoteArgs(L, first));
+    if (!refused.empty()) luaL_errorL(L, "%s", refused.c_str());
+}
+
 int iFireServer(lua_State* L) {
     const auto event = checkInstance(L, 1);
     requireIsA(L, *event, "BaseRemoteEvent", "FireServer is only valid on remote events");
     const ScriptHost::Impl& host = hostOf(L);
-    if (host.services.remote && !host.services.isServer) host.services.remote(event, nullptr, remoteArgs(L, 2));
+    if (host.services.remote && !host.services.isServer) fireRemote(L, event, nullptr, 2);
     return 0;
 }
 
@@ -283,7 +315,7 @@ int iFireClient(lua_State* L) {
     requireIsA(L, *event, "BaseRemoteEvent", "FireClient is only valid on remote events");
     const auto player = checkInstance(L, 2);
     const ScriptHost::Impl& host = hostOf(L);
-    if (host.services.remote && host.services.isServer) host.services.remote(event, player, remoteArgs(L, 3));
+    if (host.services.remote && host.services.isServer) fireRemote(L, event, player, 3);
     return 0;
 }
 
@@ -291,7 +323,7 @@ int iFireAllClients(lua_State* L) {
     const auto event = checkInstance(L, 1);
     requireIsA(L, *event, "BaseRemoteEvent", "FireAllClients is only valid on remote events");
     const ScriptHost::Impl& host = hostOf(L);
-    if (host.services.remote && host.services.isServer) host.services.remote(event, nullptr, remoteArgs(L, 2));
+    if (host.services.remote && host.services.isServer) fireRemote(L, event, nullptr, 2);
     return 0;
 }
 
@@ -398,16 +430,27 @@ int instNewIndex(lua_State* L) {
     const auto instance = checkInstance(L, 1);
     const std::string key = luaL_checkstring(L, 2);
     if (key == "Name") {
-        instance->setName(luaL_checkstring(L, 3));
+        const std::string name = luaL_checkstring(L, 3);
+        requireRoom(L, name.size());
+        const std::size_t before = instance->name().size();
+        instance->setName(name);
+        recount(L, instance, before, instance->name().size());
     } else if (key == "Parent") {
         instance->setParent(lua_isnil(L, 3) ? nullptr : checkInstance(L, 3));
     } else if (key == "ClassName") {
         luaL_errorL(L, "ClassName is read-only");
     } else {
+        const bool resizes = changesSize(L, instance->properties(), key, 3);
+        std::size_t before = 0;
+        if (resizes) {
+            requireRoom(L, key.size() + textBytes(L, 3));
+            before = entryBytes(instance->properties(), key);
+        }
         Value value = toValue(L, 3);
         if (std::holds_alternative<std::monostate>(value) && !lua_isnil(L, 3))
             luaL_errorL(L, "cannot assign this value type to %s", key.c_str());
         instance->set(key, std::move(value));
+        if (resizes) recount(L, instance, before, entryBytes(instance->properties(), key));
     }
     return 0;
 }
@@ -431,6 +474,8 @@ int instNew(lua_State* L) {
     if (!lua_isnoneornil(L, 2)) parent = checkInstance(L, 2);
     auto instance = Instance::create(className, "");
     if (!instance) luaL_errorL(L, "Unable to create an Instance of type \"%s\"", className.c_str());
+    requireRoom(L, footprint(L, *instance));
+    remeasure(L, instance);
     if (parent) instance->setParent(parent);
     pushInstance(L, instance);
     return 1;

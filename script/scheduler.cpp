@@ -23,7 +23,7 @@ AnchoredThread newAnchoredThread(lua_State* main) {
 
 void releaseThread(ScriptHost::Impl& host, int ref, int status) {
     lua_unref(host.state, ref);
-    if (status == LUA_ERRMEM) lua_gc(host.state, LUA_GCCOLLECT, 0);
+    if (status == LUA_ERRMEM) collectAllGarbage(host.state);
 }
 
 void reportScriptError(ScriptHost::Impl& host, lua_State* thread, const char* fallback) {

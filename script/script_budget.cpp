@@ -4,14 +4,19 @@
 #include <cstdlib>
 
 #include "script/host_record.h"
+#include "script/outside_memory.h"
 
 namespace zan {
 
 namespace {
 
-// Reading the clock at every safepoint would slow tight loops down for no
-// gain; a loop passes this many safepoints in well under a millisecond.
-constexpr unsigned kSafepointsPerClockRead = 1024;
+// Raises kTimeoutMessage, positioned at the function `level` calls up.
+[[noreturn]] void raiseTimeout(lua_State* L, int level) {
+    luaL_where(L, level);
+    lua_pushstring(L, kTimeoutMessage);
+    lua_concat(L, 2);
+    lua_error(L);
+}
 
 }  // namespace
 
@@ -22,7 +27,10 @@ void* ScriptBudget::allocate(void* ud, void* block, std::size_t oldSize, std::si
         budget.memoryUsed -= oldSize;
         return nullptr;
     }
-    if (newSize > oldSize && budget.nestedResumes > 0 && !budget.fits(newSize - oldSize)) return nullptr;
+    if (newSize > oldSize && budget.nestedResumes > 0 && !budget.fits(newSize - oldSize)) {
+        budget.refusedSinceCollection = true;
+        return nullptr;
+    }
     void* grown = std::realloc(block, newSize);
     if (!grown) return nullptr;
     budget.memoryUsed = budget.memoryUsed - oldSize + newSize;
@@ -34,15 +42,38 @@ void ScriptBudget::interrupt(lua_State* L, int gc) {
     if (gc >= 0) return;
     ScriptBudget& budget = hostOf(L).budget;
     if (!budget.timedOut) {
-        if (++budget.safepoints % kSafepointsPerClockRead != 0) return;
         if (Clock::now() < budget.deadline) return;
         budget.timedOut = true;
     }
     // Level 0 is the Luau function that reached the safepoint.
-    luaL_where(L, 0);
-    lua_pushstring(L, kTimeoutMessage);
-    lua_concat(L, 2);
-    lua_error(L);
+    raiseTimeout(L, 0);
+}
+
+void checkDeadline(lua_State* L) {
+    ScriptBudget& budget = hostOf(L).budget;
+    if (!budget.timedOut && ScriptBudget::Clock::now() < budget.deadline) return;
+    budget.timedOut = true;
+    // Level 1 is the Luau function that called the host.
+    raiseTimeout(L, 1);
+}
+
+void collectWhenNearlyFull(lua_State* L) {
+    ScriptBudget& budget = hostOf(L).budget;
+    // Above half the limit, garbage is worth a full collection before the
+    // budget refuses anything, once the use has grown by an eighth of the
+    // limit since the last one, which keeps full collections of a large live
+    // heap rare.
+    const bool grown = budget.memoryUsed > budget.memoryLimit / 2 &&
+                       budget.memoryUsed >= budget.usedAfterCollection + budget.memoryLimit / 8;
+    if (grown || budget.refusedSinceCollection) collectAllGarbage(L);
+}
+
+void collectAllGarbage(lua_State* L) {
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    sweepFreedInstances(L);
+    ScriptBudget& budget = hostOf(L).budget;
+    budget.usedAfterCollection = budget.memoryUsed;
+    budget.refusedSinceCollection = false;
 }
 
 void checkNesting(lua_State* caller) {
@@ -50,6 +81,7 @@ void checkNesting(lua_State* caller) {
 }
 
 int resumeBudgeted(lua_State* thread, lua_State* from, int nargs) {
+    collectWhenNearlyFull(thread);
     ScriptBudget& budget = hostOf(thread).budget;
     if (budget.nestedResumes >= kMaxNestedResumes) {
         lua_pushstring(thread, kNestingMessage);

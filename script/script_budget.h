@@ -1,7 +1,8 @@
 #pragma once
 // The limits that keep downloaded scripts from taking the program down: a
-// memory budget for the Luau state and the in-memory data store together, a
-// running-time budget for each script thread between two yields, and a bound
+// memory budget for the Luau state, the in-memory data store and what else
+// scripts make the host keep (outside_memory.h) together, a running-time
+// budget for each script thread between two yields, and a bound
 // on threads started from inside other threads, whose resumes nest on the
 // native stack.
 #include <chrono>
@@ -23,25 +24,31 @@ constexpr const char* kNestingMessage = "script threads nested too deeply";
 struct ScriptBudget {
     using Clock = std::chrono::steady_clock;
 
-    // Bytes held by the Luau state and the in-memory data store.
+    // Bytes held by the Luau state, the in-memory data store and what else
+    // scripts keep outside the state (instances, JSON while it is converted).
     std::size_t memoryUsed = 0;
+    // What memoryUsed may reach; tests lower it.
+    std::size_t memoryLimit = kScriptMemoryLimit;
     // Running time a thread may take between yields; tests shorten it.
     std::chrono::milliseconds timeLimit = kScriptTimeLimit;
     // When the thread being resumed must have yielded; none outside resumes.
     Clock::time_point deadline = Clock::time_point::max();
     // Resumes under way, one inside the other.
     int nestedResumes = 0;
-    // Safepoints passed since the clock was last read.
-    unsigned safepoints = 0;
+    // Bytes in use after the last full collection, and whether the allocator
+    // has refused growth since: what decides when garbage is worth a full
+    // collection before the next resume.
+    std::size_t usedAfterCollection = 0;
+    bool refusedSinceCollection = false;
     // The thread being resumed has passed its deadline: from then on every
     // safepoint raises, so that a pcall that catches the error does not let
     // the thread run on.
     bool timedOut = false;
 
     // Whether `more` bytes still fit.
-    bool fits(std::size_t more) const {
-        return memoryUsed <= kScriptMemoryLimit && more <= kScriptMemoryLimit - memoryUsed;
-    }
+    bool fits(std::size_t more) const { return more <= remaining(); }
+    // The bytes left before the limit.
+    std::size_t remaining() const { return memoryUsed < memoryLimit ? memoryLimit - memoryUsed : 0; }
 
     // The Luau state's allocator (ud is the budget). While a script thread
     // runs it refuses any growth past the limit, which Luau raises as its
@@ -52,9 +59,26 @@ struct ScriptBudget {
     static void* allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize);
 
     // Luau's interrupt callback: at a safepoint of a thread past its
-    // deadline, raises kTimeoutMessage in that thread.
+    // deadline, raises kTimeoutMessage in that thread. The clock is read at
+    // every safepoint: a loop of slow library calls passes few of them.
     static void interrupt(lua_State* L, int gc);
 };
+
+// For the host's own long-running work inside a script's call (converting
+// JSON, say): raises kTimeoutMessage in the calling script once its thread
+// has passed its deadline, so that no single call outlasts the budget.
+void checkDeadline(lua_State* L);
+
+// Collects all garbage of the state, then gives back the bytes of the freed
+// instances that scripts made or changed.
+void collectAllGarbage(lua_State* L);
+
+// Collects all garbage when the budget is nearly spent and has grown by a
+// good part since the last full collection, or when growth has been refused
+// since then, so that only live memory keeps scripts from allocating. Called
+// at safe points between script code (before a resume, before the host
+// refuses memory of its own).
+void collectWhenNearlyFull(lua_State* L);
 
 // Raises kNestingMessage in the calling script when no further resume may
 // nest inside the ones under way.

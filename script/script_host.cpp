@@ -15,6 +15,7 @@
 #include "script/output.h"
 #include "script/scheduler.h"
 #include "script/state_helpers.h"
+#include "script/string_search.h"
 #include "script/tweens.h"
 #include "script/value_types.h"
 
@@ -37,6 +38,7 @@ void setGlobalFunction(lua_State* L, const char* name, lua_CFunction fn) {
 // Builds the script environment on a new state; the globals end read-only.
 void openEnvironment(lua_State* L, ScriptHost::Impl& host) {
     luaL_openlibs(L);
+    replacePlainSearches(L);
     registerBoxes(L);
     registerValueTypes(L);
     setGlobalTable(L, "UDim2", {{"new", u2New}, {"fromScale", u2Scale}, {"fromOffset", u2Offset}});

@@ -7,7 +7,9 @@
 // reach listeners a script connected), on the thread that owns the model. A
 // script's error never reaches the caller: it becomes one "Script error: "
 // line on the output hook. Each script thread has a budget of 3 s of running
-// time between yields, and the whole state 1 GiB of memory.
+// time between yields (no call of the host's own functions runs past it),
+// and the whole state, with what scripts make the host keep for them, 1 GiB
+// of memory.
 #include <memory>
 #include <string>
 

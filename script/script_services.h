@@ -25,9 +25,11 @@ struct ScriptServices {
     std::function<void(const std::shared_ptr<Instance>& player, const std::string& message)> kick;
     // The part hit by the ray, with the distance to the hit in *distance.
     std::function<std::shared_ptr<Instance>(const Vec3& origin, const Vec3& direction, double* distance)> raycast;
-    // A remote event fired by a script; player is empty for FireServer and FireAllClients.
-    std::function<void(const std::shared_ptr<Instance>& remoteEvent, const std::shared_ptr<Instance>& player,
-                       const std::vector<Value>& args)>
+    // A remote event fired by a script; player is empty for FireServer and
+    // FireAllClients. Returns why the event could not be sent, which the
+    // script gets as an error, or nothing when it was sent (or needed not be).
+    std::function<std::string(const std::shared_ptr<Instance>& remoteEvent, const std::shared_ptr<Instance>& player,
+                              const std::vector<Value>& args)>
         remote;
     std::function<void(const std::shared_ptr<Instance>& player, int passId)> promptGamePass;
     std::function<void(const std::shared_ptr<Instance>& player, int productId)> promptProduct;

@@ -7,6 +7,7 @@
 
 #include "script/boxes.h"
 #include "script/easing.h"
+#include "script/outside_memory.h"
 #include "script/value_types.h"
 
 namespace zan {
@@ -143,15 +144,24 @@ int iTweenCreate(lua_State* L) {
     state.easingStyle = stringField(L, 3, "EasingStyle", "Quad");
     state.easingDirection = stringField(L, 3, "EasingDirection", "Out");
 
+    // The goals' texts are copied out of the script: room is made for all
+    // of them before each copy.
+    std::size_t goalTexts = 0;
     lua_pushnil(L);
     while (lua_next(L, 4) != 0) {
-        if (lua_type(L, -2) == LUA_TSTRING) state.goals.emplace_back(lua_tostring(L, -2), toValue(L, -1));
+        if (lua_type(L, -2) == LUA_TSTRING) {
+            goalTexts += textBytes(L, -2) + textBytes(L, -1);
+            requireRoom(L, goalTexts);
+            state.goals.emplace_back(lua_tostring(L, -2), toValue(L, -1));
+        }
         lua_pop(L, 1);
     }
 
     auto tween = Instance::create("Tween", "");
     state.tween = tween;
     hostOf(L).tweens.insert_or_assign(tween.get(), std::move(state));
+    requireRoom(L, footprint(L, *tween));
+    remeasure(L, tween);
     pushInstance(L, tween);
     return 1;
 }
@@ -161,7 +171,13 @@ int iTweenPlay(lua_State* L) {
     TweenState* state = stateOf(hostOf(L), tween);
     if (!state || state->playing) return 0;
     state->startValues.clear();
-    for (const auto& goal : state->goals) state->startValues.push_back(state->target->get(goal.first));
+    std::size_t startTexts = 0;
+    for (const auto& goal : state->goals) {
+        Value start = state->target->get(goal.first);
+        if (const auto* text = std::get_if<std::string>(&start)) requireRoom(L, startTexts += text->size());
+        state->startValues.push_back(std::move(start));
+    }
+    remeasure(L, tween);
     state->elapsed = 0;
     state->playing = true;
     setPlaybackState(tween, "Playing");

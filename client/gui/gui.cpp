@@ -2,13 +2,21 @@
 
 
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "core/json_int.h"
+#include "net/net.h"
 #include "net/replicate.h"
 
 namespace guiclient {
 
 namespace {
+
+// Remote events a script fires may wait to be sent up to this many bytes in
+// all; a script that fires faster than the connection carries them gets an
+// error instead of piling up memory.
+constexpr std::size_t kMaxQueuedRemoteBytes = std::size_t{16} << 20;
 
 // Pass ids from the server: truncated towards zero, 0 for anything that is
 // no number or does not fit an int.
@@ -62,15 +70,20 @@ zan::ScriptServices Gui::scriptServices() {
         std::fflush(stdout);
     };
     services.remote = [this](const std::shared_ptr<zan::Instance>& event, const std::shared_ptr<zan::Instance>&,
-                             const std::vector<zan::Value>& args) {
+                             const std::vector<zan::Value>& args) -> std::string {
         const auto replicatedStorage = dataModel ? dataModel->service("ReplicatedStorage") : nullptr;
-        if (!send || !event || !replicatedStorage || !event->isDescendantOf(replicatedStorage)) return;
+        if (!send || !event || !replicatedStorage || !event->isDescendantOf(replicatedStorage)) return {};
         zan::Json::Array values;
         for (const zan::Value& arg : args) values.push_back(zan::valueToJson(arg));
-        send(zan::Json(zan::Json::Object{{"t", "remote"},
-                                         {"name", zan::pathUnder(replicatedStorage, event)},
-                                         {"args", std::move(values)}}),
-             event->className() != "UnreliableRemoteEvent");
+        const zan::Json message(zan::Json::Object{
+            {"t", "remote"}, {"name", zan::pathUnder(replicatedStorage, event)}, {"args", std::move(values)}});
+        // The connection drops a larger message without a word.
+        const std::optional<std::string> text = message.dumpWithin(zan::kMaxMessageBytes);
+        if (!text) return "remote event message too large";
+        if (queuedBytes && queuedBytes() + text->size() > kMaxQueuedRemoteBytes)
+            return "too many remote event messages waiting to be sent";
+        send(message, event->className() != "UnreliableRemoteEvent");
+        return {};
     };
     services.promptGamePass = [this](const std::shared_ptr<zan::Instance>& who, int passId) {
         if (send && who && who == player)

@@ -61,6 +61,9 @@ struct Gui {
 
     // Sends one game message to the server (the session's connection).
     std::function<void(const zan::Json& message, bool reliable)> send;
+    // Bytes of sent messages the connection still holds; remote events fired
+    // while too many wait are refused. Empty: no bound.
+    std::function<std::size_t()> queuedBytes;
     // Turns the platform's text input on or off.
     std::function<void(bool on)> enableTextInput;
 

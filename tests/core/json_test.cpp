@@ -415,6 +415,21 @@ TEST(JsonDump, WritesValuesNestedDeeperThanTheReaderTakes) {
     EXPECT_EQ(value.dump(), std::string(2000, '[') + "1" + std::string(2000, ']'));
 }
 
+// The text within a bound is the whole text or nothing; a value whose text
+// would be far longer stops near the bound.
+TEST(JsonDump, WithinABoundGivesTheTextOrNothing) {
+    const Json small = Json::Array{1, "two", Json::Object{{"k", nullptr}}};
+    const std::string text = small.dump();
+    EXPECT_EQ(small.dumpWithin(text.size()), text);
+    EXPECT_EQ(small.dumpWithin(text.size() - 1), std::nullopt);
+    EXPECT_EQ(small.dumpWithin(0), std::nullopt);
+
+    const Json huge = Json::Array(8, Json(std::string(1 << 20, '\n')));  // 16 MB of escapes
+    EXPECT_EQ(huge.dumpWithin(std::size_t{1} << 20), std::nullopt);
+    const Json justFits = std::string((1 << 20) - 2, 'x');
+    EXPECT_EQ(justFits.dumpWithin(std::size_t{1} << 20)->size(), std::size_t{1} << 20);
+}
+
 TEST(JsonRoundTrip, WriterOutputReadsBackToTheSameText) {
     const std::vector<std::string> texts = {
         "{\"c\":[0.2,0.30000000000000004,1],\"id\":17,\"n\":\"Part\\n\\\"17\\\"\",\"p\":[-12.5,3,1e+21],"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/gui/gui.h"
+#include "net/net.h"
 #include "net/replicate.h"
 
 namespace {
@@ -50,6 +51,29 @@ TEST_F(GuiScripts, RemoteEventsUnderReplicatedStorageBecomeRemoteMessages) {
     EXPECT_TRUE(sent[0].reliable);
     EXPECT_EQ(sent[1].message, R"({"args":[],"name":"Events/Move","t":"remote"})");
     EXPECT_FALSE(sent[1].reliable);
+}
+
+// A message the connection would drop, and one more while too much waits
+// to be sent, come back to the script as errors; neither is sent.
+TEST_F(GuiScripts, RemoteEventsTheConnectionCannotCarryAreRefused) {
+    std::size_t queued = 0;
+    gui.queuedBytes = [&queued] { return queued; };
+    const zan::ScriptServices services = gui.scriptServices();
+    EXPECT_EQ(services.remote(shared("Events/Ping"), nullptr, {std::string(zan::kMaxMessageBytes, 'x')}),
+              "remote event message too large");
+    queued = (std::size_t{16} << 20) - 40;
+    EXPECT_EQ(services.remote(shared("Events/Ping"), nullptr, {1.0}),
+              "too many remote event messages waiting to be sent");
+    queued = 0;
+    EXPECT_EQ(services.remote(shared("Events/Ping"), nullptr, {1.0}), "");
+    EXPECT_EQ(sent.size(), 1u);
+
+    testing::internal::CaptureStdout();
+    gui.scriptHost->run("Fire", "game.ReplicatedStorage.Events.Ping:FireServer(string.rep('x', 9e6)) print('not here')",
+                        nullptr, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[client script] Script error: Fire:1: remote event message too large\n");
+    EXPECT_EQ(sent.size(), 1u);
 }
 
 TEST_F(GuiScripts, PurchasePromptsOnlyForTheLocalPlayer) {

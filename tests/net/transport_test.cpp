@@ -207,6 +207,24 @@ TEST_F(NetLoopback, MessagesUpToTheLargestSizeGoAndLargerOnesDoNot) {
     EXPECT_EQ(clientLog.messages[1], R"({"t":"marker"})");
 }
 
+// What the client has sent counts as queued until the server has it (and
+// has acknowledged it); a message too large to go never counts.
+TEST_F(NetLoopback, SentMessagesCountAsQueuedUntilDelivered) {
+    zan::NetClient client;
+    ClientLog clientLog;
+    join(client, clientLog);
+    EXPECT_EQ(client.queuedBytes(), 0u);
+    client.send(messageOfSize(zan::kMaxMessageBytes + 1), true);
+    EXPECT_EQ(client.queuedBytes(), 0u);
+    client.send(messageOfSize(1000), true);
+    client.send(messageOfSize(500), false);
+    EXPECT_EQ(client.queuedBytes(), 1500u);
+    ASSERT_TRUE(pumpUntil([&] { return serverLog.messages.size() >= 2 && client.queuedBytes() == 0; }, [&] {
+        clientLog.pump(client);
+        serverLog.pump(server);
+    }));
+}
+
 TEST_F(NetLoopback, UnknownPeerIdsAndEmptyBroadcastDoNothing) {
     server.broadcast(message("nobody"), true);
     server.send(7, message("x"), true);

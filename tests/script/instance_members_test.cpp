@@ -139,6 +139,7 @@ TEST(InstanceMethods, BindableAndRemoteEvents) {
     services.remote = [&sent](const std::shared_ptr<zan::Instance>& event, const std::shared_ptr<zan::Instance>& player,
                               const std::vector<zan::Value>& args) {
         sent.push_back({event->name(), player ? player->name() : "", args});
+        return std::string();
     };
     {
         ScriptRun client(services);

@@ -16,6 +16,7 @@ constexpr const char* kTimeout = "Script timeout: exhausted allowed execution ti
 
 TEST(TimeBudget, ARunawayLoopIsStopped) {
     ScriptRun run;
+    run.host->impl().budget.timeLimit = std::chrono::milliseconds(100);
     EXPECT_FALSE(run.run("print('start')\nwhile true do end"));
     EXPECT_TRUE(run.run("print('alive')"));
     EXPECT_EQ(run.take(), (Lines{"start", "Script error: test:2: Script timeout: exhausted allowed execution time",
@@ -24,6 +25,7 @@ TEST(TimeBudget, ARunawayLoopIsStopped) {
 
 TEST(TimeBudget, CatchingTheTimeoutDoesNotKeepTheLoopGoing) {
     ScriptRun run;
+    run.host->impl().budget.timeLimit = std::chrono::milliseconds(100);
     run.run("task.wait() while true do pcall(function() while true do end end) end");
     run.tick(0.1);
     run.run("print('alive')");
@@ -43,6 +45,7 @@ TEST(TimeBudget, EachResumeHasItsOwnBudget) {
 
 TEST(MemoryBudget, AMemoryBombGetsOutOfMemory) {
     ScriptRun run;
+    run.host->impl().budget.memoryLimit = std::size_t(256) << 20;
     EXPECT_FALSE(run.run("local t = {} for i = 1, 64 do t[i] = string.rep('x', 32 * 1024 * 1024) .. i end"));
     EXPECT_LT(run.host->impl().budget.memoryUsed, std::size_t(64) << 20);
     EXPECT_TRUE(run.run("local t = {} for i = 1, 1000 do t[i] = {i} end print('alive')"));
@@ -51,10 +54,11 @@ TEST(MemoryBudget, AMemoryBombGetsOutOfMemory) {
 
 TEST(MemoryBudget, DataStoreValuesCountAgainstIt) {
     ScriptRun run;
+    run.host->impl().budget.memoryLimit = std::size_t(64) << 20;
     run.run("local ds = game:GetService('DataStoreService'):GetDataStore('s')\n"
             "local big = string.rep('x', 4000000)\n"
             "for i = 1, 1000 do ds:SetAsync('k' .. i, big) end");
-    EXPECT_LE(run.host->impl().budget.memoryUsed, zan::kScriptMemoryLimit);
+    EXPECT_LE(run.host->impl().budget.memoryUsed, std::size_t(64) << 20);
     // Removing values gives their memory back.
     run.run("local ds = game:GetService('DataStoreService'):GetDataStore('s')\n"
             "for i = 1, 10 do ds:RemoveAsync('k' .. i) end\n"
@@ -94,19 +98,160 @@ TEST(JsonBounds, DecodesTheReadersDepthAndNoDeeper) {
     });
 }
 
-TEST(JsonBounds, SparseAndHugeTablesAreRefused) {
+TEST(JsonBounds, OnlyLongSparseTablesAreRefused) {
     zantest::expectCases({
         {"local t = table.create(1e7) t[1e7] = true print(game:GetService('HttpService'):JSONEncode(t))",
          {"Script error: test:1: table too sparse"}},
+        {"local t = table.create(1025) t[1025] = 1 print(game:GetService('HttpService'):JSONEncode(t))",
+         {"Script error: test:1: table too sparse"}},
+        {"local t = table.create(1024) t[1024] = 1 print(#game:GetService('HttpService'):JSONEncode(t))", {"5118"}},
         {"local t = {1, nil, nil, 4} print(game:GetService('HttpService'):JSONEncode(t))", {"[1,null,null,4]"}},
         {"local t = {1, nil, nil, nil, 5} print(game:GetService('HttpService'):JSONEncode(t))",
-         {"Script error: test:1: table too sparse"}},
-        {"local row = table.create(1000, 0) local t = {} for i = 1, 3995 do t[i] = row end\n"
-         "print(#game:GetService('HttpService'):JSONEncode(t))\n"
-         "for i = 3996, 4000 do t[i] = row end\n"
-         "print(#game:GetService('HttpService'):JSONEncode(t))",
-         {"7997991", "Script error: test:4: table too large"}},
+         {"[1,null,null,null,5]"}},
+        {"local http = game:GetService('HttpService')\n"
+         "print(http:JSONEncode(http:JSONDecode('[1,null,null,null,5]')), http:JSONEncode(http:JSONDecode('[1,null]')))",
+         {"[1,null,null,null,5]\t[1]"}},
     });
+}
+
+// The JSON tree of an encoding may take what the budget has left, its text
+// that and never more than 64 MiB; a text to decode must fit what is left.
+TEST(JsonBounds, TreesAndTextsStayWithinTheBudget) {
+    ScriptRun run;
+    // Tens of megabytes through the sanitizers take a while.
+    run.host->impl().budget.timeLimit = std::chrono::seconds(60);
+    run.run("local http = game:GetService('HttpService')\n"
+            "local big = string.rep('x', 4 * 1024 * 1024)\n"
+            "local t = {} for i = 1, 15 do t[i] = big end print(#http:JSONEncode(t))\n"
+            "for i = 16, 17 do t[i] = big end print(#http:JSONEncode(t))");
+    EXPECT_EQ(run.take(), (Lines{"62914606", "Script error: test:4: JSON text too large"}));
+
+    ScriptRun small;
+    small.host->impl().budget.memoryLimit = std::size_t(64) << 20;
+    small.run("local big = string.rep('x', 4 * 1024 * 1024) local t = {} for i = 1, 40 do t[i] = big end\n"
+              "print(#game:GetService('HttpService'):JSONEncode(t))");
+    small.run("print(game:GetService('HttpService'):JSONDecode(string.rep(' ', 40 * 1024 * 1024)))");
+    small.run("print(game:GetService('HttpService'):JSONDecode(string.rep(' ', 1024) .. '[1, null, 3]')[3])");
+    EXPECT_EQ(small.take(), (Lines{"Script error: not enough memory", "Script error: not enough memory", "3"}));
+}
+
+// What scripts store in instances, and the instances they make, count
+// against the memory budget (lowered here to 64 MiB); once freed, the memory
+// is there again.
+TEST(MemoryBudget, InstancesAndTheirTextsCountAgainstIt) {
+    const std::string big = "local big = string.rep('x', 4 * 1024 * 1024) local keep = {}\n";
+    for (const std::string source : {
+             "for i = 1, 40 do workspace.Block:SetAttribute('a' .. i, big) end",
+             "for i = 1, 40 do local p = Instance.new('Part', workspace) p.Text = big end",
+             "for i = 1, 40 do local p = Instance.new('Part', workspace) p.Name = big .. i end",
+             "local tweens = game:GetService('TweenService')\n"
+             "for i = 1, 40 do keep[i] = tweens:Create(workspace.Block, TweenInfo.new(1), {Text = big}) end",
+             "workspace.Block.Text = big for i = 1, 40 do keep[i] = workspace.Block:Clone() end",
+             "for i = 1, 2e5 do keep[i] = Instance.new('Folder') end",
+         }) {
+        SCOPED_TRACE(source);
+        ScriptRun run;
+        run.host->impl().budget.memoryLimit = std::size_t(64) << 20;
+        run.run(big + source);
+        EXPECT_LE(run.host->impl().budget.memoryUsed, std::size_t(64) << 20);
+        run.run("for _, child in workspace:GetChildren() do child:Destroy() end print('alive')");
+        EXPECT_EQ(run.take(), (Lines{"Script error: not enough memory", "alive"}));
+        // Once the instances are garbage, their memory is given back.
+        zan::collectAllGarbage(run.host->impl().state);
+        EXPECT_LT(run.host->impl().budget.memoryUsed, std::size_t(8) << 20);
+    }
+}
+
+// Counting a write costs the same however many members the instance has.
+TEST(MemoryBudget, CountingWritesToAnInstanceWithManyMembersStaysCheap) {
+    ScriptRun run;
+    run.run("local p = workspace.Block for i = 1, 3e4 do p['k' .. i] = i p:SetAttribute('a' .. i, 'v' .. i) end\n"
+            "print(p.k30000, p:GetAttribute('a30000'))");
+    EXPECT_EQ(run.take(), (Lines{"30000\tv30000"}));
+}
+
+// A script that ended leaving most of the budget as garbage does not keep
+// the next one from allocating.
+TEST(MemoryBudget, GarbageIsCollectedBeforeTheBudgetRefuses) {
+    ScriptRun run;
+    run.host->impl().budget.memoryLimit = std::size_t(256) << 20;
+    run.run("local t = {} for i = 1, 12 do t[i] = string.rep('x', 16 * 1024 * 1024 + i) end print('first')");
+    run.run("print(pcall(function() return #string.rep('y', 96 * 1024 * 1024) end))");
+    EXPECT_EQ(run.take(), (Lines{"first", "true\t100663296"}));
+}
+
+// The clock is read at every safepoint: a loop of slow library calls passes
+// few of them.
+TEST(TimeBudget, ALoopOfSlowCallsIsStopped) {
+    ScriptRun run;
+    run.host->impl().budget.timeLimit = std::chrono::milliseconds(50);
+    run.run("local s = string.rep('a', 4e6) for i = 1, 400 do local _ = s:upper() end print('done')");
+    const Lines lines = run.take();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(kTimeout), std::string::npos) << lines[0];
+}
+
+// Plain searches take time in proportion to the text, however much of the
+// needle matches at each place: each ends well within a short budget, and
+// the loop after it does not run into a timeout.
+TEST(TimeBudget, PlainSearchesAreLinear) {
+    const std::string setup =
+        "local text = string.rep('a', 2e5) local needle = string.rep('a', 5e4) .. 'b' .. string.rep('a', 5e4)\n";
+    for (const std::string search : {
+             "string.find(text, needle, 1, true)",
+             "text:find(needle)",
+             "#string.split(text, needle)",
+             "#text:split(needle)",
+         }) {
+        SCOPED_TRACE(search);
+        ScriptRun run;
+        run.host->impl().budget.timeLimit = std::chrono::milliseconds(200);
+        run.run(setup + "local result = " + search + " for i = 1, 2000 do end print(result)");
+        EXPECT_EQ(run.take(), (Lines{search[0] == '#' ? "1" : "nil"}));
+    }
+}
+
+// The plain searches give what the library's own find and split give:
+// positions from init (negative from the end), empty needles, bytes that
+// are pattern characters, zero bytes; patterns still go to the library.
+TEST(PlainSearch, FindsWhatTheLibraryFinds) {
+    zantest::expectCases({
+        {"print(string.find('hello world', 'o w', 1, true))", {"5\t7"}},
+        {"print(('a.b.c'):find('.', 1, true))", {"2\t2"}},
+        {"print(('a.b.c'):find('.'))", {"1\t1"}},
+        {"print(('abcabc'):find('bc', -3))", {"5\t6"}},
+        {"print(('abcabc'):find('bc', 3))", {"5\t6"}},
+        {"print(('abc'):find('', 10))", {"nil"}},
+        {"print(('abc'):find('', 4))", {"4\t3"}},
+        {"print(('abc'):find('', -10))", {"1\t0"}},
+        {"print(('aaab'):find('aab'))", {"2\t4"}},
+        {"print(('abababc'):find('ababc'))", {"3\t7"}},
+        {"print(('abcab'):find('abd'))", {"nil"}},
+        {"print(('a\\0b'):find('\\0b', 1, true))", {"2\t3"}},
+        {"print(('(x)'):find('(', 1, true))", {"1\t1"}},
+        {"print(('key=val'):find('(%w+)=(%w+)'))", {"1\t7\tkey\tval"}},
+        {"print(table.concat(('a--b----c'):split('--'), '|'))", {"a|b||c"}},
+        {"print(table.concat(('aaaaa'):split('aa'), '|'))", {"||a"}},
+        {"print(table.concat(('a,b,,c'):split(), '|'))", {"a|b||c"}},
+        {"print(table.concat(('abc'):split(''), '|'))", {"a|b|c"}},
+        {"print(#(''):split('ab'))", {"1"}},
+        {"print(pcall(string.find, nil, 'x'))", {"false\tinvalid argument #1 to 'find' (string expected, got nil)"}},
+    });
+}
+
+// The host's own work inside one call stops at the thread's deadline: the
+// conversion of a large value for the data store ends in the timeout error
+// and writes nothing.
+TEST(TimeBudget, ADataStoreWriteStopsAtTheDeadline) {
+    ScriptRun run;
+    run.run("local t = table.create(1.9e6, 1) task.wait()\n"
+            "game:GetService('DataStoreService'):GetDataStore('s'):SetAsync('k', t)");
+    run.host->impl().budget.timeLimit = std::chrono::milliseconds(5);
+    run.tick(0.1);
+    const Lines lines = run.take();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find("test:2: " + std::string(kTimeout)), std::string::npos) << lines[1];
+    EXPECT_TRUE(run.host->impl().store.empty());
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+#include "script/outside_memory.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "script/host_record.h"
+
+namespace zan {
+
+namespace {
+
+// What a node of a std::map costs beyond its key and value, and what an
+// instance's shared ownership and its entry in the measured instances cost.
+constexpr std::size_t kMapNodeBytes = 32;
+constexpr std::size_t kBookkeepingBytes = 96;
+
+std::size_t heapBytes(const std::string& text) { return text.size(); }
+
+std::size_t heapBytes(const Value& value) {
+    const auto* text = std::get_if<std::string>(&value);
+    return text ? text->size() : 0;
+}
+
+std::size_t memberBytes(const std::string& key, const Value& value) {
+    return kMapNodeBytes + sizeof(std::pair<const std::string, Value>) + heapBytes(key) + heapBytes(value);
+}
+
+std::size_t mapBytes(const std::map<std::string, Value>& values) {
+    std::size_t bytes = 0;
+    for (const auto& [key, value] : values) bytes += memberBytes(key, value);
+    return bytes;
+}
+
+std::size_t tweenBytes(const TweenState& state) {
+    std::size_t bytes = heapBytes(state.easingStyle) + heapBytes(state.easingDirection);
+    for (const auto& [name, goal] : state.goals) bytes += sizeof(std::pair<std::string, Value>) + heapBytes(name) + heapBytes(goal);
+    for (const Value& start : state.startValues) bytes += sizeof(Value) + heapBytes(start);
+    return bytes;
+}
+
+}  // namespace
+
+void requireRoom(lua_State* L, std::size_t bytes) {
+    ScriptHost::Impl& host = hostOf(L);
+    collectWhenNearlyFull(L);
+    if (host.budget.fits(bytes)) return;
+    collectAllGarbage(L);
+    if (host.budget.fits(bytes)) return;
+    host.budget.refusedSinceCollection = true;
+    lua_pushstring(L, kOutOfMemoryMessage);
+    lua_error(L);
+}
+
+std::size_t textBytes(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TSTRING) return 0;
+    std::size_t length = 0;
+    lua_tolstring(L, index, &length);
+    return length;
+}
+
+std::size_t footprint(lua_State* L, const Instance& instance) {
+    std::size_t bytes = sizeof(Instance) + kBookkeepingBytes + heapBytes(instance.className()) +
+                        heapBytes(instance.name()) + instance.children().size() * sizeof(std::shared_ptr<Instance>) +
+                        mapBytes(instance.properties()) + mapBytes(instance.attributes());
+    const ScriptHost::Impl& host = hostOf(L);
+    if (const auto tween = host.tweens.find(&instance); tween != host.tweens.end()) bytes += tweenBytes(tween->second);
+    return bytes;
+}
+
+void remeasure(lua_State* L, const std::shared_ptr<const Instance>& instance) {
+    ScriptHost::Impl& host = hostOf(L);
+    MeasuredInstance& entry = host.measuredInstances[instance.get()];
+    // An entry left by a freed instance at the same address stands for
+    // memory given back since.
+    if (entry.instance.lock() != instance) {
+        host.budget.memoryUsed -= entry.bytes;
+        entry = {instance, 0};
+    }
+    const std::size_t bytes = footprint(L, *instance);
+    host.budget.memoryUsed = host.budget.memoryUsed - entry.bytes + bytes;
+    entry.bytes = bytes;
+}
+
+std::size_t entryBytes(const std::map<std::string, Value>& values, const std::string& key) {
+    const auto found = values.find(key);
+    return found == values.end() ? 0 : memberBytes(found->first, found->second);
+}
+
+void recount(lua_State* L, const std::shared_ptr<const Instance>& instance, std::size_t before, std::size_t after) {
+    ScriptHost::Impl& host = hostOf(L);
+    const auto found = host.measuredInstances.find(instance.get());
+    if (found == host.measuredInstances.end() || found->second.instance.lock() != instance)
+        return remeasure(L, instance);
+    // The part may have changed outside scripts since it was counted: never
+    // give back more than the instance was counted for.
+    MeasuredInstance& entry = found->second;
+    const std::size_t gone = std::min(before, entry.bytes);
+    entry.bytes = entry.bytes - gone + after;
+    host.budget.memoryUsed = host.budget.memoryUsed - gone + after;
+}
+
+void sweepFreedInstances(lua_State* L) {
+    ScriptHost::Impl& host = hostOf(L);
+    std::erase_if(host.measuredInstances, [&host](const auto& entry) {
+        if (!entry.second.instance.expired()) return false;
+        host.budget.memoryUsed -= entry.second.bytes;
+        return true;
+    });
+}
+
+HeldBytes::HeldBytes(lua_State* L, std::size_t bytes) : L_(L), bytes_(bytes) {
+    requireRoom(L, bytes);
+    hostOf(L).budget.memoryUsed += bytes;
+}
+
+HeldBytes::~HeldBytes() { hostOf(L_).budget.memoryUsed -= bytes_; }
+
+}  // namespace zan

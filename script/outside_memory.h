@@ -1,0 +1,71 @@
+#pragma once
+// Memory that scripts cause outside the Luau state, counted in the same
+// budget: the instances they create and what they store in instances
+// (names, property and attribute values, a tween's goals). An instance is
+// measured each time a script makes or changes it, and its bytes count until
+// it is freed; the frees are found when the budget runs short.
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "core/instance.h"
+#include "script/luau_api.h"
+
+namespace zan {
+
+struct MeasuredInstance {
+    std::weak_ptr<const Instance> instance;  // expired once the instance is freed
+    std::size_t bytes = 0;                   // as last measured, counted in the budget
+};
+
+// The instances scripts made or changed, by address. An entry whose
+// instance has expired stands for freed memory until the next sweep.
+using MeasuredInstances = std::unordered_map<const Instance*, MeasuredInstance>;
+
+// Makes room for `bytes` more outside the Luau state, collecting all
+// garbage first when they do not fit; raises Luau's out-of-memory error in
+// the calling script when they still do not.
+void requireRoom(lua_State* L, std::size_t bytes);
+
+// The bytes a script value's text would take once copied out (0 for any
+// other value), for requireRoom before the copy is made.
+std::size_t textBytes(lua_State* L, int index);
+
+// About the bytes an instance (with its tween state, when it is a tween)
+// takes, without its children.
+std::size_t footprint(lua_State* L, const Instance& instance);
+
+// Measures the instance again and counts its bytes in place of the ones
+// last counted for it; never raises (call requireRoom first for growth).
+void remeasure(lua_State* L, const std::shared_ptr<const Instance>& instance);
+
+// The bytes one entry of a property or attribute map takes; 0 when absent.
+std::size_t entryBytes(const std::map<std::string, Value>& values, const std::string& key);
+
+// Counts the change of one part of an instance (a property, an attribute,
+// the name) that took `before` bytes and now takes `after`, without
+// measuring the rest again; an instance not measured yet is measured whole.
+// Never raises (call requireRoom first for growth).
+void recount(lua_State* L, const std::shared_ptr<const Instance>& instance, std::size_t before, std::size_t after);
+
+// Gives back the bytes of measured instances that have been freed.
+void sweepFreedInstances(lua_State* L);
+
+// Counts memory that the host holds only for the length of one call (a
+// JSON tree, a text) while it lives; made with requireRoom, so it raises
+// Luau's out-of-memory error when the bytes do not fit.
+class HeldBytes {
+public:
+    HeldBytes(lua_State* L, std::size_t bytes);
+    ~HeldBytes();
+    HeldBytes(const HeldBytes&) = delete;
+    HeldBytes& operator=(const HeldBytes&) = delete;
+
+private:
+    lua_State* L_;
+    std::size_t bytes_;
+};
+
+}  // namespace zan
