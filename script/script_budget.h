@@ -70,9 +70,9 @@ struct ScriptBudget {
     // The Luau state's allocator (ud is the budget). While a script thread
     // runs it refuses any growth past the limit, which Luau raises as its
     // out-of-memory error in that thread. The host's own few allocations
-    // between script runs (a new thread, a registry entry) are never refused:
-    // outside a protected call Luau could only report that by throwing at the
-    // host's caller.
+    // between script runs (a new thread, a registry entry), and those under a
+    // HostAllocations, are never refused: outside a protected call Luau could
+    // only report that by throwing at the host's caller.
     static void* allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize);
 
     // Luau's interrupt callback: at a safepoint of a thread past its
