@@ -92,6 +92,19 @@ TEST(TimeBudget, AThreadStoppedAtTheFrameEndStillTimesOutOnItsOwnBudget) {
     EXPECT_EQ(run.host->pendingThreads(), 0);
 }
 
+TEST(TimeBudget, AThreadStoppedAtTheFrameEndGoesOnWhereItWas) {
+    // Stopped inside a pcall, a loop and a function call, it goes on there
+    // with its locals.
+    ShortRun run;
+    run.run(spin(0.1));
+    run.run("local n = 0 local ok = pcall(function() local t = os.clock() while os.clock() - t < 0.15 do n += 1 end end) "
+            "print(ok, n > 0)");
+    EXPECT_EQ(run.take(), Lines{});
+    run.tick(0.1);
+    run.tick(0.1);
+    EXPECT_EQ(run.take(), (Lines{"~tick", "~tick", "true\ttrue"}));
+}
+
 TEST(MemoryBudget, AMemoryBombGetsOutOfMemory) {
     ScriptRun run;
     EXPECT_FALSE(run.run("local t = {} for i = 1, 64 do t[i] = string.rep('x', 32 * 1024 * 1024) .. i end"));
