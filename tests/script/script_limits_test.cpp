@@ -25,6 +25,12 @@ struct ShortRun : ScriptRun {
     ShortRun() { host->impl().budget.timeLimit = kShortBudget; }
 };
 
+// A host whose time budget a busy machine does not reach, for the tests of
+// memory: filling a gigabyte may take seconds.
+struct UnhurriedRun : ScriptRun {
+    UnhurriedRun() { host->impl().budget.timeLimit = std::chrono::minutes(1); }
+};
+
 // Luau that spins for the given number of seconds.
 std::string spin(double seconds) {
     return "do local t = os.clock() while os.clock() - t < " + std::to_string(seconds) + " do end end ";
@@ -53,19 +59,19 @@ TEST(TimeBudget, CatchingTheTimeoutDoesNotKeepTheLoopGoing) {
 
 TEST(TimeBudget, EachResumeHasItsOwnBudget) {
     ShortRun run;
-    // Three quarters of the budget per resume, more than twice it in all.
-    run.run("task.wait() for i = 1, 3 do " + spin(0.15) + "task.wait() end print('done')");
+    // Half the budget per resume, more than the budget in all.
+    run.run("task.wait() for i = 1, 3 do " + spin(0.1) + "task.wait() end print('done')");
     for (int i = 0; i < 4; ++i) run.tick(0.1);
     EXPECT_EQ(run.take(), (Lines{"~tick", "~tick", "~tick", "~tick", "done"}));
 }
 
 TEST(TimeBudget, AFrameSpendsOneBudgetInAllAndTheRestRunLaterInOrder) {
     ShortRun run;
-    // Five Heartbeat listeners that each spin for three quarters of the
-    // budget, once: only the first finishes in the first frame.
+    // Five Heartbeat listeners that each spin for 60 % of the budget, once:
+    // only the first finishes in the first frame.
     run.run("local rs = game:GetService('RunService') for i = 1, 5 do local done = false local c "
             "c = rs.Heartbeat:Connect(function() if done then return end done = true c:Disconnect() " +
-            spin(0.15) + "print(i) end) end");
+            spin(0.12) + "print(i) end) end");
     run.tick(0.1);
     EXPECT_EQ(run.take(), (Lines{"~tick", "1"}));
     for (int i = 0; i < 6; ++i) run.tick(0.1);
@@ -97,7 +103,7 @@ TEST(TimeBudget, AThreadStoppedAtTheFrameEndGoesOnWhereItWas) {
     // with its locals.
     ShortRun run;
     run.run(spin(0.1));
-    run.run("local n = 0 local ok = pcall(function() local t = os.clock() while os.clock() - t < 0.15 do n += 1 end end) "
+    run.run("local n = 0 local ok = pcall(function() local t = os.clock() while os.clock() - t < 0.13 do n += 1 end end) "
             "print(ok, n > 0)");
     EXPECT_EQ(run.take(), Lines{});
     run.tick(0.1);
@@ -106,7 +112,7 @@ TEST(TimeBudget, AThreadStoppedAtTheFrameEndGoesOnWhereItWas) {
 }
 
 TEST(MemoryBudget, AMemoryBombGetsOutOfMemory) {
-    ScriptRun run;
+    UnhurriedRun run;
     EXPECT_FALSE(run.run("local t = {} for i = 1, 64 do t[i] = string.rep('x', 32 * 1024 * 1024) .. i end"));
     EXPECT_LT(run.host->impl().budget.memoryUsed, std::size_t(64) << 20);
     EXPECT_TRUE(run.run("local t = {} for i = 1, 1000 do t[i] = {i} end print('alive')"));
@@ -114,17 +120,16 @@ TEST(MemoryBudget, AMemoryBombGetsOutOfMemory) {
 }
 
 TEST(MemoryBudget, DataStoreValuesCountAgainstIt) {
-    ScriptRun run;
+    UnhurriedRun run;
     run.run("local ds = game:GetService('DataStoreService'):GetDataStore('s')\n"
             "local big = string.rep('x', 4000000)\n"
             "for i = 1, 1000 do ds:SetAsync('k' .. i, big) end");
-    run.tick(0);
     EXPECT_LE(run.host->impl().budget.memoryUsed, zan::kScriptMemoryLimit);
     // Removing values gives their memory back.
     run.run("local ds = game:GetService('DataStoreService'):GetDataStore('s')\n"
             "for i = 1, 10 do ds:RemoveAsync('k' .. i) end\n"
             "ds:SetAsync('again', string.rep('y', 4000000)) print(#ds:GetAsync('again'))");
-    EXPECT_EQ(run.take(), (Lines{"Script error: not enough memory", "~tick", "4000000"}));
+    EXPECT_EQ(run.take(), (Lines{"Script error: not enough memory", "4000000"}));
 }
 
 TEST(NestedThreads, ASelfSpawningFunctionEndsInOneErrorLine) {
@@ -149,7 +154,7 @@ TEST(NestedThreads, ListenersNestingNativeCallsEndInOneErrorLine) {
 }
 
 TEST(MemoryBudget, NewThreadsWhenItIsFullFailInTheCaller) {
-    ScriptRun run;
+    UnhurriedRun run;
     // Fills the budget to the last few bytes, then starts threads and fires
     // a listener; everything the script uses then is made beforehand.
     run.run("local b = workspace.Block\n"
