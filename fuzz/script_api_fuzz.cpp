@@ -1,7 +1,8 @@
 // The scripting API against a local tree: the input is read as lines of
 // words, each line one statement of a small grammar (create, parent, set,
-// get, connect, fire, destroy, tween, disconnect, clone, attr, wait, move),
-// written out as a Luau script that a fresh host runs and then ticks. Words
+// get, connect, fire, destroy, tween, disconnect, clone, attr, wait, move,
+// chain, retween), written out as a Luau script that a fresh host runs, as
+// a script under Workspace, and then ticks. Words
 // pick their choices by name, by number or by hash. Every statement runs
 // under pcall, so a script goes on after an error; listeners run statements
 // of their own, so events fire into each other. After the host is gone the
@@ -35,6 +36,9 @@ const Words kEvents = {"Changed", "ChildAdded", "ChildRemoved", "Destroying", "A
                        "Event", "HealthChanged", "Died", "Completed", "Activated"};
 const Words kStyles = {"Linear", "Quad", "Sine", "Back", "Bounce", "Elastic", "Exponential", "Circular", "Nope"};
 const Words kDirections = {"In", "Out", "InOut", "Sideways"};
+// Where a chain of members from a global begins: it names its instances
+// by the name Instance.new gives them, the class's.
+const Words kRoots = {"workspace", "game.Workspace", "script.Parent", "workspace.Model", "game.Workspace.Folder"};
 constexpr int kSlots = 4;
 
 // The word's choice among n: its position in the list, its number, or its hash.
@@ -54,14 +58,13 @@ std::size_t number(const Words& line, std::size_t index, std::size_t n) {
 
 std::string slot(const Words& line, std::size_t index) { return "I[" + std::to_string(number(line, index, kSlots) + 1) + "]"; }
 
-// One statement of the line. A listener's body is the next line's statement,
-// never a further connect: a listener that connects listeners doubles their
-// number at every fire, and each fire from the host's own code (a tween
-// step) gives every listener a budget of its own, so such inputs only
-// measure time.
+// One statement of the line. A listener's body is the next line's statement
+// (where a retween only tweens), never a further connect: a listener that
+// connects listeners doubles their number at every fire, so such inputs only
+// pile up work that later frames put off.
 std::string statement(const Words& line, const std::vector<Words>& lines, std::size_t at, int depth) {
-    static const Words ops = {"create", "parent", "set",  "get",   "connect", "fire", "destroy",
-                              "tween",  "disconnect", "clone", "attr", "wait", "move"};
+    static const Words ops = {"create", "parent", "set",  "get",  "connect", "fire",  "destroy", "tween",
+                              "disconnect", "clone", "attr", "wait", "move", "chain", "retween"};
     const std::string op = ops[pick(line, 0, ops)];
     const std::string a = slot(line, 1);
     if (op == "create") return a + " = Instance.new('" + kClasses[pick(line, 2, kClasses)] + "', workspace)";
@@ -89,6 +92,22 @@ std::string statement(const Words& line, const std::vector<Words>& lines, std::s
     if (op == "attr") return a + ":SetAttribute('" + kProperties[pick(line, 2, kProperties)] + "', " +
                              kValues[pick(line, 3, kValues)] + ")";
     if (op == "wait") return "task.wait(" + std::to_string(number(line, 1, 3) * 0.1) + ")";
+    if (op == "chain") {
+        // Written and read back through the globals, never through a local.
+        const std::string member = kRoots[pick(line, 1, kRoots)] + "." + kClasses[pick(line, 2, kClasses)] + "." +
+                                   kProperties[pick(line, 3, kProperties)];
+        return member + " = " + kValues[pick(line, 4, kValues)] + " print(" + member + ")";
+    }
+    if (op == "retween") {
+        // Each change of the property tweens it again, from a listener.
+        const std::string property = kProperties[pick(line, 2, kProperties)];
+        const std::string tween = "game:GetService('TweenService'):Create(" + a + ", TweenInfo.new(" +
+                                  std::to_string(number(line, 3, 3)) + "), {" + property + " = " +
+                                  kValues[pick(line, 4, kValues)] + "}):Play()";
+        if (depth > 0) return tween;
+        return "C[#C + 1] = " + a + ":GetPropertyChangedSignal('" + property +
+               "'):Connect(function() pcall(function() " + tween + " end) end) " + tween;
+    }
     return slot(line, 2) + ".Parent = " + a;  // move
 }
 
@@ -119,7 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Listeners that fire each other run until the budget is spent: a
         // short one keeps each input quick.
         host.impl().budget.timeLimit = std::chrono::milliseconds(5);
-        host.run("fuzz", scriptOf(inputText(data, size)), nullptr, nullptr);
+        auto script = zan::Instance::create("LocalScript", "Script");
+        script->setParent(model.workspace);
+        host.run("fuzz", scriptOf(inputText(data, size)), nullptr, script);
         for (int i = 0; i < 4; ++i) host.tick(0.1);
     }
     const std::size_t linesWithHost = lines;

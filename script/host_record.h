@@ -1,6 +1,7 @@
 #pragma once
 // The script host's own state, reachable from every binding through the
 // Luau state's callback block.
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,10 +21,12 @@ namespace zan {
 
 // One thread waiting for the script clock. The registry reference keeps the
 // thread alive until it is resumed; the thread is due once the clock reaches
-// wakeTime.
+// wakeTime. A thread that the end of a frame's script time stopped carries
+// the running time it had taken, which its next resume goes on counting.
 struct Sleeper {
     int ref = 0;
     double wakeTime = 0;
+    ScriptBudget::Clock::duration ran{};
 };
 
 struct ListenerFunction;
@@ -50,6 +53,9 @@ struct ScriptHost::Impl {
     lua_State* state = nullptr;
     double clock = 0;
     std::vector<Sleeper> sleepers;
+    // The sleepers list begins with this many threads that did not get (all
+    // of) their turn in the frame's script time, in the order they had it.
+    std::size_t deferredTurns = 0;
     std::map<const Instance*, TweenState> tweens;
     Signal heartbeat;
     Signal gamePassPurchaseFinished;

@@ -15,16 +15,23 @@ namespace {
 // error becomes one "Script error: " line; it never reaches the firing code.
 void runListener(lua_State* main, int function, const std::vector<Value>& args) {
     ScriptHost::Impl& host = hostOf(main);
-    const auto [thread, ref] = newAnchoredThread(main);
-    const int count = static_cast<int>(args.size());
-    if (!lua_checkstack(thread, count + 1)) {
-        lua_pushstring(thread, "too many values for a listener");
-        reportScriptError(host, thread, "?");
-        releaseThread(host, ref, LUA_ERRRUN);
+    if (!roomForThread(host)) {
+        if (host.services.output) host.services.output(std::string("Script error: ") + kOutOfMemoryMessage);
         return;
     }
-    lua_getref(thread, function);
-    for (const Value& value : args) pushValue(thread, value);
+    const auto [thread, ref] = newAnchoredThread(main);
+    const int count = static_cast<int>(args.size());
+    {
+        const HostAllocations granted(host.budget);
+        if (!lua_checkstack(thread, count + 1)) {
+            lua_pushstring(thread, "too many values for a listener");
+            reportScriptError(host, thread, "?");
+            releaseThread(host, ref, LUA_ERRRUN);
+            return;
+        }
+        lua_getref(thread, function);
+        for (const Value& value : args) pushValue(thread, value);
+    }
     const int status = resumeBudgeted(thread, nullptr, count);
     if (status != LUA_OK && status != LUA_YIELD) reportScriptError(host, thread, "?");
     releaseThread(host, ref, status);

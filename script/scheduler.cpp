@@ -1,6 +1,7 @@
 #include "script/scheduler.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ constexpr double kMinimumDelay = 1e-9;
 }  // namespace
 
 AnchoredThread newAnchoredThread(lua_State* main) {
+    const HostAllocations granted(hostOf(main).budget);
     lua_State* thread = lua_newthread(main);
     const int ref = lua_ref(main, -1);
     lua_pop(main, 1);
@@ -26,8 +28,14 @@ void releaseThread(ScriptHost::Impl& host, int ref, int status) {
     if (status == LUA_ERRMEM) collectAllGarbage(host.state);
 }
 
+bool roomForThread(const ScriptHost::Impl& host) {
+    return host.budget.nestedResumes == 0 || host.budget.fits(kThreadBytes);
+}
+
 void reportScriptError(ScriptHost::Impl& host, lua_State* thread, const char* fallback) {
     if (!host.services.output) return;
+    // Turning a number into text allocates on a thread that is not running.
+    const HostAllocations granted(host.budget);
     const char* message = lua_tostring(thread, -1);
     host.services.output(std::string("Script error: ") + (message ? message : fallback));
 }
@@ -35,13 +43,21 @@ void reportScriptError(ScriptHost::Impl& host, lua_State* thread, const char* fa
 void startThread(lua_State* caller, int function, double delay) {
     ScriptHost::Impl& host = hostOf(caller);
     if (delay <= 0) checkNesting(caller);
+    if (!roomForThread(host)) {
+        // Luau's own text, fixed in its string table: pushing it allocates nothing.
+        lua_pushstring(caller, kOutOfMemoryMessage);
+        lua_error(caller);
+    }
     const int values = lua_gettop(caller) - function + 1;
     auto [thread, ref] = newAnchoredThread(host.state);
-    if (!lua_checkstack(thread, values)) {
-        lua_unref(host.state, ref);
-        luaL_errorL(caller, "too many arguments");
+    {
+        const HostAllocations granted(host.budget);
+        if (!lua_checkstack(thread, values)) {
+            lua_unref(host.state, ref);
+            luaL_errorL(caller, "too many arguments");
+        }
+        lua_xmove(caller, thread, values);
     }
-    lua_xmove(caller, thread, values);
     if (delay > 0) {
         host.sleepers.push_back({ref, host.clock + delay});
         return;
@@ -56,9 +72,19 @@ void wakeDueThreads(ScriptHost::Impl& host) {
     std::vector<Sleeper> later;
     for (const Sleeper& sleeper : host.sleepers) (host.clock >= sleeper.wakeTime ? due : later).push_back(sleeper);
     host.sleepers = std::move(later);
+    host.deferredTurns = 0;
 
     lua_State* main = host.state;
-    for (const Sleeper& sleeper : due) {
+    for (auto next = due.begin(); next != due.end(); ++next) {
+        // Those whose turn no longer fits in this frame go first in the
+        // next, after a thread that the frame's end stopped.
+        if (host.budget.frameUsedUp()) {
+            const auto at = host.sleepers.begin() + static_cast<std::ptrdiff_t>(host.deferredTurns);
+            host.sleepers.insert(at, next, due.end());
+            host.deferredTurns += static_cast<std::size_t>(due.end() - next);
+            return;
+        }
+        const Sleeper& sleeper = *next;
         lua_getref(main, sleeper.ref);
         lua_State* thread = lua_tothread(main, -1);
         lua_pop(main, 1);
@@ -69,7 +95,7 @@ void wakeDueThreads(ScriptHost::Impl& host) {
             // A waiting thread gets no values; a delayed task that has not
             // run yet gets the arguments stored above its function.
             const int nargs = lua_status(thread) == LUA_YIELD ? 0 : lua_gettop(thread) - 1;
-            status = resumeBudgeted(thread, nullptr, nargs);
+            status = resumeBudgeted(thread, nullptr, nargs, sleeper.ran);
             if (status != LUA_OK && status != LUA_YIELD) reportScriptError(host, thread, "?");
         }
         releaseThread(host, sleeper.ref, status);

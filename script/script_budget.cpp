@@ -1,7 +1,9 @@
 #include "script/script_budget.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <utility>
 
 #include "script/host_record.h"
 #include "script/outside_memory.h"
@@ -27,7 +29,8 @@ void* ScriptBudget::allocate(void* ud, void* block, std::size_t oldSize, std::si
         budget.memoryUsed -= oldSize;
         return nullptr;
     }
-    if (newSize > oldSize && budget.nestedResumes > 0 && !budget.fits(newSize - oldSize)) {
+    if (newSize > oldSize && budget.nestedResumes > 0 && budget.hostAllocations == 0 &&
+        !budget.fits(newSize - oldSize)) {
         budget.refusedSinceCollection = true;
         return nullptr;
     }
@@ -42,7 +45,14 @@ void ScriptBudget::interrupt(lua_State* L, int gc) {
     if (gc >= 0) return;
     ScriptBudget& budget = hostOf(L).budget;
     if (!budget.timedOut) {
-        if (Clock::now() < budget.deadline) return;
+        const Clock::time_point now = Clock::now();
+        if (now < budget.deadline) {
+            if (now >= budget.frameDeadline && L == budget.running && lua_isyieldable(L)) {
+                budget.preempted = true;
+                lua_yield(L, 0);
+            }
+            return;
+        }
         budget.timedOut = true;
     }
     // Level 0 is the Luau function that reached the safepoint.
@@ -76,31 +86,81 @@ void collectAllGarbage(lua_State* L) {
     budget.refusedSinceCollection = false;
 }
 
+namespace {
+
+// Pushes one of the budget's own texts on a thread that is not running.
+void pushRefusal(ScriptBudget& budget, lua_State* thread, const char* message) {
+    const HostAllocations granted(budget);
+    lua_pushstring(thread, message);
+}
+
+// Native stack taken since the outermost resume began (stacks grow down).
+std::size_t nestedStackBytes(const ScriptBudget& budget) {
+    const char* here = static_cast<const char*>(__builtin_frame_address(0));
+    return budget.stackBase > here ? static_cast<std::size_t>(budget.stackBase - here) : 0;
+}
+
+// Anchors the thread with a reference of its own and puts it after the
+// other deferred turns at the front of the sleepers, due at once.
+void deferToLaterFrame(ScriptHost::Impl& host, lua_State* thread, ScriptBudget::Clock::duration ran) {
+    const HostAllocations granted(host.budget);
+    lua_checkstack(thread, 1);
+    lua_pushthread(thread);
+    const int ref = lua_ref(thread, -1);
+    lua_pop(thread, 1);
+    const auto at = host.sleepers.begin() + static_cast<std::ptrdiff_t>(host.deferredTurns++);
+    host.sleepers.insert(at, {ref, host.clock, ran});
+}
+
+}  // namespace
+
 void checkNesting(lua_State* caller) {
     if (hostOf(caller).budget.nestedResumes >= kMaxNestedResumes) luaL_errorL(caller, "%s", kNestingMessage);
 }
 
-int resumeBudgeted(lua_State* thread, lua_State* from, int nargs) {
+int resumeBudgeted(lua_State* thread, lua_State* from, int nargs, ScriptBudget::Clock::duration ran) {
     collectWhenNearlyFull(thread);
-    ScriptBudget& budget = hostOf(thread).budget;
-    if (budget.nestedResumes >= kMaxNestedResumes) {
-        lua_pushstring(thread, kNestingMessage);
+    ScriptHost::Impl& host = hostOf(thread);
+    ScriptBudget& budget = host.budget;
+    const bool nested = budget.nestedResumes > 0;
+    if (budget.nestedResumes >= kMaxNestedResumes || (nested && nestedStackBytes(budget) > kMaxNestedStackBytes)) {
+        pushRefusal(budget, thread, kNestingMessage);
         return LUA_ERRRUN;
+    }
+    const ScriptBudget::Clock::time_point now = ScriptBudget::Clock::now();
+    if (nested && (budget.timedOut || now >= budget.deadline)) {
+        pushRefusal(budget, thread, kTimeoutMessage);
+        return LUA_ERRRUN;
+    }
+    if (nested ? now >= budget.frameDeadline : budget.frameUsedUp()) {
+        deferToLaterFrame(host, thread, ran);
+        return LUA_YIELD;
     }
     const ScriptBudget::Clock::time_point outerDeadline = budget.deadline;
-    const ScriptBudget::Clock::time_point now = ScriptBudget::Clock::now();
-    if (budget.nestedResumes > 0 && (budget.timedOut || now >= outerDeadline)) {
-        lua_pushstring(thread, kTimeoutMessage);
-        return LUA_ERRRUN;
-    }
     const bool outerTimedOut = budget.timedOut;
-    budget.deadline = std::min(outerDeadline, now + budget.timeLimit);
+    lua_State* const outerRunning = budget.running;
+    if (!nested) {
+        budget.frameDeadline = now + (budget.timeLimit - budget.frameSpent);
+        budget.stackBase = static_cast<const char*>(__builtin_frame_address(0));
+    }
+    budget.deadline = std::min(outerDeadline, now + (budget.timeLimit - ran));
     budget.timedOut = false;
+    budget.running = thread;
+    budget.preempted = false;
     ++budget.nestedResumes;
     const int status = lua_resume(thread, from, nargs);
     --budget.nestedResumes;
+    const bool preempted = std::exchange(budget.preempted, false);
     budget.deadline = outerDeadline;
     budget.timedOut = outerTimedOut;
+    budget.running = outerRunning;
+    const ScriptBudget::Clock::duration took = ScriptBudget::Clock::now() - now;
+    if (!nested) {
+        budget.frameSpent += took;
+        budget.frameDeadline = ScriptBudget::Clock::time_point::max();
+        budget.stackBase = nullptr;
+    }
+    if (preempted) deferToLaterFrame(host, thread, ran + took);
     return status;
 }
 

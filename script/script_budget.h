@@ -2,9 +2,9 @@
 // The limits that keep downloaded scripts from taking the program down: a
 // memory budget for the Luau state, the in-memory data store and what else
 // scripts make the host keep (outside_memory.h) together, a running-time
-// budget for each script thread between two yields, and a bound
-// on threads started from inside other threads, whose resumes nest on the
-// native stack.
+// budget for each script thread between two yields, a budget of script time
+// per frame shared by all threads, and a bound on threads started from inside
+// other threads, whose resumes nest on the native stack.
 #include <chrono>
 #include <cstddef>
 
@@ -15,6 +15,13 @@ namespace zan {
 constexpr std::size_t kScriptMemoryLimit = std::size_t(1) << 30;
 constexpr std::chrono::milliseconds kScriptTimeLimit{3000};
 constexpr int kMaxNestedResumes = 200;
+// Native stack that resumes nested inside each other may take, counted from
+// the outermost resume: a quarter of the usual 8 MiB main-thread stack, so
+// that the C calls Luau allows inside the innermost thread still fit.
+constexpr std::size_t kMaxNestedStackBytes = std::size_t(2) << 20;
+// Room a new thread needs while a script runs: its state, its global table
+// and its first stack. With less left, making one fails as out of memory.
+constexpr std::size_t kThreadBytes = 4096;
 
 // Luau's own text for an allocation it could not make.
 constexpr const char* kOutOfMemoryMessage = "not enough memory";
@@ -29,17 +36,30 @@ struct ScriptBudget {
     std::size_t memoryUsed = 0;
     // What memoryUsed may reach; tests lower it.
     std::size_t memoryLimit = kScriptMemoryLimit;
-    // Running time a thread may take between yields; tests shorten it.
+    // Running time a thread may take between yields, and all threads
+    // together in one frame; tests shorten it.
     std::chrono::milliseconds timeLimit = kScriptTimeLimit;
     // When the thread being resumed must have yielded; none outside resumes.
     Clock::time_point deadline = Clock::time_point::max();
-    // Resumes under way, one inside the other.
+    // Script time spent since the frame began (the end of the last tick).
+    Clock::duration frameSpent{};
+    // When the frame's script time runs out, during a resume.
+    Clock::time_point frameDeadline = Clock::time_point::max();
+    // The thread the innermost resume started, and whether the frame's end
+    // made it yield.
+    lua_State* running = nullptr;
+    bool preempted = false;
+    // Resumes under way, one inside the other, and the native stack where
+    // the outermost began.
     int nestedResumes = 0;
+    const char* stackBase = nullptr;
     // Bytes in use after the last full collection, and whether the allocator
     // has refused growth since: what decides when garbage is worth a full
     // collection before the next resume.
     std::size_t usedAfterCollection = 0;
     bool refusedSinceCollection = false;
+    // Host allocations under way that must not be refused (see HostAllocations).
+    int hostAllocations = 0;
     // The thread being resumed has passed its deadline: from then on every
     // safepoint raises, so that a pcall that catches the error does not let
     // the thread run on.
@@ -50,17 +70,23 @@ struct ScriptBudget {
     // The bytes left before the limit.
     std::size_t remaining() const { return memoryUsed < memoryLimit ? memoryLimit - memoryUsed : 0; }
 
+    // Whether this frame's script time is used up: threads and listeners
+    // whose turn comes now wait for a later frame.
+    bool frameUsedUp() const { return frameSpent >= timeLimit; }
+
     // The Luau state's allocator (ud is the budget). While a script thread
     // runs it refuses any growth past the limit, which Luau raises as its
     // out-of-memory error in that thread. The host's own few allocations
-    // between script runs (a new thread, a registry entry) are never refused:
-    // outside a protected call Luau could only report that by throwing at the
-    // host's caller.
+    // between script runs (a new thread, a registry entry), and those under a
+    // HostAllocations, are never refused: outside a protected call Luau could
+    // only report that by throwing at the host's caller.
     static void* allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize);
 
     // Luau's interrupt callback: at a safepoint of a thread past its
     // deadline, raises kTimeoutMessage in that thread. The clock is read at
-    // every safepoint: a loop of slow library calls passes few of them.
+    // every safepoint: a loop of slow library calls passes few of them. A
+    // thread that is within its own budget when the frame's runs out yields
+    // there, where it can, and goes on in a later frame.
     static void interrupt(lua_State* L, int gc);
 };
 
@@ -80,17 +106,38 @@ void collectAllGarbage(lua_State* L);
 // refuses memory of its own).
 void collectWhenNearlyFull(lua_State* L);
 
+// While one lives, the allocator grants growth past the limit even inside a
+// script run. The host's own work on a thread that is not the running one
+// (making and priming a new thread, pushing an error text on it) must not
+// fail halfway: Luau would raise that failure on the wrong thread. Callers
+// check that the budget has room first, so the overshoot stays small.
+class HostAllocations {
+public:
+    explicit HostAllocations(ScriptBudget& budget) : budget_(budget) { ++budget_.hostAllocations; }
+    ~HostAllocations() { --budget_.hostAllocations; }
+    HostAllocations(const HostAllocations&) = delete;
+    HostAllocations& operator=(const HostAllocations&) = delete;
+
+private:
+    ScriptBudget& budget_;
+};
+
 // Raises kNestingMessage in the calling script when no further resume may
 // nest inside the ones under way.
 void checkNesting(lua_State* caller);
 
 // Resumes a thread within its own time budget and returns lua_resume's
-// status; `from` is the thread that starts it, or null at the top. A resume
-// inside another never outlasts the outer one's budget (listeners that fire
-// each other fan out, and would otherwise each start a fresh budget). Past
-// the nesting bound, or once the outer budget is spent, the thread is not
-// resumed: kNestingMessage or kTimeoutMessage is pushed on it and LUA_ERRRUN
-// returned.
-int resumeBudgeted(lua_State* thread, lua_State* from, int nargs);
+// status; `from` is the thread that starts it, or null at the top, and `ran`
+// the running time the thread already took since it last yielded itself. A
+// resume inside another never outlasts the outer one's budget (listeners
+// that fire each other fan out, and would otherwise each start a fresh
+// budget). Past the nesting bound (in resumes or in native stack), or once
+// the outer budget is spent, the thread is not resumed: kNestingMessage or
+// kTimeoutMessage is pushed on it and LUA_ERRRUN returned. When the frame's
+// script time is used up before it starts, or runs out while it runs, the
+// thread joins the host's deferred turns (due at once, after the turns
+// deferred before it) with its own registry reference, and LUA_YIELD is
+// returned: the next tick goes on with it.
+int resumeBudgeted(lua_State* thread, lua_State* from, int nargs, ScriptBudget::Clock::duration ran = {});
 
 }  // namespace zan

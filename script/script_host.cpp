@@ -62,6 +62,20 @@ void openEnvironment(lua_State* L, ScriptHost::Impl& host) {
     luaL_sandbox(L);
 }
 
+// Globals whose members change while a script runs. The compiler must not
+// resolve a chain such as script.Parent.Text or workspace.Block.Transparency
+// once, when the chunk loads: every read goes to the instance. Enum's tables
+// stay writable too.
+constexpr const char* kMutableGlobals[] = {"game", "workspace", "script", "Enum", nullptr};
+
+lua_CompileOptions compileOptions() {
+    lua_CompileOptions options{};
+    options.optimizationLevel = 1;
+    options.debugLevel = 1;
+    options.mutableGlobals = kMutableGlobals;
+    return options;
+}
+
 struct BytecodeDeleter {
     void operator()(char* bytecode) const { std::free(bytecode); }
 };
@@ -100,7 +114,8 @@ bool ScriptHost::run(const std::string& name, const std::string& source, std::st
                      const std::shared_ptr<Instance>& script) {
     Impl& host = *impl_;
     std::size_t size = 0;
-    const std::unique_ptr<char, BytecodeDeleter> bytecode(luau_compile(source.data(), source.size(), nullptr, &size));
+    lua_CompileOptions options = compileOptions();
+    const std::unique_ptr<char, BytecodeDeleter> bytecode(luau_compile(source.data(), source.size(), &options, &size));
 
     const auto [thread, ref] = newAnchoredThread(host.state);
     if (script) {
@@ -165,6 +180,9 @@ void ScriptHost::tick(double dt) {
     stepTweens(host, dt);
     wakeDueThreads(host);
     host.heartbeat.fire({dt});
+    // The frame ends here: what the session does before the next tick
+    // (input, messages) counts toward the next frame's script time.
+    host.budget.frameSpent = {};
 }
 
 void ScriptHost::finishProduct(long long userId, int productId, bool purchased) {

@@ -7,9 +7,10 @@
 // reach listeners a script connected), on the thread that owns the model. A
 // script's error never reaches the caller: it becomes one "Script error: "
 // line on the output hook. Each script thread has a budget of 3 s of running
-// time between yields (no call of the host's own functions runs past it),
-// and the whole state, with what scripts make the host keep for them, 1 GiB
-// of memory.
+// time between yields (no call of the host's own functions runs past it), all
+// of them together 3 s per frame (from the end of one tick to the end of the
+// next), and the whole state, with what scripts make the host keep for them,
+// 1 GiB of memory.
 #include <memory>
 #include <string>
 
@@ -50,7 +51,8 @@ public:
 
     // Advances the script clock by dt, steps the playing tweens, resumes the
     // threads that became due, in the order they began to wait, then fires
-    // RunService.Heartbeat(dt).
+    // RunService.Heartbeat(dt). Threads and listeners whose turn comes once
+    // the frame's script time is used up run first in the next tick.
     void tick(double dt);
 
     // The end of a purchase prompt: fire MarketplaceService's

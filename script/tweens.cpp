@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "script/boxes.h"
 #include "script/easing.h"
@@ -95,6 +97,11 @@ Position positionOf(const TweenState& state, double t) {
     }
     const double end = 2.0 * (state.repeatCount + 1.0);
     return {t >= end ? 0.0 : (odd ? 1 - fraction : fraction), end};
+}
+
+// Whether two references name the same instance, expired or not.
+bool sameOwner(const std::weak_ptr<Instance>& a, const std::weak_ptr<Instance>& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
 }
 
 void setPlaybackState(const std::shared_ptr<Instance>& tween, const char* state) {
@@ -212,10 +219,16 @@ int iTweenResume(lua_State* L) {
 }
 
 void stepTweens(ScriptHost::Impl& host, double dt) {
-    // Listeners that the property writes run may add tweens (never remove
-    // one), so the walk takes its next entry before working on the current.
-    for (auto entry = host.tweens.begin(); entry != host.tweens.end();) {
-        const auto current = entry++;
+    // Only the tweens that exist when the walk begins are stepped: listeners
+    // that the property writes run may create tweens (which start at the
+    // next tick) but never remove one. A new tween may take the key of one
+    // that expired, so each entry is matched by its Tween as well.
+    std::vector<std::pair<const Instance*, std::weak_ptr<Instance>>> walk;
+    walk.reserve(host.tweens.size());
+    for (const auto& [key, state] : host.tweens) walk.emplace_back(key, state.tween);
+    for (const auto& [key, walked] : walk) {
+        const auto current = host.tweens.find(key);
+        if (current == host.tweens.end() || !sameOwner(current->second.tween, walked)) continue;
         TweenState& state = current->second;
         const std::shared_ptr<Instance> tween = state.tween.lock();
         if (!tween) {

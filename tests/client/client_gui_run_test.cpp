@@ -182,6 +182,60 @@ std::string infinityScenario() {
         {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(}}]})";
 }
 
+// A local script that changes its parent's text and reads it back, and
+// reads a renamed object through a chain of members from game.
+std::string liveMembersScenario() {
+    const std::string source =
+        "script.Parent.Text = 'CHANGED' print('text ' .. script.Parent.Text) "
+        "local old = game.ReplicatedStorage.Events old.Name = 'Old' "
+        "local new = Instance.new('Folder', game.ReplicatedStorage) new.Name = 'Events' "
+        "print('renamed ' .. tostring(game.ReplicatedStorage.Events == new))";
+    std::string label = guiNode("TextLabel", "Title", 400, 100, 400, 100, "0, 0, 1", R"(, "Text": "HI")");
+    label.pop_back();  // the node's closing brace: the script goes in as its child
+    label += R"(, "k": [{"c": "LocalScript", "n": "Client", "p": {"Source": ")" + source + R"("}}]})";
+    const std::string tree =
+        R"({"c": "PlayerGui", "n": "PlayerGui", "k": [{"c": "ScreenGui", "n": "Main", "k": [)" + label + "]}]}";
+    return R"({"rules": [
+        {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots + R"(,
+        {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(,
+            "shared": [{"c": "Folder", "n": "Events"}]}}]})";
+}
+
+TEST(ClientGui, LocalScriptReadsMembersAsTheyAreNow) {
+    TempFolder folder;
+    loadedgame::PictureApi api;
+    GameServerProcess server(folder, liveMembersScenario());
+    ASSERT_TRUE(server.started());
+    // Not leak-checked, for the software GL driver's caches (see above).
+    ChildProcess player = startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(),
+                                               "--seconds", "3"},
+                                      {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
+    EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
+    server.stop();
+    EXPECT_NE(player.out().find("[client script] text CHANGED\n"), std::string::npos) << player.out();
+    EXPECT_NE(player.out().find("[client script] renamed true\n"), std::string::npos) << player.out();
+}
+
+// Local scripts that nest listeners deep in native calls, and that connect
+// five Heartbeat listeners which each run for almost the whole time budget.
+std::string hostileScriptsScenario() {
+    const std::string nesting =
+        "local e = Instance.new('BindableEvent') "
+        "local function nest(n) if n == 0 then e:Fire() else string.gsub('a', 'a', function() nest(n - 1) end) end end "
+        "e.Event:Connect(function() nest(30) end) e:Fire() print('after nesting')";
+    const std::string busy =
+        "local rs = game:GetService('RunService') "
+        "for i = 1, 5 do local done = false rs.Heartbeat:Connect(function() if done then return end done = true "
+        "local t = os.clock() while os.clock() - t < 2.9 do end print('listener ' .. i) end) end";
+    const std::string tree = R"({"c": "PlayerGui", "n": "PlayerGui", "k": [)"
+                             R"({"c": "LocalScript", "n": "Nesting", "p": {"Source": ")" + nesting + R"("}},)"
+                             R"({"c": "LocalScript", "n": "Busy", "p": {"Source": ")" + busy + R"("}}]})";
+    return R"({"rules": [
+        {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots + R"(,
+        {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(}}]})";
+}
+
 TEST(ClientGui, InfinitePropertiesMeetTheLimitsForLargeValues) {
     TempFolder folder;
     loadedgame::PictureApi api;
@@ -214,6 +268,27 @@ TEST(ClientGui, InfinitePropertiesMeetTheLimitsForLargeValues) {
     const Rgb thumb{204, 102, 15};
     EXPECT_GT(pixelsLike(image, 1176, 450, 24, 30, thumb), 24 * 30 - 60);
     EXPECT_EQ(pixelsLike(image, 1150, 450, 24, 30, thumb), 0);
+}
+
+TEST(ClientGui, HostileScriptsLeaveTheClientRunningAndItsFramesBounded) {
+    TempFolder folder;
+    loadedgame::PictureApi api;
+    GameServerProcess server(folder, hostileScriptsScenario());
+    ASSERT_TRUE(server.started());
+    ChildProcess player = startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(),
+                                               "--seconds", "5"},
+                                      {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
+    EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
+    server.stop();
+    const std::string& out = player.out();
+    EXPECT_NE(out.find("[client script] Script error: script threads nested too deeply\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("[client script] after nesting\n"), std::string::npos) << out;
+    // A frame spends one time budget on scripts in all: five listeners that
+    // each take almost a whole one cannot all have run in the few frames
+    // the session lasted.
+    EXPECT_EQ(out.find("[client script] listener 5\n"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -48,6 +48,29 @@ TEST(InstanceMembers, Writes) {
     });
 }
 
+// A chain of members from a global reads the tree at every read, not once
+// when the chunk loads.
+TEST(InstanceMembers, ChainsFromGlobalsReadTheLiveTree) {
+    zantest::expectCases({
+        {"workspace.Block.Transparency = 0.5 print(workspace.Block.Transparency)", {"0.5"}},
+        {"local old = workspace.Block old.Name = 'Old' local new = Instance.new('Part', workspace) "
+         "new.Name = 'Block' print(workspace.Block == new, game.Workspace.Block == new)",
+         {"true\ttrue"}},
+        {"workspace.Block.Changed:Connect(function(p) print(p, workspace.Block.Transparency) end) "
+         "workspace.Block.Transparency = 0.25",
+         {"Transparency\t0.25"}},
+        {"Enum.Font.SourceSans = 'Replaced' print(Enum.Font.SourceSans)", {"Replaced"}},
+    });
+    // A script changing its parent's text and reading it back.
+    ScriptRun run;
+    auto label = zan::Instance::create("TextLabel", "Label");
+    label->set("Text", std::string("Before"));
+    auto script = zan::Instance::create("LocalScript", "Script");
+    script->setParent(label);
+    run.host->run("Script", "script.Parent.Text = 'Clicked' print(script.Parent.Text)", nullptr, script);
+    EXPECT_EQ(run.take(), (Lines{"Clicked"}));
+}
+
 TEST(InstanceNew, CreatesNamedAfterTheClass) {
     zantest::expectCases({
         {"local f = Instance.new('Folder', workspace) print(f.Name, f.Parent == workspace, Instance.new('Part').Parent)",

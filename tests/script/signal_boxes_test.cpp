@@ -92,6 +92,8 @@ TEST(Signals, ListenersThatFanOutShareTheBudgetOfTheFiringThread) {
     // shared budget the work doubles with every level of nesting.
     run.run("local b = workspace.Block for i = 1, 2 do b.Changed:Connect(function() b.Transparency += 1 end) end "
             "b.Transparency = 1");
+    // That used up the frame's script time: the next script runs in the next frame.
+    run.tick(0);
     run.run("print('alive')");
     const Lines lines = run.take();
     ASSERT_FALSE(lines.empty());

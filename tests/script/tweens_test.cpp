@@ -105,6 +105,21 @@ TEST(Tweens, AnUnreferencedTweenStopsAndReleasesItsTarget) {
     EXPECT_EQ(run.model.workspace->findFirstChild("Block", false)->number("Transparency", -1), 0);
 }
 
+TEST(Tweens, ATweenCreatedDuringTheStepStartsAtTheNextTick) {
+    ScriptRun run;
+    // Every change of the tweened value makes a new tween of that value.
+    run.run(kQuiet + "local all = {} "
+                     "local function play() all[#all + 1] = ts:Create(b, TweenInfo.new(1), {Transparency = 1}) "
+                     "all[#all]:Play() end "
+                     "b.Changed:Connect(play) play()");
+    ASSERT_EQ(run.host->impl().tweens.size(), 1u);
+    // Each tick steps the tweens it began with, and each of their changes adds one.
+    run.tick(0.1);
+    EXPECT_EQ(run.host->impl().tweens.size(), 2u);
+    run.tick(0.1);
+    EXPECT_EQ(run.host->impl().tweens.size(), 4u);
+}
+
 TEST(Easing, CurvesAtTheirKeyPoints) {
     using zan::gui::ease;
     struct Point {
