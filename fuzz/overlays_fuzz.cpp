@@ -14,7 +14,7 @@
 // the selected row is a listed player, the menu's page and the sensitivity
 // stay in range, a press does at most one thing, the loading progress and
 // fade stay within 0..1 and the fade never stops once begun, and the dialog
-// is in one of its states, holds back a result only while processing and
+// is in one of its states, holds back a result only for a decision and
 // always gives the player's input back within its wait limit.
 #include <algorithm>
 #include <chrono>
@@ -109,7 +109,10 @@ void checkLoading(const loading::Screen& screen, bool wasFading) {
 
 void checkDialog(const PassDialog& dialog) {
     check(dialog.state >= 0 && dialog.state <= 3, "the dialog is in one of its states");
-    check(dialog.pending.index() == 0 || dialog.state == 2, "a result is held back only while processing");
+    // Escape closes a dialog that waits; a result held back by then still
+    // comes once the processing minimum is over, as a late one would.
+    check(dialog.pending.index() == 0 || dialog.state == 2 || dialog.state == 0,
+          "a result is held back only for a decision that waits or was closed");
     check(dialog.openAnim >= 0 && dialog.openAnim <= 1, "the dialog's animation lies within 0..1");
     check(dialog.state != 2 || PassDialog::Clock::now() < dialog.waitLimit, "the dialog gives the input back");
     check(dialog.state != 2 || dialog.waitLimit <= PassDialog::Clock::now() + PassDialog::kResultWaitLimit,
