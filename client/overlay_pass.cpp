@@ -30,8 +30,8 @@ bool bubbleAnchor(const DrawPart& head, const std::vector<DrawPart>& parts, zan:
 // scissor takes. The layout's numbers come from a server or a script and may
 // lie far outside any window, or be no number, and converting such a double
 // to int is undefined: the span is first cut to a range beyond every
-// drawable (nothing for no number). Spans within it convert as they are,
-// each truncated.
+// drawable that the GL still takes as it is (nothing for no number). Spans
+// within it convert as they are, each truncated.
 struct ScissorSpan {
     int start, length;
 };
@@ -40,7 +40,7 @@ ScissorSpan scissorSpan(double start, double length) {
     constexpr double kLimit = 1 << 15;
     if (std::isnan(start) || std::isnan(length)) return {0, 0};
     if (start < -kLimit) {
-        length -= -kLimit - start;
+        length -= -kLimit - start;  // no number for infinite start and length
         start = -kLimit;
     }
     start = std::min(start, kLimit);
