@@ -69,6 +69,9 @@ void burst(DebrisState& debris, const std::vector<DrawPart>& character, const st
         piece.ground = ground;
         debris.pieces.push_back(std::move(piece));
     }
+    if (debris.pieces.size() > kMaxDebrisPieces)
+        debris.pieces.erase(debris.pieces.begin(),
+                            debris.pieces.begin() + static_cast<std::ptrdiff_t>(debris.pieces.size() - kMaxDebrisPieces));
 }
 
 void moveDebris(std::vector<Debris>& pieces, double dt) {

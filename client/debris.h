@@ -2,6 +2,7 @@
 // Dying characters burst: when a character's health drops to 0, each of its
 // parts becomes a piece that flies outward, falls, bounces, slides to rest
 // and shrinks away five seconds later.
+#include <cstddef>
 #include <map>
 #include <random>
 #include <string>
@@ -22,6 +23,10 @@ struct Debris {
 };
 
 constexpr double kDebrisLifetime = 5;
+// The most pieces flying at once. Characters whose health a server toggles
+// between full and 0 burst every other frame; past this many pieces the
+// oldest go first, so the world pass draws a bounded number.
+constexpr std::size_t kMaxDebrisPieces = 2000;
 
 struct DebrisState {
     // The previous frame's visible parts of every living character.
@@ -35,7 +40,8 @@ struct DebrisState {
 // every piece by dt.
 void updateDebris(DebrisState& debris, const std::vector<DrawPart>& parts, double dt);
 
-// The pieces of one character's parts, resting on what lies under its torso.
+// The pieces of one character's parts, resting on what lies under its torso,
+// appended to the pieces; the oldest pieces beyond kMaxDebrisPieces go.
 void burst(DebrisState& debris, const std::vector<DrawPart>& character, const std::vector<DrawPart>& parts);
 
 // Moves, bounces and ages every piece, dropping those older than 5 s.

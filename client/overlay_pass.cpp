@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 
 #include <SDL_opengl.h>
@@ -23,6 +24,28 @@ bool bubbleAnchor(const DrawPart& head, const std::vector<DrawPart>& parts, zan:
     }
     anchor = {head.position.x, top + 0.75, head.position.z};
     return true;
+}
+
+// One axis of a clip as the start and length, in whole pixels, that the
+// scissor takes. The layout's numbers come from a server or a script and may
+// lie far outside any window, or be no number, and converting such a double
+// to int is undefined: the span is first cut to a range beyond every
+// drawable that the GL still takes as it is (nothing for no number). Spans
+// within it convert as they are, each truncated.
+struct ScissorSpan {
+    int start, length;
+};
+
+ScissorSpan scissorSpan(double start, double length) {
+    constexpr double kLimit = 1 << 15;
+    if (std::isnan(start) || std::isnan(length)) return {0, 0};
+    if (start < -kLimit) {
+        length -= -kLimit - start;  // no number for infinite start and length
+        start = -kLimit;
+    }
+    start = std::min(start, kLimit);
+    length = std::isnan(length) ? 0 : std::clamp(length, 0.0, 2 * kLimit);
+    return {static_cast<int>(start), static_cast<int>(length)};
 }
 
 }  // namespace
@@ -78,10 +101,10 @@ void drawScreenGui(guiclient::Gui& gui, const FrameClock& frame) {
         }
     for (const zan::gui::Item& item : gui.items) {
         if (item.clipped) {
-            // The clip is held within the layout's lengths, so each side fits an int.
+            const ScissorSpan x = scissorSpan(item.clipX, item.clipW);
+            const ScissorSpan y = scissorSpan(frame.height - item.clipY - item.clipH, item.clipH);
             glEnable(GL_SCISSOR_TEST);
-            glScissor(static_cast<int>(item.clipX), static_cast<int>(frame.height - item.clipY - item.clipH),
-                      std::max(0, static_cast<int>(item.clipW)), std::max(0, static_cast<int>(item.clipH)));
+            glScissor(x.start, y.start, x.length, y.length);
         } else {
             glDisable(GL_SCISSOR_TEST);
         }

@@ -170,9 +170,11 @@ void drawFrame(Session& session) {
     drawWorldPass(session);
     session.hud.pump(session.options.api, session.frame.now);
     drawHealthBars(session.frameParts, session.status.playerName, session.controls.yaw, session.controls.pitch);
+    // The surface GUIs follow the script tick and the layout, so that a
+    // script's change shows on them in the same frame as on the screen.
+    updateGui(session.gui, session.frame);
     session.gui.drawSurfaces(session.frameParts, session.world.view.eye, session.world.view.target,
                              session.frame.width, session.frame.height, session.frame.now);
-    updateGui(session.gui, session.frame);
     drawChatBubbles(session.hud, session.frameParts, session.frame);
     drawOverlayPass(session.frame, session.controls.mouseLocked, session.maze, session.tools, session.gui,
                     session.hud, session.status.playerName);

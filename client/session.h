@@ -92,9 +92,9 @@ bool updateFrame(Session& session);
 // and a focused TextBox that has been destroyed loses the focus.
 void updateGui(guiclient::Gui& gui, const FrameClock& frame);
 
-// The frame's drawing (world, health bars, the GUI's step, overlays), the
-// timed stop, the buffer swap and the wait for the rest of the frame where
-// the swap did not wait for the display.
+// The frame's drawing (world, health bars, the GUI's step, then the surface
+// GUIs, overlays), the timed stop, the buffer swap and the wait for the rest
+// of the frame where the swap did not wait for the display.
 void drawFrame(Session& session);
 
 // The end of a session: prints the final status line, shows the error text

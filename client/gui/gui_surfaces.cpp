@@ -18,6 +18,8 @@ using zan::Vec3;
 
 constexpr double kNearestHit = 0.3;
 constexpr double kFarthestHit = 600;
+constexpr GLfloat kCanvasOffsetFactor = -1;
+constexpr GLfloat kCanvasOffsetUnits = -4;
 
 using zan::gui::cross;
 using zan::gui::minus;
@@ -97,7 +99,8 @@ void Gui::drawSurfaces(const std::vector<WorldPart>& parts, Vec3 position, Vec3 
                        double now) {
     placeSurfaces(parts, position, target, width, height, now);
     if (surfaceViews.empty()) return;
-    glPushAttrib(GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | GL_TRANSFORM_BIT | GL_DEPTH_BUFFER_BIT);
+    glPushAttrib(GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | GL_TRANSFORM_BIT | GL_DEPTH_BUFFER_BIT |
+                 GL_POLYGON_BIT);
     glDisable(GL_LIGHTING);
     glDisable(GL_FOG);
     glDisable(GL_CULL_FACE);
@@ -106,6 +109,12 @@ void Gui::drawSurfaces(const std::vector<WorldPart>& parts, Vec3 position, Vec3 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
+    // The lift above the face is below the depth buffer's step beyond about
+    // 100 studs, where the part's face would show through the canvas in
+    // stripes; the offset pulls the canvas a few depth steps nearer at
+    // every distance (slope-scaled where the face is seen at an angle).
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(kCanvasOffsetFactor, kCanvasOffsetUnits);
     std::shared_ptr<zan::Instance> hoveredObject;
     for (const auto& inst : hovered)
         if (zan::gui::isInteractive(inst)) {

@@ -75,7 +75,9 @@ void Hud::onMessage(const zan::Json& message, double now) {
         addToast({badgeCounter, message.at("name").str(), now + kBadgeSeconds, now, true});
     } else if (type == "hp") {
         hp = message.at("v").num(100);
-        hpMax = std::max(message.at("m").num(100), 1.0);
+        // Written so that NaN, too, gives 1.
+        const double most = message.at("m").num(100);
+        hpMax = most >= 1 ? most : 1;
         hpShown = true;
     } else if (type == "chat") {
         const std::string name = message.at("name").str();
@@ -128,6 +130,11 @@ void Hud::forgetUnlisted() {
     for (const Request& toast : toasts)
         if (!toast.badge) kept.insert(toast.id);
     std::erase_if(retries, [&](const auto& tries) { return !kept.contains(tries.first); });
+}
+
+double Hud::healthFraction() const {
+    const double f = hp / hpMax;
+    return f > 0 ? std::min(f, 1.0) : 0;
 }
 
 void Hud::submitChat() {

@@ -94,7 +94,7 @@ struct Hud {
     std::function<void()> onLeave;
     std::function<void()> onSettingsChanged;
     double hp = 100;
-    double hpMax = 100;
+    double hpMax = 100;  // never below 1, and never NaN
     bool hpShown = true;
     double noticeUntil = 0;
     std::int64_t selected = -1;
@@ -132,6 +132,9 @@ struct Hud {
     void drawBubbles(const std::deque<Bubble>& queue, double x, double y, double now) const;
     void drawSwitch(const Box& box, bool on) const;
     Box switchBox(int w, int h, int index) const;
+    // How full the health bar is: hp / hpMax within 0..1, and 0 when that is
+    // no number (an infinite health of an infinite maximum).
+    double healthFraction() const;
 
     // A left press at (x, y) of a w x h window; true when the overlay took it.
     bool click(int x, int y, int w, int h, const std::string& ownName);

@@ -86,31 +86,40 @@ bool Hud::menuClick(int x, int y, int w, int h, const std::string& ownName) {
         menuOpen = false;
         return true;
     }
+    // In a small window the boxes overlap; a press does only the first
+    // thing it hits, in this order.
     for (int k = 0; k < 2; ++k) {
-        if (menu.tab(k).contains(x, y)) menuTab = k;
+        if (menu.tab(k).contains(x, y)) {
+            menuTab = k;
+            return true;
+        }
     }
     if (menuTab == 0) {
         const int shown = menu.rowsShown(h, players.size(), menuFirstRow);
         for (int r = 0; r < shown; ++r) {
             const Entry& entry = players[static_cast<std::size_t>(menuFirstRow + r)];
             if (entry.name == ownName || friends.contains(entry.id)) continue;
-            if (menu.addFriend(r).contains(x, y)) send(friendMessage(entry.id));
+            if (menu.addFriend(r).contains(x, y)) {
+                send(friendMessage(entry.id));
+                return true;
+            }
         }
         if (menu.reset(w).contains(x, y)) {
             send(zan::Json(zan::Json::Object{{"t", "reset"}}));
             menuOpen = false;
+        } else if (menu.leave(w).contains(x, y) && onLeave) {
+            onLeave();
         }
-        if (menu.leave(w).contains(x, y) && onLeave) onLeave();
         return true;
     }
     if (menuTab == 1) {
-        if (shadowsSettable && switchBox(w, h, 0).contains(x, y)) {
-            settings.shadows = !settings.shadows;
+        for (int k = 0; k < 2; ++k) {
+            const bool settable = k == 0 ? shadowsSettable : shiftLockSettable;
+            if (!settable || !switchBox(w, h, k).contains(x, y)) continue;
+            bool& setting = k == 0 ? settings.shadows : settings.shiftLock;
+            setting = !setting;
             if (onSettingsChanged) onSettingsChanged();
-        }
-        if (shiftLockSettable && switchBox(w, h, 1).contains(x, y)) {
-            settings.shiftLock = !settings.shiftLock;
-            if (onSettingsChanged) onSettingsChanged();
+            return true;
         }
         if (menu.sliderHit().contains(x, y)) {
             sliderDrag = true;

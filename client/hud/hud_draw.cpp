@@ -113,7 +113,7 @@ void Hud::draw(int w, int h, double now, const std::string& ownName) {
     panelBox({list.left, 10, list.width, 38}, 0.78);
     styledText(list.left + 8, 14, cutToFit(ownName, list.width - 16, 2), 2);
     mazeHud::rectangle(list.left + 8, 34, list.width - 16, 8, 0.12, 0.13, 0.17, 1);
-    const double f = std::clamp(hp / hpMax, 0.0, 1.0);
+    const double f = healthFraction();
     const double a = f <= 0.5 ? 1 : 2 * (1 - f);
     const double b = f <= 0.5 ? 2 * f : 1;
     mazeHud::rectangle(list.left + 8, 34, static_cast<int>((list.width - 16) * f), 8, 0.9 * a, 0.8 * b, 0.15, 1);

@@ -85,6 +85,30 @@ TEST(Debris, PiecesFlyOutwardFromTheTorsoAndRestOnTheFloor) {
     EXPECT_DOUBLE_EQ(high.pieces[0].ground, 0);
 }
 
+TEST(Debris, ThePiecesAreHeldToTheirBoundOldestFirst) {
+    // 50 characters whose health toggles between full and 0 every frame.
+    std::vector<DrawPart> alive, dead;
+    for (int i = 0; i < 50; ++i) {
+        const std::string model = "P" + std::to_string(i);
+        for (const DrawPart& part : character(model, 1)) alive.push_back(part);
+        for (const DrawPart& part : character(model, 0)) dead.push_back(part);
+    }
+    DebrisState debris;
+    for (int frame = 0; frame < 100; ++frame) updateDebris(debris, frame % 2 ? dead : alive, 0.01);
+    ASSERT_EQ(debris.pieces.size(), kMaxDebrisPieces);
+    // The newest burst is all there, at the end; the oldest pieces went.
+    EXPECT_EQ(debris.pieces.back().age, 0.01);
+    EXPECT_NEAR(debris.pieces.front().age, 0.01 * (2 * (kMaxDebrisPieces / 150) + 1), 1e-9);
+
+    // One character of more parts than the bound keeps its last ones.
+    std::vector<DrawPart> many(kMaxDebrisPieces + 10, characterPart("Big", "Part", {0, 3, 0}, 0));
+    many.back().name = "Last";
+    DebrisState big;
+    burst(big, many, {});
+    ASSERT_EQ(big.pieces.size(), kMaxDebrisPieces);
+    EXPECT_EQ(big.pieces.back().part.name, "Last");
+}
+
 TEST(Debris, PieceBouncesSettlesAndVanishesAfterFiveSeconds) {
     Debris piece;
     piece.part.size = {1, 2, 1};

@@ -4,6 +4,10 @@
 
 #include <SDL_opengl.h>
 
+#include <cmath>
+#include <vector>
+
+#include "client/draw/primitives.h"
 #include "client/overlay_pass.h"
 #include "gui/layout.h"
 #include "tests/gui/gui_tree.h"
@@ -79,6 +83,43 @@ TEST_F(OverlayPass, ScreenGuiIsClippedAndShadesTheHoveredButton) {
     EXPECT_NEAR(gl.pixel(120, 120)[1], 230, 1);                   // the hovered button, shaded
     EXPECT_EQ(gui.clock, 2.25);
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+}
+
+// A clip from a hostile layout, far outside the window or no number at all,
+// is cut to the window's range before it becomes the scissor's integers.
+TEST_F(OverlayPass, ClipsFarBeyondTheWindowAreCutBeforeTheyBecomeIntegers) {
+    struct Case {
+        const char* what;
+        double clipX, clipY, clipW, clipH;
+        int red;  // red pixels of the window
+    };
+    const int all = frame.width * frame.height;
+    for (const Case& c : std::vector<Case>{{"around the window", -1e18, -1e18, 3e18, 3e18, all},
+                                           {"left part, from far away", -0x1p40, -1e9, 0x1p40 + 160, 2e9, 160 * 201},
+                                           {"far to the right", 1e18, 0, 1e18, 1e18, 0},
+                                           {"infinite", -HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL, 0},
+                                           {"no number", NAN, 0, 100, 100, 0}}) {
+        SCOPED_TRACE(c.what);
+        glClear(GL_COLOR_BUFFER_BIT);
+        gui.playerGui = zan::Instance::create("PlayerGui", "");
+        zan::gui::Item item;
+        item.inst = zan::Instance::create("Frame", "Red");
+        item.inst->set("BackgroundColor3", zan::Color3{1, 0, 0});
+        item.w = frame.width;
+        item.h = frame.height;
+        item.clipped = true;
+        item.clipX = c.clipX;
+        item.clipY = c.clipY;
+        item.clipW = c.clipW;
+        item.clipH = c.clipH;
+        gui.items = {item};
+        drawScreenGui(gui, frame);
+        mazeHud::flushText();
+        int red = 0;
+        for (const auto& pixel : gl.region(0, 0, frame.width, frame.height))
+            if (pixel == std::array<int, 3>{255, 0, 0}) ++red;
+        EXPECT_EQ(red, c.red);
+    }
 }
 
 }  // namespace

@@ -146,6 +146,27 @@ TEST_F(SessionLoop, TimedStopWritesTheFinishedFrame) {
     EXPECT_EQ(at(left - 2, h - 50), (std::array<int, 3>{64, 140, 255}));  // equipped frame, near the bottom
 }
 
+TEST_F(SessionLoop, SurfaceGuisShowAScriptsChangeInTheFrameItRuns) {
+    Session session(options, gl.window(), 0, restart);
+    // A disabled canvas on the back of a part where the camera looks, which
+    // the local script turns on at its first tick.
+    const std::string source =
+        "local surface = script.Parent "
+        "game:GetService('RunService').Heartbeat:Connect(function() surface.Enabled = true end)";
+    session.gui.load(zan::Json::parse(R"({"t": "gui", "tree": {"c": "PlayerGui", "n": "PlayerGui", "k": [
+        {"c": "SurfaceGui", "n": "Sign", "p": {"Face": "Back", "Enabled": false, "_SurfacePartId": 1}, "k": [
+            {"c": "LocalScript", "n": "On", "p": {"Source": ")" + source + R"("}}]}]}})"),
+                     "Ann");
+    DrawPart part;
+    part.id = 1;
+    part.name = "Sign";
+    part.position = {0, 6.5, 0};
+    part.size = {4, 4, 4};
+    session.frameParts = {part};
+    drawFrame(session);
+    EXPECT_EQ(session.gui.surfaceViews.size(), 1u);
+}
+
 TEST_F(SessionLoop, NoStopBeforeTheTime) {
     options.seconds = 3600;
     options.screenshot = "/nonexistent/never.ppm";

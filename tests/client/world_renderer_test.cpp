@@ -5,12 +5,15 @@
 
 #include <SDL_opengl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "client/characters.h"
 #include "client/faces.h"
+#include "client/gui/gui.h"
 #include "client/world_renderer.h"
+#include "tests/gui/gui_tree.h"
 #include "tests/support/gl_window.h"
 
 namespace {
@@ -138,6 +141,40 @@ TEST_F(WorldDrawing, ABoxInAnOpenBatchIsDrawnWhenTheBatchIsAndWhereItWasPlaced) 
     EXPECT_EQ(gl.litPixels(0, 0, gl.width(), gl.height()), alone);
     expectNear(gl.pixel(gl.width() / 2, gl.height() / 2), centre, 0);
     EXPECT_EQ(openPartBatch(), nullptr);
+}
+
+// A SurfaceGui on a wall seen from afar: the canvas covers its face at every
+// distance the depth buffer reaches, without stripes of the wall between.
+TEST_F(WorldDrawing, AFarSurfaceGuiCoversItsFaceWithoutStripes) {
+    DrawPart wall = box({0, 6.5, 0}, {120, 80, 2}, {0.8, 0.2, 0.2});
+    wall.id = 1;
+    guiclient::Gui gui;
+    gui.playerGui = zan::Instance::create("PlayerGui", "");
+    const auto sign = zan::test::node("SurfaceGui", "Sign", gui.playerGui,
+                                      {{"_SurfacePartId", 1.0}, {"Face", std::string("Back")}});
+    zan::test::node("Frame", "Green", sign,
+                    {{"Size", zan::test::fraction(1, 1)}, {"BackgroundColor3", zan::Color3{0, 1, 0}}});
+    for (const double distance : {60.0, 137.0, 217.0, 400.0, 550.0}) {
+        SCOPED_TRACE(distance);
+        controls.distance = controls.targetDistance = distance;
+        const std::vector<DrawPart> parts{wall};
+        const CameraView view = draw(parts);
+        gui.drawSurfaces(parts, view.eye, view.target, gl.width(), gl.height(), 0);
+        ASSERT_EQ(gui.surfaceViews.size(), 1u);
+        // The canvas's inside, a little in from its edges, in window pixels.
+        // Seen from above, the face narrows towards its bottom.
+        const SDL_Point topLeft = project({-55, 42, 1}), bottomLeft = project({-55, -29, 1});
+        const SDL_Point topRight = project({55, 42, 1}), bottomRight = project({55, -29, 1});
+        const int left = std::max({topLeft.x, bottomLeft.x, 0}), top = std::max({topLeft.y, topRight.y, 0});
+        const int right = std::min({topRight.x, bottomRight.x, gl.width()});
+        const int bottom = std::min({bottomLeft.y, bottomRight.y, gl.height()});
+        ASSERT_LT(left + 4, right);
+        ASSERT_LT(top + 4, bottom);
+        int notGreen = 0;
+        for (const Rgb& pixel : gl.region(left, top, right - left, bottom - top))
+            if (pixel != Rgb{0, 255, 0}) ++notGreen;
+        EXPECT_EQ(notGreen, 0);
+    }
 }
 
 TEST_F(WorldDrawing, SunlightFollowsTheFaceAngle) {

@@ -124,6 +124,20 @@ TEST_F(HudClick, PlayersPageSendsFriendResetAndLeaves) {
     EXPECT_FALSE(hud.menuOpen);
 }
 
+TEST_F(HudClick, APressInOverlappingMenuButtonsDoesOnlyTheFirstThing) {
+    listThree();
+    hud.menuOpen = true;
+    hud.menuFirstRow = 1;  // the one row a 300 x 180 window shows is Bo's
+    // Panel 280 x 140 at (10, 20): Bo's "Add friend" (150, 86, 112, 28)
+    // overlaps "Leave game" (156, 108, 118, 34).
+    EXPECT_TRUE(hud.click(200, 110, 300, 180, "Me"));
+    EXPECT_EQ(sent, (std::vector<std::string>{R"({"t":"friend","to":2})"}));
+    EXPECT_EQ(leaves, 0);
+    EXPECT_TRUE(hud.click(200, 120, 300, 180, "Me"));  // below "Add friend"
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_EQ(leaves, 1);
+}
+
 TEST_F(HudClick, SettingsSwitchesOnlyWhenTheGameOffersThem) {
     hud.menuOpen = true;
     hud.menuTab = 1;

@@ -132,6 +132,25 @@ TEST(HudMessages, ToastsAreUniquePerSenderAtMostFourAndBadgesCountDown) {
     EXPECT_EQ(hud.toasts.front().id, -1);
 }
 
+TEST(HudMessages, HealthFractionStaysWithinTheBar) {
+    struct Case {
+        const char* message;
+        double fraction;
+    };
+    for (const Case& c : std::vector<Case>{{R"({"t":"hp","v":25})", 0.25},
+                                           {R"({"t":"hp","v":250})", 1},
+                                           {R"({"t":"hp","v":-5})", 0},
+                                           {R"({"t":"hp","v":nan,"m":10})", 0},
+                                           {R"({"t":"hp","v":1e999,"m":1e999})", 0},
+                                           {R"({"t":"hp","v":1e999,"m":10})", 1},
+                                           {R"({"t":"hp","v":5,"m":1e999})", 0}}) {
+        SCOPED_TRACE(c.message);
+        Hud hud;
+        hud.onMessage(parse(c.message), 0);
+        EXPECT_EQ(hud.healthFraction(), c.fraction);
+    }
+}
+
 TEST(HudMessages, HealthNoticeAndUnknownTypes) {
     struct Case {
         const char* message;
@@ -141,6 +160,9 @@ TEST(HudMessages, HealthNoticeAndUnknownTypes) {
                                            {R"({"t":"hp","v":40,"m":0})", 40, 1},
                                            {R"({"t":"hp","v":40,"m":-5})", 40, 1},
                                            {R"({"t":"hp","v":"x","m":250})", 100, 250},
+                                           {R"({"t":"hp","v":40,"m":nan})", 40, 1},
+                                           {R"({"t":"hp","v":1e999,"m":-inf})", HUGE_VAL, 1},
+                                           {R"({"t":"hp","v":40,"m":1e999})", 40, HUGE_VAL},
                                            {R"({"t":"hpx","v":3})", 100, 100},
                                            {R"({"v":3})", 100, 100}}) {
         SCOPED_TRACE(c.message);
