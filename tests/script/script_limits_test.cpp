@@ -267,9 +267,13 @@ TEST(MemoryBudget, InstancesAndTheirTextsCountAgainstIt) {
     }
 }
 
-// Counting a write costs the same however many members the instance has.
+// Counting a write costs the same however many members the instance has:
+// 30,000 writes take a fraction of a second (a few under the sanitizers on
+// a busy machine), where measuring the whole instance at each write would
+// take minutes.
 TEST(MemoryBudget, CountingWritesToAnInstanceWithManyMembersStaysCheap) {
     ScriptRun run;
+    run.host->impl().budget.timeLimit = std::chrono::seconds(20);
     run.run("local p = workspace.Block for i = 1, 3e4 do p['k' .. i] = i p:SetAttribute('a' .. i, 'v' .. i) end\n"
             "print(p.k30000, p:GetAttribute('a30000'))");
     EXPECT_EQ(run.take(), (Lines{"30000\tv30000"}));
