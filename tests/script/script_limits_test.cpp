@@ -269,8 +269,8 @@ TEST(MemoryBudget, InstancesAndTheirTextsCountAgainstIt) {
 
 // Counting a write costs the same however many members the instance has:
 // 30,000 writes take a fraction of a second (a few under the sanitizers on
-// a busy machine), where measuring the whole instance at each write would
-// take minutes.
+// a busy machine), where measuring the whole instance at each write grows
+// with the square of their number.
 TEST(MemoryBudget, CountingWritesToAnInstanceWithManyMembersStaysCheap) {
     ScriptRun run;
     run.host->impl().budget.timeLimit = std::chrono::seconds(20);
