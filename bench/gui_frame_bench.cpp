@@ -144,7 +144,8 @@ void BM_TextScaled100000CharacterWord(benchmark::State& state) {
     item.h = 200;
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT);
-        gui.drawText(item);
+        gui.drawText(gui.screenBatch, item);
+        gui.screenBatch.draw();
         glFinish();
     }
 }

@@ -76,17 +76,19 @@ void drawScreenGui(guiclient::Gui& gui, const FrameClock& frame) {
             hot = inst;
             break;
         }
+    guiclient::PaintBatch& batch = gui.screenBatch;
     for (const zan::gui::Item& item : gui.items) {
         if (item.clipped) {
             // The clip is held within the layout's lengths, so each side fits an int.
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(static_cast<int>(item.clipX), static_cast<int>(frame.height - item.clipY - item.clipH),
-                      std::max(0, static_cast<int>(item.clipW)), std::max(0, static_cast<int>(item.clipH)));
+            batch.setScissor({true, static_cast<int>(item.clipX),
+                              static_cast<int>(frame.height - item.clipY - item.clipH),
+                              std::max(0, static_cast<int>(item.clipW)), std::max(0, static_cast<int>(item.clipH))});
         } else {
-            glDisable(GL_SCISSOR_TEST);
+            batch.setScissor({});
         }
-        gui.drawItem(item, hot);
+        gui.drawItem(batch, item, hot);
     }
+    batch.draw();
     glDisable(GL_SCISSOR_TEST);
 }
 
