@@ -163,9 +163,10 @@ private:
     // parented, 0 otherwise; it lets a removal stop at the first match.
     int childEntries_ = 0;
     std::uint64_t childrenRevision_ = 0;
-    std::map<std::string, Value> properties_;
+    // Beside the children: the layout reads the four together for every object.
     std::uint64_t propertiesRevision_ = 0;
     mutable std::unique_ptr<PropertyCache> propertyCache_;
+    std::map<std::string, Value> properties_;
     std::map<std::string, Value> attributes_;
     bool destroyed_ = false;
     bool destroying_ = false;  // a destroy of this instance is under way

@@ -24,8 +24,6 @@ const std::string kPaddingLeft = "PaddingLeft";
 const std::string kPaddingRight = "PaddingRight";
 const std::string kPaddingTop = "PaddingTop";
 const std::string kPaddingBottom = "PaddingBottom";
-const std::string kAspectRatio = "AspectRatio";
-const std::string kScale = "Scale";
 
 const UDim kNoUDim{0, 0};
 const UDim2 kNoUDim2{{0, 0}, {0, 0}};
@@ -173,7 +171,7 @@ BoxSize sizeOf(const std::shared_ptr<Instance>& child, Rect content) {
     double h = lengthOf(size.y, content.h);
     const Components components = properties.components;
     if (const Instance* constraint = components.aspectRatio) {
-        const double ratio = readNumber(*constraint, kAspectRatio, 1);
+        const double ratio = objectProperties(*constraint).aspectRatio;
         if (ratio > 0 && w > 0 && h > 0) {
             if (w / h > ratio)
                 w = ratio * h;
@@ -182,7 +180,7 @@ BoxSize sizeOf(const std::shared_ptr<Instance>& child, Rect content) {
         }
     }
     if (const Instance* scale = components.scale) {
-        const double factor = readNumber(*scale, kScale, 1);
+        const double factor = objectProperties(*scale).scale;
         w *= factor;
         h *= factor;
     }

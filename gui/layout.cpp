@@ -16,10 +16,6 @@ const std::string kScreenGui = "ScreenGui";
 const std::string kEnabled = "Enabled";
 const std::string kDisplayOrder = "DisplayOrder";
 const std::string kScaleToScreen = "ScaleToScreen";
-const std::string kCornerRadius = "CornerRadius";
-const std::string kThickness = "Thickness";
-const std::string kTransparency = "Transparency";
-const std::string kColor = "Color";
 const std::string kCanvasSize = "CanvasSize";
 const std::string kCanvasPosition = "CanvasPosition";
 const std::string kAbsolutePosition = "AbsolutePosition";
@@ -78,15 +74,16 @@ void decorate(Item& item) {
     const Components components = objectProperties(*item.inst).components;
     const double shorter = std::min(item.w, item.h);
     if (const Instance* corner = components.corner) {
-        const double r = std::max(0.0, lengthOf(readUDim(*corner, kCornerRadius, UDim{0, 0}), shorter));
+        const double r = std::max(0.0, lengthOf(objectProperties(*corner).cornerRadius, shorter));
         item.cornerRadius = std::min(r, shorter / 2);
     }
     if (const Instance* stroke = components.stroke) {
-        const double thickness = readNumber(*stroke, kThickness, 1);
-        const double transparency = readNumber(*stroke, kTransparency, 0);
+        const ObjectProperties& read = objectProperties(*stroke);
+        const double thickness = read.strokeThickness;
+        const double transparency = read.strokeTransparency;
         item.strokeThickness = thickness > 0 ? thickness : 0;
         item.strokeOpacity = transparency < 0 ? 1 : transparency > 1 ? 0 : 1 - transparency;
-        item.strokeColor = stroke->color(kColor, Color3{0, 0, 0});
+        item.strokeColor = read.strokeColor;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include "gui/gui_numbers.h"
 
@@ -20,6 +21,12 @@ const struct ReadNames {
     std::string layoutOrder = "LayoutOrder";
     std::string absolutePosition = "AbsolutePosition";
     std::string absoluteSize = "AbsoluteSize";
+    std::string cornerRadius = "CornerRadius";
+    std::string thickness = "Thickness";
+    std::string transparency = "Transparency";
+    std::string color = "Color";
+    std::string aspectRatio = "AspectRatio";
+    std::string scale = "Scale";
 } kRead;
 
 // Whether a Vec2 is stored under the key, and which.
@@ -35,6 +42,14 @@ bool storedVec2(const Instance& inst, const std::string& key, Vec2& value) {
 
 void readProperties(const Instance& inst, ObjectProperties& read) {
     read.kinds = classKinds(inst.className());
+    if (read.kinds & kindUICorner) read.cornerRadius = readUDim(inst, kRead.cornerRadius, UDim{0, 0});
+    if (read.kinds & kindUIStroke) {
+        read.strokeThickness = readNumber(inst, kRead.thickness, 1);
+        read.strokeTransparency = readNumber(inst, kRead.transparency, 0);
+        read.strokeColor = inst.color(kRead.color, Color3{0, 0, 0});
+    }
+    if (read.kinds & kindUIAspectRatioConstraint) read.aspectRatio = readNumber(inst, kRead.aspectRatio, 1);
+    if (read.kinds & kindUIScale) read.scale = readNumber(inst, kRead.scale, 1);
     if (!(read.kinds & kindGuiObject)) return;
     read.visible = inst.boolean(kRead.visible, true);
     read.clipsDescendants = inst.boolean(kRead.clipsDescendants, false);
@@ -51,7 +66,9 @@ void readProperties(const Instance& inst, ObjectProperties& read) {
 }  // namespace
 
 const ObjectProperties& objectProperties(const Instance& inst) {
-    auto* cached = dynamic_cast<ObjectProperties*>(inst.propertyCache());
+    // The layout is the slot's only user; the type test guards it all the same.
+    Instance::PropertyCache* slot = inst.propertyCache();
+    auto* cached = slot && typeid(*slot) == typeid(ObjectProperties) ? static_cast<ObjectProperties*>(slot) : nullptr;
     if (!cached) {
         auto made = std::make_unique<ObjectProperties>();
         cached = made.get();

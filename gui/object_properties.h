@@ -27,6 +27,14 @@ struct ObjectProperties final : Instance::PropertyCache {
     bool hasAbsolutePosition = false, hasAbsoluteSize = false;
     Vec2 absolutePosition, absoluteSize;
 
+    // Of the components, as decorate and sizeOf read them (sane numbers):
+    // a UICorner's CornerRadius, a UIStroke's Thickness, Transparency and
+    // Color, a UIAspectRatioConstraint's AspectRatio, a UIScale's Scale.
+    UDim cornerRadius;
+    double strokeThickness = 1, strokeTransparency = 0;
+    Color3 strokeColor{0, 0, 0};
+    double aspectRatio = 1, scale = 1;
+
     std::uint64_t propertiesRevision = 0;
     // The components among the children, found again when the children change.
     Components components;
