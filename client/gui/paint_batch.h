@@ -60,7 +60,7 @@ public:
     void draw();
 
     bool empty() const { return vertices_.empty(); }
-    // Draws the last draw issued (for the benchmarks).
+    // How many draws the last call of draw issued.
     std::size_t lastDraws() const { return lastDraws_; }
 
 private:
