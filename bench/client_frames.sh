@@ -10,7 +10,8 @@
 #
 # BUILD_DIR is a normal build folder (build/normal); SCENE is the server's
 # scenario, by default the demo scene (an idle client), bench/busy_scene.json
-# for 2,000 parts and 20 characters; PLAYER replaces the build's zanplayer,
+# for 2,000 parts and 20 characters, bench/gui_cells_scene.json for the demo
+# world under a screen GUI of 2,000 labelled cells; PLAYER replaces the build's zanplayer,
 # to compare another build of the client against the same server.
 set -euo pipefail
 

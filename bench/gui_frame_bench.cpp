@@ -1,7 +1,8 @@
 // The player's GUI for one frame as the session runs it, in a hidden
 // 1280 x 720 window under whatever OpenGL the display offers: the screen
-// layout with write-back, then every item drawn in paint order with its
-// scissor (the atlases warm from earlier iterations), up to glFinish. And
+// layout with write-back, then every item gathered in paint order with its
+// scissor box into the paint batch and drawn (the atlases warm from earlier
+// iterations), up to glFinish; "draws" counts the batch's draws. And
 // the text work that can grow with what a server sends: line breaking of a
 // long text into a narrow box and of many words into a wide one, and a
 // narrow TextScaled label holding a 100,000-character word.
@@ -90,6 +91,7 @@ void BM_GuiFrame2000Items(benchmark::State& state) {
         glFinish();
     }
     state.counters["items"] = static_cast<double>(gui.items.size());
+    state.counters["draws"] = static_cast<double>(gui.screenBatch.lastDraws());
 }
 BENCHMARK(BM_GuiFrame2000Items)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -144,7 +146,8 @@ void BM_TextScaled100000CharacterWord(benchmark::State& state) {
     item.h = 200;
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT);
-        gui.drawText(item);
+        gui.drawText(gui.screenBatch, item);
+        gui.screenBatch.draw();
         glFinish();
     }
 }

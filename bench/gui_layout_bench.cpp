@@ -5,8 +5,9 @@
 // A mixed screen of 2,000 items: a top bar, a board of panels (each with a
 // title, a row of buttons, a scrolling list, a grid and a chain of nested
 // frames, clipped and decorated) and a right-hand side bar. For the cost per
-// item, the same screen at 2,000 and 4,000 items with a tenth in panels and
-// the rest in one inventory grid (the walk stops at 4,001 items). And one
+// item, the same screen at 200, 2,000 and 4,000 items with a tenth in panels
+// and the rest in one inventory grid (the walk stops at 4,001 items, so no
+// larger screen can be measured); the time per item should stay flat. And one
 // container of 4,000 or of 200,000 plain frames: past the limit the children
 // cost nothing, so both take about as long.
 #include <benchmark/benchmark.h>
@@ -120,6 +121,8 @@ void runLayout(benchmark::State& state, const std::shared_ptr<Instance>& root) {
         benchmark::DoNotOptimize(items.data());
     }
     state.counters["items"] = static_cast<double>(count);
+    state.counters["per_item"] = benchmark::Counter(static_cast<double>(count) * static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetComplexityN(static_cast<std::int64_t>(count));
 }
 
@@ -127,7 +130,7 @@ void BM_LayoutMixedScreen(benchmark::State& state) { runLayout(state, mixedScree
 BENCHMARK(BM_LayoutMixedScreen)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 void BM_LayoutPerItem(benchmark::State& state) { runLayout(state, inventoryScreen(state.range(0))); }
-BENCHMARK(BM_LayoutPerItem)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_LayoutPerItem)->Arg(200)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 
 std::shared_ptr<Instance> siblingsScreen(std::int64_t frames) {
     auto root = Instance::create("PlayerGui", "PlayerGui");

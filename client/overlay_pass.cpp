@@ -99,17 +99,18 @@ void drawScreenGui(guiclient::Gui& gui, const FrameClock& frame) {
             hot = inst;
             break;
         }
+    guiclient::PaintBatch& batch = gui.screenBatch;
     for (const zan::gui::Item& item : gui.items) {
         if (item.clipped) {
             const ScissorSpan x = scissorSpan(item.clipX, item.clipW);
             const ScissorSpan y = scissorSpan(frame.height - item.clipY - item.clipH, item.clipH);
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(x.start, y.start, x.length, y.length);
+            batch.setScissor({true, x.start, y.start, x.length, y.length});
         } else {
-            glDisable(GL_SCISSOR_TEST);
+            batch.setScissor({});
         }
-        gui.drawItem(item, hot);
+        gui.drawItem(batch, item, hot);
     }
+    batch.draw();
     glDisable(GL_SCISSOR_TEST);
 }
 

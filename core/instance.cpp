@@ -225,6 +225,7 @@ void Instance::set(const std::string& key, Value value) {
     properties_.insert_or_assign(key, std::move(value));
     if (health && key == "MaxHealth" && number("Health", 100) > number("MaxHealth", 100))
         properties_.insert_or_assign("Health", Value(number("MaxHealth", 100)));
+    ++propertiesRevision_;
 
     const std::shared_ptr<Instance> self = shared_from_this();  // alive through the events below
     Changed.fire(textArgs(key));

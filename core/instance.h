@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/signal.h"
@@ -75,6 +76,9 @@ public:
     // that a caller who indexed the children can tell whether the index holds.
     std::uint64_t childrenRevision() const { return childrenRevision_; }
     const std::map<std::string, Value>& properties() const { return properties_; }
+    // Grows with every store of a property, so that a reader that keeps what
+    // it read (see PropertyCache) can tell when to read again.
+    std::uint64_t propertiesRevision() const { return propertiesRevision_; }
     const std::map<std::string, Value>& attributes() const { return attributes_; }
     bool destroyed() const { return destroyed_; }
 
@@ -125,6 +129,17 @@ public:
     // All descendants, depth-first pre-order, without this instance.
     std::vector<std::shared_ptr<Instance>> descendants() const;
 
+    // What one reader that reads many properties of many instances every
+    // frame (the GUI layout) took from this instance's properties, kept with
+    // the instance so that finding it again costs no look-up; the reader
+    // tags it with the propertiesRevision it read. Owned by the instance and
+    // freed with it; clone copies none.
+    struct PropertyCache {
+        virtual ~PropertyCache() = default;
+    };
+    PropertyCache* propertyCache() const { return propertyCache_.get(); }
+    void setPropertyCache(std::unique_ptr<PropertyCache> cache) const { propertyCache_ = std::move(cache); }
+
 private:
     // A new instance without its class defaults; an empty name becomes the class name.
     static std::shared_ptr<Instance> makeBare(const std::string& className, const std::string& name);
@@ -148,6 +163,9 @@ private:
     // parented, 0 otherwise; it lets a removal stop at the first match.
     int childEntries_ = 0;
     std::uint64_t childrenRevision_ = 0;
+    // Beside the children: the layout reads the four together for every object.
+    std::uint64_t propertiesRevision_ = 0;
+    mutable std::unique_ptr<PropertyCache> propertyCache_;
     std::map<std::string, Value> properties_;
     std::map<std::string, Value> attributes_;
     bool destroyed_ = false;

@@ -6,17 +6,13 @@
 
 #include "gui/class_kinds.h"
 #include "gui/gui_numbers.h"
+#include "gui/object_properties.h"
 
 namespace zan::gui {
 namespace {
 
-// Property names, built once: the layout reads them for every object of
-// every frame.
-const std::string kVisible = "Visible";
-const std::string kSize = "Size";
-const std::string kPosition = "Position";
-const std::string kAnchorPoint = "AnchorPoint";
-const std::string kLayoutOrder = "LayoutOrder";
+// Property names of the containers and components, built once; the GUI
+// objects' own come from objectProperties.
 const std::string kSortOrder = "SortOrder";
 const std::string kFillDirection = "FillDirection";
 const std::string kPadding = "Padding";
@@ -28,8 +24,6 @@ const std::string kPaddingLeft = "PaddingLeft";
 const std::string kPaddingRight = "PaddingRight";
 const std::string kPaddingTop = "PaddingTop";
 const std::string kPaddingBottom = "PaddingBottom";
-const std::string kAspectRatio = "AspectRatio";
-const std::string kScale = "Scale";
 
 const UDim kNoUDim{0, 0};
 const UDim2 kNoUDim2{{0, 0}, {0, 0}};
@@ -47,7 +41,7 @@ Rect paddedContent(const Instance* padding, Rect rect) {
 std::vector<std::size_t> layoutOrder(const Instance& layout, const std::vector<Placed>& placed) {
     std::vector<double> keys(placed.size(), 0.0);
     if (layout.string(kSortOrder, "LayoutOrder") == "LayoutOrder")
-        for (std::size_t i = 0; i < placed.size(); ++i) keys[i] = readSortKey(*placed[i].inst, kLayoutOrder, 0);
+        for (std::size_t i = 0; i < placed.size(); ++i) keys[i] = objectProperties(*placed[i].inst).layoutOrder;
     return ascendingOrder(keys);
 }
 
@@ -135,8 +129,9 @@ void placeGrid(const Instance& grid, Rect content, std::vector<Placed>& placed) 
 void placeFree(Rect content, std::vector<Placed>& placed) {
     for (Placed& p : placed) {
         const BoxSize size = sizeOf(p.inst, content);
-        const UDim2 position = readUDim2(*p.inst, kPosition, kNoUDim2);
-        const Vec2 anchor = readVec2(*p.inst, kAnchorPoint, Vec2{0, 0});
+        const ObjectProperties& properties = objectProperties(*p.inst);
+        const UDim2 position = properties.position;
+        const Vec2 anchor = properties.anchorPoint;
         p.w = size.w;
         p.h = size.h;
         p.x = content.x + lengthOf(position.x, content.w) - anchor.x * size.w;
@@ -147,12 +142,13 @@ void placeFree(Rect content, std::vector<Placed>& placed) {
 }  // namespace
 
 Arranged arrange(const std::shared_ptr<Instance>& container, Rect rect, double scrollX, double scrollY) {
-    const Components components = componentsOf(*container);
+    const Components components = objectProperties(*container).components;
     Arranged result;
     result.content = paddedContent(components.padding, rect);
-    for (const auto& child : childrenRead(*container))
-        if ((classKinds(child->className()) & kindGuiObject) && child->boolean(kVisible, true))
-            result.placed.push_back(Placed{child});
+    for (const auto& child : childrenRead(*container)) {
+        const ObjectProperties& properties = objectProperties(*child);
+        if ((properties.kinds & kindGuiObject) && properties.visible) result.placed.push_back(Placed{child});
+    }
 
     if (components.listLayout)
         placeList(*components.listLayout, result.content, result.placed);
@@ -169,12 +165,13 @@ Arranged arrange(const std::shared_ptr<Instance>& container, Rect rect, double s
 }
 
 BoxSize sizeOf(const std::shared_ptr<Instance>& child, Rect content) {
-    const UDim2 size = readUDim2(*child, kSize, kNoUDim2);
+    const ObjectProperties& properties = objectProperties(*child);
+    const UDim2 size = properties.size;
     double w = lengthOf(size.x, content.w);
     double h = lengthOf(size.y, content.h);
-    const Components components = componentsOf(*child);
+    const Components components = properties.components;
     if (const Instance* constraint = components.aspectRatio) {
-        const double ratio = readNumber(*constraint, kAspectRatio, 1);
+        const double ratio = objectProperties(*constraint).aspectRatio;
         if (ratio > 0 && w > 0 && h > 0) {
             if (w / h > ratio)
                 w = ratio * h;
@@ -183,7 +180,7 @@ BoxSize sizeOf(const std::shared_ptr<Instance>& child, Rect content) {
         }
     }
     if (const Instance* scale = components.scale) {
-        const double factor = readNumber(*scale, kScale, 1);
+        const double factor = objectProperties(*scale).scale;
         w *= factor;
         h *= factor;
     }

@@ -7,25 +7,25 @@
 
 #include "gui/class_kinds.h"
 #include "gui/gui_numbers.h"
+#include "gui/object_properties.h"
 
 namespace zan::gui {
 namespace {
 
 const std::string kScreenGui = "ScreenGui";
-const std::string kScrollingFrame = "ScrollingFrame";
 const std::string kEnabled = "Enabled";
 const std::string kDisplayOrder = "DisplayOrder";
 const std::string kScaleToScreen = "ScaleToScreen";
-const std::string kZIndex = "ZIndex";
-const std::string kClipsDescendants = "ClipsDescendants";
-const std::string kCornerRadius = "CornerRadius";
-const std::string kThickness = "Thickness";
-const std::string kTransparency = "Transparency";
-const std::string kColor = "Color";
 const std::string kCanvasSize = "CanvasSize";
 const std::string kCanvasPosition = "CanvasPosition";
 const std::string kAbsolutePosition = "AbsolutePosition";
 const std::string kAbsoluteSize = "AbsoluteSize";
+
+// What a write-back compares with: the Vec2 stored under the key, if any.
+struct Stored {
+    bool present;
+    Vec2 value;
+};
 
 // A top-level object whose reference centre lies below 45 % of the reference
 // canvas keeps its reference edge, above 55 % its reference far margin, and
@@ -47,36 +47,43 @@ Rect intersection(Rect a, Rect b) {
 
 // Stores the value unless the stored one already equals it, by the rule
 // Instance::set applies itself; the check costs less than the store, and
-// tells whether Changed was fired.
-void writeValue(Ctx& ctx, Instance& inst, const std::string& key, Vec2 value) {
-    const auto& properties = inst.properties();
-    const auto stored = properties.find(key);
-    if (stored != properties.end() && valuesEqual(stored->second, Value(value))) return;
+// tells whether Changed was fired. True when it stored the value.
+bool writeValue(Ctx& ctx, Instance& inst, const std::string& key, Stored stored, Vec2 value) {
+    if (stored.present && valuesEqual(Value(stored.value), Value(value))) return false;
     ctx.changedValues = true;
     inst.set(key, value);
+    return true;
+}
+
+Stored storedValue(const Instance& inst, const std::string& key) {
+    const auto& properties = inst.properties();
+    const auto found = properties.find(key);
+    const Vec2* value = found == properties.end() ? nullptr : std::get_if<Vec2>(&found->second);
+    return value ? Stored{true, *value} : Stored{false, {}};
 }
 
 // Indexes into placed, siblings ordered by ZIndex.
 std::vector<std::size_t> paintOrder(const std::vector<Placed>& placed) {
     std::vector<double> keys;
     keys.reserve(placed.size());
-    for (const Placed& p : placed) keys.push_back(readSortKey(*p.inst, kZIndex, 1));
+    for (const Placed& p : placed) keys.push_back(objectProperties(*p.inst).zIndex);
     return ascendingOrder(keys);
 }
 
 void decorate(Item& item) {
-    const Components components = componentsOf(*item.inst);
+    const Components components = objectProperties(*item.inst).components;
     const double shorter = std::min(item.w, item.h);
     if (const Instance* corner = components.corner) {
-        const double r = std::max(0.0, lengthOf(readUDim(*corner, kCornerRadius, UDim{0, 0}), shorter));
+        const double r = std::max(0.0, lengthOf(objectProperties(*corner).cornerRadius, shorter));
         item.cornerRadius = std::min(r, shorter / 2);
     }
     if (const Instance* stroke = components.stroke) {
-        const double thickness = readNumber(*stroke, kThickness, 1);
-        const double transparency = readNumber(*stroke, kTransparency, 0);
+        const ObjectProperties& read = objectProperties(*stroke);
+        const double thickness = read.strokeThickness;
+        const double transparency = read.strokeTransparency;
         item.strokeThickness = thickness > 0 ? thickness : 0;
         item.strokeOpacity = transparency < 0 ? 1 : transparency > 1 ? 0 : 1 - transparency;
-        item.strokeColor = stroke->color(kColor, Color3{0, 0, 0});
+        item.strokeColor = read.strokeColor;
     }
 }
 
@@ -101,7 +108,9 @@ void setCanvas(Ctx& ctx, Item& item) {
     item.canvasH = std::max(item.h, canvasH);
     item.canvasX = std::min(item.canvasW - item.w, std::max(0.0, canvasPosition.x));
     item.canvasY = std::min(item.canvasH - item.h, std::max(0.0, canvasPosition.y));
-    if (ctx.writeBack) writeValue(ctx, *item.inst, kCanvasPosition, Vec2{item.canvasX, item.canvasY});
+    if (ctx.writeBack)
+        writeValue(ctx, *item.inst, kCanvasPosition, storedValue(*item.inst, kCanvasPosition),
+                   Vec2{item.canvasX, item.canvasY});
 }
 
 // The new near edge of a top-level object along one axis, from its
@@ -263,16 +272,24 @@ void emit(Ctx& ctx, const std::shared_ptr<Instance>& container, Rect rect, Rect 
         item.depth = depth;
         decorate(item);
         if (ctx.writeBack) {
-            writeValue(ctx, *item.inst, kAbsolutePosition, Vec2{item.x, item.y});
-            writeValue(ctx, *item.inst, kAbsoluteSize, Vec2{item.w, item.h});
+            // Copied: the listeners the first write may run can change the properties.
+            const ObjectProperties& properties = objectProperties(*item.inst);
+            const Stored absoluteSize{properties.hasAbsoluteSize, properties.absoluteSize};
+            const bool wrote = writeValue(ctx, *item.inst, kAbsolutePosition,
+                                          {properties.hasAbsolutePosition, properties.absolutePosition},
+                                          Vec2{item.x, item.y});
+            writeValue(ctx, *item.inst, kAbsoluteSize, wrote ? storedValue(*item.inst, kAbsoluteSize) : absoluteSize,
+                       Vec2{item.w, item.h});
         }
+        const ObjectProperties& properties = objectProperties(*item.inst);
+        const bool scrolling = properties.scrolling;
+        const bool clipsDescendants = properties.clipsDescendants;
 
         // A ScrollingFrame always clips its children; other objects when
         // ClipsDescendants says so.
-        const bool scrolling = item.inst->className() == kScrollingFrame;
         Rect childClip = clip;
         bool childClipped = clipped;
-        if (scrolling || item.inst->boolean(kClipsDescendants, false)) {
+        if (scrolling || clipsDescendants) {
             childClip = clipped ? intersection(rectOf(item), clip) : rectOf(item);
             childClipped = true;
         }

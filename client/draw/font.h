@@ -14,9 +14,15 @@ namespace mazeHud::font {
 constexpr int kFirstCodePoint = 32;
 constexpr int kGlyphCount = 224;
 constexpr int kAtlasSide = 512;
+// Texel (kOpaqueTexel, kOpaqueTexel) of every atlas is fully opaque, so that
+// untextured shapes can be drawn in the same draw as text, sampling it. No
+// glyph reaches it, nor filters it in: baking starts at texel (1, 1) with
+// the space, which has no pixels, and ends a row before the last column.
+constexpr int kOpaqueTexel = 0;
 
-// One baked face at one pixel size: a 512 x 512 one-channel alpha texture and
-// the glyph records of code points 32 to 255 in order.
+// One baked face at one pixel size: a 512 x 512 one-channel alpha texture,
+// holding the glyphs and the opaque texel, and the glyph records of code
+// points 32 to 255 in order.
 struct Atlas {
     std::uint32_t texture = 0;
     float pixelSize = 0;

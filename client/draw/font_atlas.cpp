@@ -24,6 +24,7 @@ Atlas bake(bool bold, int pixelSize) {
     // A size too large for the bitmap leaves the glyphs that did not fit empty.
     stbtt_BakeFontBitmap(bold ? fontData::sourceSansSemibold : fontData::sourceSansRegular, 0, baked.pixelSize,
                          bitmap.data(), kAtlasSide, kAtlasSide, kFirstCodePoint, kGlyphCount, baked.glyphs.data());
+    bitmap[kOpaqueTexel * kAtlasSide + kOpaqueTexel] = 255;
 
     GLuint texture = 0;
     glGenTextures(1, &texture);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "client/gui/paint_batch.h"
 #include "core/data_model.h"
 #include "core/instance.h"
 #include "core/json.h"
@@ -84,6 +85,7 @@ struct Gui {
     zan::Json lastTree;                         // the "tree" last applied to playerGui
     zan::Json lastSurfaces;                     // the "surfaces" last applied to surfaceRoot
     double clock = 0;                           // session clock of the last drawn frame, seconds
+    PaintBatch screenBatch;                     // the screen items of a frame, gathered for drawing
     // The canvases of the last drawn frame and the camera they were seen with,
     // for the pointer between frames.
     std::vector<SurfaceView> surfaceViews;
@@ -136,11 +138,14 @@ struct Gui {
     // Drawing, in the current 2D projection (output pixels, y downwards):
     // one laid-out item (background with button shading, stroke ring, image
     // placeholder, text, scroll-bar thumb), hovered being the instance under
-    // the pointer (or empty) ...
+    // the pointer (or empty), added to the batch ...
+    void drawItem(PaintBatch& batch, const zan::gui::Item& item,
+                  const std::shared_ptr<zan::Instance>& hovered) const;
+    // ... or drawn at once ...
     void drawItem(const zan::gui::Item& item, const std::shared_ptr<zan::Instance>& hovered) const;
     // ... and the text of a TextLabel, TextButton or TextBox item, with the
-    // caret of the focused TextBox.
-    void drawText(const zan::gui::Item& item) const;
+    // caret of the focused TextBox, added to the batch.
+    void drawText(PaintBatch& batch, const zan::gui::Item& item) const;
 
     // Input, in drawable pixels (y downwards); listeners run inside each call.
     // Scrolls the topmost enabled ScrollingFrame of items under (x, y) by

@@ -2,9 +2,6 @@
 // ring, image placeholder, text and scroll-bar thumb, in that order.
 #include <algorithm>
 
-#include <SDL_opengl.h>
-
-#include "client/draw/primitives.h"
 #include "client/gui/gui.h"
 #include "client/gui/outline.h"
 #include "gui/gui_numbers.h"
@@ -25,7 +22,8 @@ double opacity(double transparency) {
     return 1 - transparency;
 }
 
-void drawBackground(const zan::gui::Item& item, const zan::Instance& inst, bool shaded, bool pressed) {
+void drawBackground(PaintBatch& batch, const zan::gui::Item& item, const zan::Instance& inst, bool shaded,
+                    bool pressed) {
     zan::Color3 colour = inst.color("BackgroundColor3", {0.64, 0.64, 0.64});
     if (shaded) {
         const double factor = pressed ? kPressShade : kHoverShade;
@@ -33,44 +31,35 @@ void drawBackground(const zan::gui::Item& item, const zan::Instance& inst, bool 
     }
     const double alpha = opacity(zan::gui::readNumber(inst, "BackgroundTransparency", 0));
     if (alpha <= 0.001 || item.w <= 0 || item.h <= 0) return;
-    fillPath(roundedPath(item.x, item.y, item.w, item.h, item.cornerRadius), item.x + item.w / 2,
-             item.y + item.h / 2, colour.r, colour.g, colour.b, alpha);
+    batch.fill(roundedPath(item.x, item.y, item.w, item.h, item.cornerRadius), item.x + item.w / 2,
+               item.y + item.h / 2, {colour.r, colour.g, colour.b, alpha});
 }
 
-// A ring inside the rectangle, as one strip between the outline and the
-// outline inset by the thickness.
-void drawStroke(const zan::gui::Item& item) {
+// A ring inside the rectangle, between the outline and the outline inset by
+// the thickness.
+void drawStroke(PaintBatch& batch, const zan::gui::Item& item) {
     if (item.strokeThickness <= 0 || item.strokeOpacity <= 0.001) return;
-    mazeHud::flushText();  // text queued earlier lies beneath
     const double t = std::min(std::min(item.w, item.h) / 2, item.strokeThickness);
     const Outline outer = roundedPath(item.x, item.y, item.w, item.h, item.cornerRadius);
     const Outline inner =
         roundedPath(item.x + t, item.y + t, item.w - 2 * t, item.h - 2 * t, std::max(0.0, item.cornerRadius - t));
     const zan::Color3& c = item.strokeColor;
-    glColor4d(c.r, c.g, c.b, item.strokeOpacity * mazeHud::alphaScale);
-    glBegin(GL_TRIANGLE_STRIP);
-    for (std::size_t i = 0; i <= outer.size(); ++i) {
-        const auto& o = outer[i % outer.size()];
-        const auto& n = inner[i % inner.size()];
-        glVertex2d(o.first, o.second);
-        glVertex2d(n.first, n.second);
-    }
-    glEnd();
+    batch.ring(outer, inner, {c.r, c.g, c.b, item.strokeOpacity});
 }
 
 // Images are never loaded: a set image shows as a dimmed inset box.
-void drawImagePlaceholder(const zan::gui::Item& item, const zan::Instance& inst) {
+void drawImagePlaceholder(PaintBatch& batch, const zan::gui::Item& item, const zan::Instance& inst) {
     if (inst.string("Image", "").empty()) return;
     const double transparency = zan::gui::readNumber(inst, "ImageTransparency", 0);
     if (!(transparency < 1)) return;
     const zan::Color3 colour = inst.color("ImageColor3", {1, 1, 1});
     const double m = 0.2 * std::min(item.w, item.h);
-    mazeHud::rectangle(item.x + m, item.y + m, item.w - 2 * m, item.h - 2 * m, 0.6 * colour.r, 0.6 * colour.g,
-                       0.6 * colour.b, (1 - transparency) * 0.5);
+    batch.rectangle(item.x + m, item.y + m, item.w - 2 * m, item.h - 2 * m,
+                    {0.6 * colour.r, 0.6 * colour.g, 0.6 * colour.b, (1 - transparency) * 0.5});
 }
 
 // Only a vertical thumb, and only for a canvas taller than its frame.
-void drawScrollThumb(const zan::gui::Item& item, const zan::Instance& inst) {
+void drawScrollThumb(PaintBatch& batch, const zan::gui::Item& item, const zan::Instance& inst) {
     if (!item.isScroll || !(item.canvasH > item.h + 0.5)) return;
     double thickness = zan::gui::readNumber(inst, "ScrollBarThickness", 8);
     if (!(thickness > 0)) return;
@@ -78,7 +67,7 @@ void drawScrollThumb(const zan::gui::Item& item, const zan::Instance& inst) {
     const double length = std::max(kShortestThumb, item.h * item.h / item.canvasH);
     const double top = item.y + (item.h - length) * item.canvasY / (item.canvasH - item.h);
     const zan::Color3 colour = inst.color("ScrollBarImageColor3", {0.3, 0.3, 0.3});
-    mazeHud::rectangle(item.x + item.w - thickness, top, thickness, length, colour.r, colour.g, colour.b, 0.8);
+    batch.rectangle(item.x + item.w - thickness, top, thickness, length, {colour.r, colour.g, colour.b, 0.8});
 }
 
 bool isTextClass(const std::string& className) {
@@ -87,17 +76,24 @@ bool isTextClass(const std::string& className) {
 
 }  // namespace
 
-void Gui::drawItem(const zan::gui::Item& item, const std::shared_ptr<zan::Instance>& hovered) const {
+void Gui::drawItem(PaintBatch& batch, const zan::gui::Item& item,
+                   const std::shared_ptr<zan::Instance>& hovered) const {
     const zan::Instance& inst = *item.inst;
     const std::string& className = inst.className();
     const bool shaded = inst.boolean("AutoButtonColor", true) && item.inst == hovered &&
                         zan::Instance::classIsA(className, "GuiButton");
-    drawBackground(item, inst, shaded, item.inst == pressed);
-    drawStroke(item);
+    drawBackground(batch, item, inst, shaded, item.inst == pressed);
+    drawStroke(batch, item);
     if (zan::Instance::classIsA(className, "ImageLabel") || zan::Instance::classIsA(className, "ImageButton"))
-        drawImagePlaceholder(item, inst);
-    if (isTextClass(className)) drawText(item);
-    drawScrollThumb(item, inst);
+        drawImagePlaceholder(batch, item, inst);
+    if (isTextClass(className)) drawText(batch, item);
+    drawScrollThumb(batch, item, inst);
+}
+
+void Gui::drawItem(const zan::gui::Item& item, const std::shared_ptr<zan::Instance>& hovered) const {
+    PaintBatch batch;
+    drawItem(batch, item, hovered);
+    batch.draw();
 }
 
 }  // namespace guiclient

@@ -122,6 +122,7 @@ void Gui::drawSurfaces(const std::vector<WorldPart>& parts, Vec3 position, Vec3 
             break;
         }
     glMatrixMode(GL_MODELVIEW);
+    PaintBatch batch;
     for (const SurfaceView& view : surfaceViews) {
         if (view.alwaysOnTop) glDisable(GL_DEPTH_TEST);
         else glEnable(GL_DEPTH_TEST);
@@ -145,7 +146,8 @@ void Gui::drawSurfaces(const std::vector<WorldPart>& parts, Vec3 position, Vec3 
             } else {
                 for (int i = 0; i < 4; ++i) glDisable(GL_CLIP_PLANE0 + i);
             }
-            drawItem(item, hoveredObject);
+            drawItem(batch, item, hoveredObject);
+            batch.draw();  // in this item's clip planes
         }
         glPopMatrix();
     }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "client/draw/primitives.h"
 #include "client/gui/gui.h"
 #include "client/gui/pen.h"
 #include "client/gui/scaled_text.h"
@@ -28,7 +27,7 @@ bool isSemibold(const zan::Instance& inst) {
 
 }  // namespace
 
-void Gui::drawText(const zan::gui::Item& item) const {
+void Gui::drawText(PaintBatch& batch, const zan::gui::Item& item) const {
     const zan::Instance& inst = *item.inst;
     std::string text = inst.string("Text", "");
     zan::Color3 colour = inst.color("TextColor3", {0.1, 0.1, 0.1});
@@ -63,23 +62,20 @@ void Gui::drawText(const zan::gui::Item& item) const {
     const std::string xAlignment = inst.string("TextXAlignment", "Center");
     const double padX = isTextBox ? pad : 0;
     double left = 0, lineWidth = 0, lineTop = top;
-    std::vector<TextRun> runs;
-    runs.reserve(block.lines.size());
+    const PaintColour textColour{colour.r, colour.g, colour.b, alpha};
     for (std::size_t i = 0; i < block.lines.size(); ++i) {
         lineWidth = pen.width(block.lines[i]);
         left = xAlignment == "Left"    ? item.x + padX
                : xAlignment == "Right" ? item.x + item.w - lineWidth - padX
                                        : item.x + (item.w - lineWidth) / 2;
         lineTop = top + static_cast<double>(i) * lineHeight;
-        runs.push_back({left, lineTop + kBaseline * block.size, block.lines[i]});
+        batch.text(pen, left, lineTop + kBaseline * block.size, block.lines[i], textColour);
     }
-    drawStrings(pen, runs, colour.r, colour.g, colour.b, alpha);
 
     // The caret marks the end of the text and blinks once a second.
     const bool caretShown = clock - std::floor(clock) < 0.6;
     if (isTextBox && focused == item.inst && caretShown)
-        mazeHud::rectangle(left + lineWidth + 1, lineTop + 0.1 * block.size, 1.5, 0.95 * block.size, colour.r,
-                           colour.g, colour.b, alpha);
+        batch.rectangle(left + lineWidth + 1, lineTop + 0.1 * block.size, 1.5, 0.95 * block.size, textColour);
 }
 
 }  // namespace guiclient

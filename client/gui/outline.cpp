@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <SDL_opengl.h>
-
-#include "client/draw/primitives.h"
+#include "client/gui/paint_batch.h"
 
 namespace guiclient {
 
@@ -47,13 +45,9 @@ Outline roundedPath(double x, double y, double w, double h, double radius) {
 }
 
 void fillPath(const Outline& outline, double cx, double cy, double r, double g, double b, double a) {
-    mazeHud::flushText();  // text queued earlier lies beneath
-    glColor4d(r, g, b, a * mazeHud::alphaScale);
-    glBegin(GL_TRIANGLE_FAN);
-    glVertex2d(cx, cy);
-    for (const auto& [px, py] : outline) glVertex2d(px, py);
-    glVertex2d(outline.front().first, outline.front().second);
-    glEnd();
+    PaintBatch batch;
+    batch.fill(outline, cx, cy, {r, g, b, a});
+    batch.draw();
 }
 
 }  // namespace guiclient

@@ -2,7 +2,6 @@
 // The GUI's text pen: a baked font atlas and the factor from its pixels to
 // output pixels, so that one atlas draws text of any size near its own.
 #include <string_view>
-#include <vector>
 
 #include "client/draw/font.h"
 
@@ -36,18 +35,10 @@ double advance(const Pen& pen, int codePoint);
 
 // Draws the text with the pen, starting at x on the baseline baselineY, in
 // the colour with alpha a times mazeHud::alphaScale: one textured quad per
-// decoded code point. Leaves 2D texturing off and the atlas texture bound.
+// decoded code point, after the text queued by mazeHud::text. The atlas
+// texture stays bound; other state is as before. (The GUI adds its text to
+// a PaintBatch instead, to draw a frame's text together.)
 void drawString(const Pen& pen, double x, double baselineY, std::string_view text, double r, double g, double b,
                 double a);
-
-// A text and where drawString would start it.
-struct TextRun {
-    double x = 0, baselineY = 0;
-    std::string_view text;
-};
-
-// Draws each run as drawString would, in one batch of quads. Like
-// mazeHud::rectangle, these draw the text queued by mazeHud::text first.
-void drawStrings(const Pen& pen, const std::vector<TextRun>& runs, double r, double g, double b, double a);
 
 }  // namespace guiclient

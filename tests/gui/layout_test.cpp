@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -445,6 +446,64 @@ TEST(ScreenLayout, LaterFramesWithoutChangesGiveTheSameItems) {
         const auto first = layout(root, width, height, true, false);
         EXPECT_EQ(fieldsOf(layout(root, width, height, true, false)), fieldsOf(first)) << width;
         EXPECT_EQ(fieldsOf(layout(root, width, height, false, false)), fieldsOf(first)) << width;
+    }
+}
+
+// The layout keeps what it read of each object with the object; whatever
+// changes between two frames is seen by the second.
+TEST(ScreenLayout, ChangesBetweenFramesAreSeenByTheNextLayout) {
+    struct Case {
+        const char* change;
+        std::function<void(const std::shared_ptr<Instance>& a, const std::shared_ptr<Instance>& b)> apply;
+        std::vector<std::string> names;
+        Box a;
+        bool childClipped;
+        double aCorner, bCorner;
+    };
+    using Ptr = const std::shared_ptr<Instance>&;
+    const Case cases[] = {
+        {"nothing", [](Ptr, Ptr) {}, {"a", "child", "b"}, {10, 10, 100, 50}, false, 0, 3},
+        {"Size", [](Ptr a, Ptr) { a->set("Size", px(60, 40)); }, {"a", "child", "b"}, {10, 10, 60, 40}, false, 0, 3},
+        {"Position", [](Ptr a, Ptr) { a->set("Position", px(30, 20)); }, {"a", "child", "b"}, {30, 20, 100, 50}, false,
+         0, 3},
+        {"AnchorPoint", [](Ptr a, Ptr) { a->set("AnchorPoint", Vec2{0.1, 0.2}); }, {"a", "child", "b"},
+         {0, 0, 100, 50}, false, 0, 3},
+        {"Visible", [](Ptr a, Ptr) { a->set("Visible", false); }, {"b"}, {}, false, 0, 3},
+        {"ZIndex", [](Ptr a, Ptr) { a->set("ZIndex", 5.0); }, {"b", "a", "child"}, {10, 10, 100, 50}, false, 0, 3},
+        {"ClipsDescendants", [](Ptr a, Ptr) { a->set("ClipsDescendants", true); }, {"a", "child", "b"},
+         {10, 10, 100, 50}, true, 0, 3},
+        {"a UICorner added", [](Ptr a, Ptr) { node("UICorner", "corner", a, {{"CornerRadius", UDim{0, 4}}}); },
+         {"a", "child", "b"}, {10, 10, 100, 50}, false, 4, 3},
+        {"the UICorner's radius", [](Ptr, Ptr b) { b->findFirstChild("corner", false)->set("CornerRadius", UDim{0, 7}); },
+         {"a", "child", "b"}, {10, 10, 100, 50}, false, 0, 7},
+        {"the UICorner removed", [](Ptr, Ptr b) { b->findFirstChild("corner", false)->destroy(); },
+         {"a", "child", "b"}, {10, 10, 100, 50}, false, 0, 0},
+        {"AbsolutePosition written by a script", [](Ptr a, Ptr) { a->set("AbsolutePosition", std::string("x")); },
+         {"a", "child", "b"}, {10, 10, 100, 50}, false, 0, 3},
+    };
+    for (const Case& c : cases) {
+        Screen s;
+        auto a = node("Frame", "a", s.gui, {{"Size", px(100, 50)}, {"Position", px(10, 10)}});
+        node("Frame", "child", a, {{"Size", px(5, 5)}});
+        auto b = node("Frame", "b", s.gui, {{"ZIndex", 2.0}});
+        node("UICorner", "corner", b, {{"CornerRadius", UDim{0, 3}}});
+        layout(s.root, 1280, 720, true, false);
+        c.apply(a, b);
+        const auto items = layout(s.root, 1280, 720, true, false);
+        ASSERT_EQ(names(items), c.names) << c.change;
+        for (const Item& item : items) {
+            if (item.inst == a) {
+                EXPECT_EQ(boxOf(item), c.a) << c.change;
+                EXPECT_EQ(item.cornerRadius, c.aCorner) << c.change;
+                EXPECT_EQ(std::get<Vec2>(a->get("AbsolutePosition")).x, c.a.x) << c.change;
+            }
+            if (item.inst->name() == "child") {
+                EXPECT_EQ(item.clipped, c.childClipped) << c.change;
+            }
+            if (item.inst == b) {
+                EXPECT_EQ(item.cornerRadius, c.bCorner) << c.change;
+            }
+        }
     }
 }
 

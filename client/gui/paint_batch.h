@@ -1,0 +1,89 @@
+#pragma once
+// The GUI's shapes and text gathered into vertex arrays and drawn in paint
+// order with as few draws as the order allows: one draw per run of one font
+// atlas and one scissor box. Shapes are drawn from the opaque texel every
+// atlas keeps (mazeHud::font::kOpaqueTexel), so a shape joins whatever run
+// is open and only a text of another atlas, or another scissor box, starts
+// a new run. Drawing a screen of labelled cells this way costs a handful of
+// draws instead of several immediate-mode begin/end pairs per cell.
+// The storage is kept from one drawing to the next, so a steady frame
+// allocates nothing here.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "client/gui/outline.h"
+#include "client/gui/pen.h"
+
+namespace guiclient {
+
+// Colours as the immediate-mode calls took them; alpha is multiplied by
+// mazeHud::alphaScale when a shape or text is added.
+struct PaintColour {
+    double r = 0, g = 0, b = 0, a = 1;
+};
+
+// A scissor box in window pixels (origin bottom-left, as glScissor takes it),
+// or none: the scissor test off.
+struct Scissor {
+    bool on = false;
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Scissor&) const = default;
+};
+
+class PaintBatch {
+public:
+    // What is added from now on is drawn with this scissor; without a call
+    // (or after keepScissor) the scissor state current at draw time is kept.
+    void setScissor(const Scissor& scissor);
+    void keepScissor();
+
+    // The outline filled as a fan of triangles around (cx, cy); the outline
+    // must hold a point.
+    void fill(const Outline& outline, double cx, double cy, const PaintColour& colour);
+    // The ring between two outlines of equal point count, point i of one
+    // joined to point i of the other, closed at the end.
+    void ring(const Outline& outer, const Outline& inner, const PaintColour& colour);
+    // The rectangle (x, y)-(x + w, y + h).
+    void rectangle(double x, double y, double w, double h, const PaintColour& colour);
+    // The text with the pen from x on the baseline baselineY: one textured
+    // quad per decoded code point.
+    void text(const Pen& pen, double x, double baselineY, std::string_view text, const PaintColour& colour);
+
+    // Draws everything added, in order, after the text queued by
+    // mazeHud::text (which so lies beneath), in the matrices current now and
+    // with the caller's blending; then empties the batch. Texturing, the
+    // texture mode, the scissor test and box and the current colour are as
+    // before; the last atlas drawn stays bound.
+    void draw();
+
+    bool empty() const { return vertices_.empty(); }
+    // How many draws the last call of draw issued.
+    std::size_t lastDraws() const { return lastDraws_; }
+
+private:
+    struct Vertex {
+        float x, y, s, t;
+        float r, g, b, a;
+    };
+    // Vertices [first, next run's first) share a texture (0 while the run
+    // holds only shapes) and a scissor (none: kept as found).
+    struct Run {
+        std::size_t first = 0;
+        std::uint32_t texture = 0;
+        std::optional<Scissor> scissor;
+    };
+
+    // The run that what comes next goes into, for the texture (0: any).
+    void openRun(std::uint32_t texture);
+    void shapeVertex(double x, double y, const PaintColour& colour);
+
+    std::vector<Vertex> vertices_;
+    std::vector<Run> runs_;
+    std::optional<Scissor> scissor_;
+    std::size_t lastDraws_ = 0;
+};
+
+}  // namespace guiclient
