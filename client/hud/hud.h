@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "client/settings_file.h"
+#include "client/disk/settings_file.h"
 #include "core/json.h"
 
 namespace social {
