@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "client/dispatcher.h"
-#include "client/interpolation.h"
-#include "client/message_reader.h"
-#include "client/snapshot_buffer.h"
+#include "client/world/interpolation.h"
+#include "client/world/message_reader.h"
+#include "client/world/snapshot_buffer.h"
 #include "core/json.h"
 #include "tests/client/message_state.h"
 

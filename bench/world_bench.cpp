@@ -17,10 +17,10 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
-#include "client/catalog_mesh.h"
-#include "client/clothing.h"
-#include "client/part_texture.h"
-#include "client/world_renderer.h"
+#include "client/world/catalog_mesh.h"
+#include "client/world/clothing.h"
+#include "client/world/part_texture.h"
+#include "client/world/world_renderer.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_server.h"
 
@@ -142,7 +142,7 @@ void drawFrames(benchmark::State& state, const std::vector<DrawPart>& parts, con
     SDL_Window* window = benchWindow(extras.multisampled);
     if (!window) return state.SkipWithError("no display");
     WorldState world;
-    Controls controls;
+    double pitch = 0.45;
     WorldInputs inputs;
     inputs.meshes = extras.meshes;
     inputs.clothing = extras.clothing;
@@ -153,9 +153,10 @@ void drawFrames(benchmark::State& state, const std::vector<DrawPart>& parts, con
     inputs.height = kHeight;
     inputs.dt = 1.0 / 60;
     inputs.snapshots = 10;
+    inputs.distance = 20;
     inputs.partTexture = makePartTexture();
     for (auto _ : state) {
-        drawWorld(world, controls, inputs);
+        drawWorld(world, pitch, inputs);
         if (extras.multisampled)
             SDL_GL_SwapWindow(window);
         else

@@ -5,7 +5,7 @@
 
 #include <SDL_opengl.h>
 
-#include "client/download_tasks.h"
+#include "client/disk/download_tasks.h"
 
 namespace {
 

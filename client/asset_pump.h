@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "client/catalog_mesh.h"
-#include "client/clothing.h"
-#include "client/snapshot.h"
+#include "client/world/catalog_mesh.h"
+#include "client/world/clothing.h"
+#include "client/world/snapshot.h"
 
 // One catalog-mesh download in flight.
 struct MeshJob {

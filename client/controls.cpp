@@ -58,6 +58,12 @@ zan::Json inputMessage(const Movement& movement, double yaw, bool lock) {
                              {"yaw", yaw}};
 }
 
+void turnToStart(Controls& controls, const CameraStart& start) {
+    controls.yaw = start.yaw;
+    controls.pitch = start.pitch;
+    controls.targetDistance = start.distance;
+}
+
 bool isFirstPerson(bool welcomed, double targetDistance, const MazeRound& maze) {
     return welcomed && targetDistance < 1 && maze.allowsFirstPerson();
 }

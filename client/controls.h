@@ -6,7 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
-#include "client/maze_round.h"
+#include "client/world/maze_round.h"
 #include "core/json.h"
 
 // Scancodes below this have a place in the key-state table.
@@ -66,6 +66,10 @@ Movement demoMovement(Controls& controls, double now);
 // The "input" message for a movement seen along yaw: with yaw 0 forward is
 // -z and right is +x.
 zan::Json inputMessage(const Movement& movement, double yaw, bool lock);
+
+// Turns the camera to a maze mode's start view: yaw, pitch and the wanted
+// distance.
+void turnToStart(Controls& controls, const CameraStart& start);
 
 // First person: welcomed, zoomed in below 1 and the maze mode allowing it.
 bool isFirstPerson(bool welcomed, double targetDistance, const MazeRound& maze);

@@ -89,6 +89,11 @@ void tools(std::vector<ToolSlot>& slots, const Json& message) {
     }
 }
 
+// A change of maze mode turns the camera to the mode's start view.
+void mazeRound(const MessageTargets& targets, const Json& message) {
+    if (const auto start = applyMazeRound(message, targets.maze)) turnToStart(targets.controls, *start);
+}
+
 void snapshot(const MessageTargets& targets, const Json& message, std::vector<DrawPart> parts) {
     if (!applySnapshot(message, std::move(parts), targets.now, targets.snapshots, targets.lighting)) return;
     ++targets.snapshotCount;
@@ -148,7 +153,7 @@ void dispatchMessage(const Json& message, const MessageTargets& targets) {
     else if (type == "teleport") teleport(targets.status, targets.options, message);
     else if (type == "kick") kick(targets.status, message);
     else if (type == "tools") tools(targets.tools, message);
-    else if (type == "maze_round") applyMazeRound(message, targets.maze, targets.controls);
+    else if (type == "maze_round") mazeRound(targets, message);
     else if (type == "gui") loadGui(targets, message);
     else if (type == "guiupdate") targets.gui.updateTree(message);
     else if (type == "surfaceupdate") targets.gui.updateSurfaces(message);

@@ -6,7 +6,7 @@
 #include "client/crash_log.h"
 #include "client/game_window.h"
 #include "client/options.h"
-#include "client/part_texture.h"
+#include "client/world/part_texture.h"
 #include "client/restart_loop.h"
 #include "client/session.h"
 #include "platform/crash_handler.h"

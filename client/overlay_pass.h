@@ -10,8 +10,8 @@
 #include "client/frame_clock.h"
 #include "client/gui/gui.h"
 #include "client/hud/hud.h"
-#include "client/maze_round.h"
-#include "client/snapshot.h"
+#include "client/world/maze_round.h"
+#include "client/world/snapshot.h"
 #include "client/tool_bar.h"
 
 // Draws the chat bubbles above the heads of the speakers in view, at the

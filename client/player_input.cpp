@@ -200,24 +200,13 @@ void mouseButton(const SDL_MouseButtonEvent& event, Controls& controls, social::
 void wheel(const SDL_MouseWheelEvent& event, Controls& controls, social::Hud& hud, const InputContext& context) {
     const int height = context.frame.height, width = context.frame.width;
     if (hud.menuOpen) {
-        if (hud.menuTab != 0) return;
-        const int rows = height - 40 > 439 ? 6 : height - 40 <= 227 ? 1 : (height - 164) / 52;
-        const long long players = static_cast<long long>(hud.players.size());
-        const long long scrolled = std::min<long long>(static_cast<long long>(hud.menuFirstRow) - event.y,
-                                                       std::max<long long>(0, players - rows));
-        hud.menuFirstRow = static_cast<int>(std::max<long long>(0, scrolled));
+        hud.scrollMenu(event.y, width, height);
         return;
     }
     int x = 0, y = 0;
     SDL_GetMouseState(&x, &y);
     const SDL_Point point = drawablePoint(context.window, x, y, width, height);
-    if (hud.chatOpen && point.x > 9 && point.x < std::min(width - 20, 320) + 10 && point.y > 51 &&
-        point.y < std::min(height - 62, 250) + 52) {
-        const long long lines = static_cast<long long>(hud.chatHistory.size());
-        const long long scroll = static_cast<long long>(hud.chatScroll) + event.y;
-        hud.chatScroll = static_cast<std::uint64_t>(std::clamp<long long>(scroll, 0, std::max<long long>(0, lines - 1)));
-        return;
-    }
+    if (hud.scrollChat(point.x, point.y, event.y, width, height)) return;
     if (!guiWheel(event, context)) zoom(controls, event.preciseY);
 }
 

@@ -13,7 +13,7 @@
 #include "client/hud/hud.h"
 #include "client/hud/loading_screen.h"
 #include "client/hud/pass_dialog.h"
-#include "client/maze_round.h"
+#include "client/world/maze_round.h"
 #include "client/session_status.h"
 #include "client/tool_bar.h"
 #include "core/json.h"

@@ -6,8 +6,8 @@
 
 #include <SDL_opengl.h>
 
-#include "client/health_bars.h"
-#include "client/interpolation.h"
+#include "client/world/health_bars.h"
+#include "client/world/interpolation.h"
 #include "client/loading_state.h"
 #include "client/overlay_pass.h"
 #include "client/screenshot.h"
@@ -24,6 +24,10 @@ void drawWorldPass(Session& session) {
     inputs.lighting = session.lighting;
     inputs.ownName = session.status.playerName;
     inputs.maze = session.maze;
+    inputs.yaw = session.controls.yaw;
+    inputs.distance = session.controls.distance;
+    inputs.firstPerson = session.controls.firstPerson;
+    inputs.mouseLocked = session.controls.mouseLocked;
     inputs.width = session.frame.width;
     inputs.height = session.frame.height;
     inputs.dt = session.frame.dt;
@@ -32,7 +36,7 @@ void drawWorldPass(Session& session) {
     inputs.meshes = &session.meshes.meshes;
     inputs.clothing = &session.clothing;
     inputs.shadows = session.hud.settings.shadows || !session.hud.shadowsSettable;
-    drawWorld(session.world, session.controls, inputs);
+    drawWorld(session.world, session.controls.pitch, inputs);
     glDisable(GL_LIGHTING);
     glDisable(GL_FOG);
 }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "client/catalog_mesh.h"
+#include "client/world/catalog_mesh.h"
 #include "fuzz/check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "client/message_reader.h"
+#include "client/world/message_reader.h"
 #include "fuzz/check.h"
 #include "tests/client/same_message.h"
 

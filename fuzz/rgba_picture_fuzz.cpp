@@ -4,7 +4,7 @@
 // read, and data shorter than a header leaves them alone.
 #include <cstdint>
 
-#include "client/disk_cache.h"
+#include "client/disk/disk_cache.h"
 #include "fuzz/check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

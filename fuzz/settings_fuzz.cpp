@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "client/settings_file.h"
+#include "client/disk/settings_file.h"
 #include "fuzz/check.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "client/interpolation.h"
-#include "client/lighting.h"
-#include "client/snapshot_buffer.h"
+#include "client/world/interpolation.h"
+#include "client/world/lighting.h"
+#include "client/world/snapshot_buffer.h"
 #include "core/json.h"
 #include "fuzz/check.h"
 

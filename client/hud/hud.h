@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "client/settings_file.h"
+#include "client/disk/settings_file.h"
 #include "core/json.h"
 
 namespace social {
@@ -139,6 +139,14 @@ struct Hud {
     // A left press at (x, y) of a w x h window; true when the overlay took it.
     bool click(int x, int y, int w, int h, const std::string& ownName);
     bool menuClick(int x, int y, int w, int h, const std::string& ownName);
+    // The wheel's steps (positive away from the player) while the menu is
+    // open: on the players tab they scroll its list, no further than its
+    // last row at the bottom.
+    void scrollMenu(int steps, int w, int h);
+    // The wheel's steps with the pointer at (x, y): over the open chat window
+    // they scroll its history back, no further than its oldest entry; true
+    // when the overlay took them.
+    bool scrollChat(int x, int y, int steps, int w, int h);
     // The camera sensitivity from the pointer's x while the slider is dragged.
     void setSens(int x, int w, int h);
 

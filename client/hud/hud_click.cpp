@@ -1,5 +1,6 @@
-// The overlay's answers to a left press: its buttons, the chat focus, the
-// friend-request toasts, the player list and the settings menu.
+// The overlay's answers to a left press (its buttons, the chat focus, the
+// friend-request toasts, the player list and the settings menu) and to the
+// wheel (the menu's player list and the chat history).
 #include <algorithm>
 
 #include "client/hud/hud.h"
@@ -41,20 +42,18 @@ bool Hud::click(int x, int y, int w, int h, const std::string& ownName) {
         setChatFocus(false);
     }
 
-    if (!toasts.empty() && x >= w - 260) {
-        for (std::size_t k = 0; k < toasts.size(); ++k) {
-            Request& toast = toasts[k];
-            if (toast.badge || toast.until < lastDraw) continue;
-            const int top = layout::toastTop(h, k, toasts.size());
-            if (!Box{w - 260, top + 6, 250, 74}.contains(x, y)) continue;
-            for (const bool accept : {true, false}) {
-                if (Box{accept ? w - 174 : w - 94, top + 52, 74, 22}.contains(x, y)) {
-                    send(zan::Json(zan::Json::Object{{"t", "friendans"}, {"from", toast.id}, {"accept", accept}}));
-                    toast.until = lastDraw;
-                }
+    for (std::size_t k = 0; k < toasts.size(); ++k) {
+        Request& toast = toasts[k];
+        if (toast.badge || toast.until < lastDraw) continue;
+        const layout::Toast box(w, layout::toastTop(h, k, toasts.size()));
+        if (!box.panel().contains(x, y)) continue;
+        for (const bool accept : {true, false}) {
+            if (box.answer(accept).contains(x, y)) {
+                send(zan::Json(zan::Json::Object{{"t", "friendans"}, {"from", toast.id}, {"accept", accept}}));
+                toast.until = lastDraw;
             }
-            return true;
         }
+        return true;
     }
 
     const layout::List list(players, w);
@@ -72,6 +71,22 @@ bool Hud::click(int x, int y, int w, int h, const std::string& ownName) {
         }
     }
     return false;
+}
+
+void Hud::scrollMenu(int steps, int w, int h) {
+    if (menuTab != 0) return;
+    const long long rows = layout::Menu(w, h).rowsFit(h);
+    const long long scrolled = std::min<long long>(static_cast<long long>(menuFirstRow) - steps,
+                                                   std::max<long long>(0, static_cast<long long>(players.size()) - rows));
+    menuFirstRow = static_cast<int>(std::max<long long>(0, scrolled));
+}
+
+bool Hud::scrollChat(int x, int y, int steps, int w, int h) {
+    if (!chatOpen || !layout::Chat(w, h).window().contains(x, y)) return false;
+    const long long lines = static_cast<long long>(chatHistory.size());
+    const long long scroll = static_cast<long long>(chatScroll) + steps;
+    chatScroll = static_cast<std::uint64_t>(std::clamp<long long>(scroll, 0, std::max<long long>(0, lines - 1)));
+    return true;
 }
 
 bool Hud::menuClick(int x, int y, int w, int h, const std::string& ownName) {

@@ -88,25 +88,30 @@ void medal(double x, double y) {
 }  // namespace
 
 void Hud::draw(int w, int h, double now, const std::string& ownName) {
-    // Menu and chat buttons.
-    roundedBox(10, 10, 36, 36, 9, kPanel[0], kPanel[1], kPanel[2], menuOpen ? 1 : 0.78);
+    // Menu and chat buttons: the game's icon, and a speech balloon with
+    // three dots.
+    const Box& menuButton = layout::kMenuButton;
+    roundedBox(menuButton.x, menuButton.y, menuButton.w, menuButton.h, 9, kPanel[0], kPanel[1], kPanel[2],
+               menuOpen ? 1 : 0.78);
     if (favicon != 0) {
-        picture(favicon, 14, 14, 28, 28, 5);
+        picture(favicon, menuButton.x + 4, menuButton.y + 4, menuButton.w - 8, menuButton.h - 8, 5);
     } else {
-        mazeHud::rectangle(18, 18, 20, 20, 0.2, 0.45, 1, 1);
+        mazeHud::rectangle(menuButton.x + 8, menuButton.y + 8, menuButton.w - 16, menuButton.h - 16, 0.2, 0.45, 1, 1);
     }
+    const Box& chatButton = layout::kChatButton;
     if (chatOpen) {
-        roundedBox(52, 10, 36, 36, 9, 0.16, 0.33, 0.64, 1);
+        roundedBox(chatButton.x, chatButton.y, chatButton.w, chatButton.h, 9, 0.16, 0.33, 0.64, 1);
     } else {
-        roundedBox(52, 10, 36, 36, 9, kPanel[0], kPanel[1], kPanel[2], 0.78);
+        roundedBox(chatButton.x, chatButton.y, chatButton.w, chatButton.h, 9, kPanel[0], kPanel[1], kPanel[2], 0.78);
     }
-    guiclient::fillPath(guiclient::roundedPath(60, 19, 20, 14, 4), 70, 26, 0.93, 0.96, 1, 1);
+    const int bx = chatButton.x, by = chatButton.y;
+    guiclient::fillPath(guiclient::roundedPath(bx + 8, by + 9, 20, 14, 4), bx + 18, by + 16, 0.93, 0.96, 1, 1);
     glBegin(GL_TRIANGLES);
-    glVertex2d(63, 31);
-    glVertex2d(69, 32);
-    glVertex2d(63, 37);
+    glVertex2d(bx + 11, by + 21);
+    glVertex2d(bx + 17, by + 22);
+    glVertex2d(bx + 11, by + 27);
     glEnd();
-    for (double dot : {65.0, 70.0, 75.0}) circle(dot, 26, 1.15, 0.16, 0.26, 0.4, 1);
+    for (int dot = 0; dot < 3; ++dot) circle(bx + 13 + 5 * dot, by + 16, 1.15, 0.16, 0.26, 0.4, 1);
 
     // Health panel.
     const layout::List list(players, w);
@@ -191,10 +196,11 @@ void Hud::drawToast(const Request& toast, int top, int w, double now) {
     const double a = std::clamp((now - toast.since) / kToastFadeSeconds, 0.0, 1.0);
     const double b = std::clamp((toast.until + kToastFadeSeconds - now) / kToastFadeSeconds, 0.0, 1.0);
     const double e = smoothstep(std::min(a, b));
-    const double tx = w - 260 + static_cast<int>((1 - e) * 70);
+    const layout::Toast box(w, top, static_cast<int>((1 - e) * 70));
+    const int tx = box.left;
     const double saved = mazeHud::alphaScale;
     mazeHud::alphaScale = saved * e;
-    mazeHud::rectangle(tx, top + 6, 250, 74, kPanel[0], kPanel[1], kPanel[2], 0.92);
+    panelBox(box.panel(), 0.92);
     if (!toast.badge) {
         const auto headshot = headshots.find(toast.id);
         if (headshot != headshots.end()) {
@@ -204,10 +210,11 @@ void Hud::drawToast(const Request& toast, int top, int w, double now) {
         }
         styledText(tx + 74, top + 14, cutToFit(toast.name, 166, 2), 2);
         styledText(tx + 74, top + 34, "Wants to be your friend", 1);
-        mazeHud::rectangle(tx + 86, top + 52, 74, 22, 0.18, 0.6, 0.3, 1);
-        centred(tx + 86 + 37, top + 56, "Accept", 1);
-        mazeHud::rectangle(tx + 166, top + 52, 74, 22, 0.75, 0.22, 0.22, 1);
-        centred(tx + 166 + 37, top + 56, "Decline", 1);
+        const Box accept = box.answer(true), decline = box.answer(false);
+        fill(accept, 0.18, 0.6, 0.3, 1);
+        centred(accept.x + accept.w / 2.0, top + 56, "Accept", 1);
+        fill(decline, 0.75, 0.22, 0.22, 1);
+        centred(decline.x + decline.w / 2.0, top + 56, "Decline", 1);
     } else {
         medal(tx + 8, top + 14);
         styledText(tx + 74, top + 16, "Badge earned!", 2);

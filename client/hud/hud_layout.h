@@ -50,6 +50,17 @@ inline int toastTop(int h, std::size_t index, std::size_t count) {
     return h - 10 - kToastSpacing * static_cast<int>(count - index);
 }
 
+// A toast whose row starts at top: at rest its panel's left edge is 260 in
+// from the window's right edge; it slides in and out by `slide` pixels to
+// the right, where it is drawn but not pressed.
+struct Toast {
+    int left, top;
+    Toast(int w, int top, int slide = 0) : left(w - 260 + slide), top(top) {}
+    Box panel() const { return {left, top + 6, 250, 74}; }
+    // A friend request's "Accept" and "Decline" buttons.
+    Box answer(bool accept) const { return {left + (accept ? 86 : 166), top + 52, 74, 22}; }
+};
+
 struct Menu {
     int pw, ph, px, py;
     Menu(int w, int h) : pw(std::min(w - 20, 560)), ph(std::min(h - 40, 440)), px((w - pw) / 2), py((h - ph) / 2) {}
@@ -58,10 +69,11 @@ struct Menu {
     Box tab(int k) const { return {px + 16 + 126 * k, py + 12, 120, 30}; }
     int rowTop(int r) const { return py + 60 + 52 * r; }
     Box addFriend(int r) const { return {px + pw - 140, rowTop(r) + 6, 112, 28}; }
+    // The player rows the panel has room for.
+    int rowsFit(int h) const { return h > 267 ? (ph - 124) / 52 : 1; }
     int rowsShown(int h, std::size_t players, int firstRow) const {
-        const int fit = h > 267 ? (ph - 124) / 52 : 1;
         const long long left = static_cast<long long>(players) - firstRow;
-        return static_cast<int>(std::max<long long>(0, std::min<long long>(fit, left)));
+        return static_cast<int>(std::max<long long>(0, std::min<long long>(rowsFit(h), left)));
     }
     Box reset(int w) const { return {px + 16, py + ph - 52, w > 463 ? 200 : (pw - 44) / 2, 34}; }
     Box leave(int w) const {

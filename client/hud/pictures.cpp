@@ -4,8 +4,8 @@
 
 #include <SDL_opengl.h>
 
-#include "client/disk_cache.h"
-#include "client/download_tasks.h"
+#include "client/disk/disk_cache.h"
+#include "client/disk/download_tasks.h"
 
 namespace social {
 

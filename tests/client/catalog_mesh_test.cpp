@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "client/asset_pump.h"
-#include "client/catalog_mesh.h"
-#include "client/disk_cache.h"
+#include "client/world/catalog_mesh.h"
+#include "client/disk/disk_cache.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_server.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "client/dispatcher.h"
-#include "client/interpolation.h"
+#include "client/world/interpolation.h"
 #include "net/replicate.h"
 #include "tests/client/message_state.h"
 #include "tests/support/child_process.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "client/snapshot.h"
+#include "client/world/snapshot.h"
 #include "core/json.h"
 
 namespace readercheck {

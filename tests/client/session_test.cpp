@@ -9,7 +9,7 @@
 #include "client/dispatcher.h"
 #include "client/screenshot.h"
 #include "client/session.h"
-#include "client/sky.h"
+#include "client/world/sky.h"
 #include "tests/support/child_process.h"
 #include "tests/support/shown_messages.h"
 #include "tests/support/gl_window.h"

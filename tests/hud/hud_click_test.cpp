@@ -1,8 +1,9 @@
-// The overlay's answers to left presses, on a 1280 x 720 window unless a
-// test says otherwise.
+// The overlay's answers to left presses and the wheel, on a 1280 x 720
+// window unless a test says otherwise.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/hud/hud.h"
@@ -171,6 +172,45 @@ TEST_F(HudClick, SliderFollowsThePointerAlongTheTrack) {
     EXPECT_EQ(hud.settings.cameraSensitivity, 1);
     hud.setSens(0, 40, H);  // a panel narrower than its margins
     EXPECT_EQ(hud.settings.cameraSensitivity, 0);
+}
+
+TEST_F(HudClick, TheWheelScrollsTheMenuToItsLastShownRowAndTheChatOnlyOverItsWindow) {
+    std::string list;
+    for (int id = 1; id <= 10; ++id) list += (id > 1 ? "," : "") + std::string(R"({"id":)") + std::to_string(id) + "}";
+    hud.onMessage(Json::parse(R"({"t":"players","list":[)" + list + "]}"), 0);
+    hud.menuOpen = true;
+    // The first row once the last of the ten players is the lowest row the
+    // menu panel of that height shows.
+    const struct {
+        int h, firstRow;
+    } cases[] = {{180, 9}, {267, 9}, {268, 8}, {400, 6}, {480, 4}, {720, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.h);
+        hud.menuFirstRow = 0;
+        hud.scrollMenu(-100, W, c.h);
+        EXPECT_EQ(hud.menuFirstRow, c.firstRow);
+        hud.scrollMenu(1, W, c.h);
+        EXPECT_EQ(hud.menuFirstRow, c.firstRow - 1);
+    }
+    hud.scrollMenu(100, W, H);
+    EXPECT_EQ(hud.menuFirstRow, 0);
+    hud.menuTab = 1;
+    hud.scrollMenu(-3, W, H);
+    EXPECT_EQ(hud.menuFirstRow, 0);
+
+    hud.chatHistory = {"a", "b", "c", "d", "e"};
+    EXPECT_FALSE(hud.scrollChat(100, 100, 1, W, H));  // closed
+    hud.chatOpen = true;
+    // The chat window (10, 52, 320, 250).
+    for (const auto [x, y] : {std::pair{9, 100}, {330, 100}, {100, 51}, {100, 302}})
+        EXPECT_FALSE(hud.scrollChat(x, y, 1, W, H)) << x << ", " << y;
+    EXPECT_EQ(hud.chatScroll, 0u);
+    EXPECT_TRUE(hud.scrollChat(10, 52, 2, W, H));
+    EXPECT_EQ(hud.chatScroll, 2u);
+    EXPECT_TRUE(hud.scrollChat(329, 301, 10, W, H));
+    EXPECT_EQ(hud.chatScroll, 4u);  // the oldest entry
+    EXPECT_TRUE(hud.scrollChat(100, 100, -10, W, H));
+    EXPECT_EQ(hud.chatScroll, 0u);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include <SDL_opengl.h>
 
-#include "client/download_tasks.h"
+#include "client/disk/download_tasks.h"
 #include "client/hud/hud.h"
 #include "client/hud/pictures.h"
 #include "tests/hud/pictures_fixture.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "client/disk_cache.h"
+#include "client/disk/disk_cache.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_server.h"
 

@@ -8,7 +8,7 @@
 
 #include <SDL_opengl.h>
 
-#include "client/disk_cache.h"
+#include "client/disk/disk_cache.h"
 #include "client/hud/pictures.h"
 #include "tests/hud/pictures_fixture.h"
 #include "tests/support/gl_window.h"

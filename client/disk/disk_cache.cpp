@@ -1,0 +1,80 @@
+#include "client/disk/disk_cache.h"
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include <SDL.h>
+
+namespace diskcache {
+
+namespace {
+
+std::string makeDirectory() {
+    char* prefPath = SDL_GetPrefPath("Zandrel", "Player");
+    if (!prefPath) return "";
+    std::string folder = std::string(prefPath) + "cache/";
+    SDL_free(prefPath);
+    std::error_code error;
+    try {
+        std::filesystem::create_directories(utf8Path(folder), error);
+    } catch (const std::filesystem::filesystem_error&) {
+        return "";
+    }
+    return error ? "" : folder;
+}
+
+}  // namespace
+
+const std::string& directory() {
+    static const std::string folder = makeDirectory();
+    return folder;
+}
+
+std::uint64_t urlHash(const std::string& url) {
+    std::uint64_t hash = 0x14650fb0739d0383ULL;
+    for (const char c : url) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+std::string entryPath(const std::string& folder, const std::string& url) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%016" PRIx64 ".bin", urlHash(url));
+    return folder + name;
+}
+
+bool read(const std::string& path, std::string& out, double& ageSeconds) {
+    const std::filesystem::path file = utf8Path(path);
+    std::error_code error;
+    // Opening a named pipe would wait for a writer, for ever.
+    if (!std::filesystem::is_regular_file(file, error)) return false;
+    const std::filesystem::file_time_type written = std::filesystem::last_write_time(file, error);
+    if (error) return false;
+    std::ifstream stream(file, std::ios::binary | std::ios::ate);
+    if (!stream) return false;
+    const std::streamoff size = stream.tellg();
+    if (size < 1 || static_cast<std::uint64_t>(size) > kMaxEntryBytes) return false;
+    out.resize(static_cast<std::size_t>(size));
+    stream.seekg(0);
+    if (!stream.read(out.data(), size)) return false;
+    const auto age = std::chrono::file_clock::now() - written;
+    ageSeconds = std::chrono::duration<double>(age).count();
+    return true;
+}
+
+bool rgbaSize(const std::string& data, unsigned max, unsigned& width, unsigned& height) {
+    if (data.size() < 4) return false;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(data[i])); };
+    width = byte(0) << 8 | byte(1);
+    height = byte(2) << 8 | byte(3);
+    if (width < 1 || width > max || height < 1 || height > max) return false;
+    return data.size() == 4 + std::uint64_t{width} * height * 4;
+}
+
+}  // namespace diskcache
