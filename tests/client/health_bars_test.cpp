@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "client/health_bars.h"
+#include "client/hud/health_colour.h"
 #include "client/world_renderer.h"
 #include "tests/support/gl_window.h"
 
