@@ -500,6 +500,40 @@ TEST(JsonValue, CopiesAreDeep) {
     EXPECT_EQ(copy.dump(), "{\"a\":[1,2,3]}");
 }
 
+TEST(JsonValue, EqualValuesAreTheSameKindAndContentNumbersBitForBit) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        Json a, b;
+        bool equal;
+    } cases[] = {
+        {Json(), Json(), true},
+        {Json(), Json(false), false},
+        {Json(0), Json(false), false},
+        {Json(1), Json("1"), false},
+        {Json(nan), Json(nan), true},
+        {Json(0.0), Json(-0.0), false},
+        {Json(0.1 + 0.2), Json(0.3), false},
+        {Json::parse("[1,[2,{\"a\":\"x\"}]]"), Json::parse("[1,[2,{\"a\":\"x\"}]]"), true},
+        {Json::parse("[1,[2,{\"a\":\"x\"}]]"), Json::parse("[1,[2,{\"a\":\"y\"}]]"), false},
+        {Json::parse("{\"a\":1}"), Json::parse("{\"a\":1,\"b\":null}"), false},
+        {Json::parse("{\"a\":1}"), Json::parse("{\"b\":1}"), false},
+        {Json::parse("[1,2]"), Json::parse("[1]"), false},
+        {Json(Json::Array{}), Json(Json::Object{}), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.a == c.b, c.equal) << c.a.dump() << " " << c.b.dump();
+        EXPECT_EQ(c.b == c.a, c.equal) << c.a.dump() << " " << c.b.dump();
+    }
+}
+
+TEST(JsonValue, EqualWithinCountsDeeperContainersUnequal) {
+    const Json nested = Json::parse("[[[1]]]");
+    EXPECT_TRUE(nested.equalWithin(nested, 3));
+    EXPECT_FALSE(nested.equalWithin(nested, 2));
+    EXPECT_TRUE(Json(5).equalWithin(Json(5), 0));
+    EXPECT_FALSE(Json(Json::Array{}).equalWithin(Json(Json::Array{}), 0));
+}
+
 // ---- locale ----
 
 // Numbers read and write with a decimal point under a process locale whose
