@@ -15,24 +15,20 @@
 #include "client/session.h"
 #include "client/tool_bar.h"
 #include "client/draw/primitives.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 
 // One hidden window with an OpenGL context for the whole run.
 SDL_Window* benchWindow() {
-    static SDL_Window* window = [] {
-        SDL_Window* created = nullptr;
-        if (SDL_Init(SDL_INIT_VIDEO) == 0) {
-            created = SDL_CreateWindow("bench", 0, 0, 1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-            if (created && !SDL_GL_CreateContext(created)) created = nullptr;
-        }
-        if (created) {
-            glMatrixMode(GL_PROJECTION);
-            glOrtho(0, 1280, 720, 0, -1, 1);
-        }
-        return created;
+    static const GlWindow window(1280, 720);
+    static const bool projected = [] {
+        if (!window.ok()) return false;
+        glMatrixMode(GL_PROJECTION);
+        glOrtho(0, 1280, 720, 0, -1, 1);
+        return true;
     }();
-    return window;
+    return projected ? window.window() : nullptr;
 }
 
 std::vector<std::string> chatLines() {

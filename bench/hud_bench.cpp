@@ -13,22 +13,15 @@
 #include <SDL_opengl.h>
 
 #include "client/hud/hud.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
 
 SDL_Window* benchWindow() {
-    static SDL_Window* window = [] {
-        SDL_Window* created = nullptr;
-        if (SDL_Init(SDL_INIT_VIDEO) == 0) {
-            SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-            created = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-            if (created && !SDL_GL_CreateContext(created)) created = nullptr;
-        }
-        return created;
-    }();
-    return window;
+    static const GlWindow window(kWidth, kHeight);
+    return window.ok() ? window.window() : nullptr;
 }
 
 void begin2D() {

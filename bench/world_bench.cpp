@@ -22,6 +22,7 @@
 #include "client/world/part_texture.h"
 #include "client/world/world_renderer.h"
 #include "tests/support/child_process.h"
+#include "tests/support/gl_window.h"
 #include "tests/support/loopback_server.h"
 
 namespace {
@@ -32,26 +33,12 @@ constexpr int kWidth = 1280, kHeight = 720;
 // current: single-sampled, or with the 4x multisampling that the client's
 // window asks for.
 SDL_Window* benchWindow(bool multisampled = false) {
-    struct Window {
-        SDL_Window* window = nullptr;
-        SDL_GLContext context = nullptr;
-    };
-    static Window windows[2];
-    static const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
-    if (!started) return nullptr;
-    Window& w = windows[multisampled ? 1 : 0];
-    if (!w.window) {
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisampled ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisampled ? 4 : 0);
-        w.window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (w.window) w.context = SDL_GL_CreateContext(w.window);
-        if (!w.context) return nullptr;
+    if (multisampled) {
+        static const GlWindow window(kWidth, kHeight, 4);
+        return window.makeCurrent() ? window.window() : nullptr;
     }
-    if (!w.context || SDL_GL_MakeCurrent(w.window, w.context) != 0) return nullptr;
-    return w.window;
+    static const GlWindow window(kWidth, kHeight);
+    return window.makeCurrent() ? window.window() : nullptr;
 }
 
 // 2,000 boxes on a 40 x 50 grid around the camera's view, and 20 characters

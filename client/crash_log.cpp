@@ -5,20 +5,15 @@
 #include "platform/folders.h"
 #include "platform/local_app_data.h"
 
-std::string crashLogFolder() {
-    const std::string base = platform::localAppData();
-    return base.empty() ? "" : base + "/Zandrel";
-}
-
 std::string crashLogPath() {
-    const std::string folder = crashLogFolder();
+    const std::string folder = platform::zandrelFolder();
     return folder.empty() ? "" : folder + "/player-crash.log";
 }
 
 void writeCrashLog(const std::string& message) {
     const std::string path = crashLogPath();
     if (path.empty()) return;
-    platform::makeFolders(crashLogFolder());
+    platform::makeFolders(platform::zandrelFolder());
     std::ofstream log(path, std::ios::app);
     log << message << "\n";
 }

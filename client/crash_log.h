@@ -3,8 +3,8 @@
 // application data folder: one line per crash, appended, never rewritten.
 #include <string>
 
-// The folder and the file; both empty when there is no application data folder.
-std::string crashLogFolder();
+// The file, in platform::zandrelFolder(); empty when there is no application
+// data folder.
 std::string crashLogPath();
 
 // Appends message and a line end to the crash log. Failures are silent.

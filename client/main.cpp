@@ -10,10 +10,11 @@
 #include "client/restart_loop.h"
 #include "client/session.h"
 #include "platform/crash_handler.h"
+#include "platform/local_app_data.h"
 #include "platform/message_box.h"
 
 int main(int argc, char** argv) {
-    platform::installCrashHandler(crashLogFolder(), crashLogPath());
+    platform::installCrashHandler(platform::zandrelFolder(), crashLogPath());
     Options options = parseArgs(argc, argv);
     const bool timedRun = isTimedRun(options);
 

@@ -1,19 +1,6 @@
 #include "client/options.h"
 
-#include <climits>
-#include <cstdlib>
-
-namespace {
-
-// atoi without its undefined behaviour: values beyond int are clamped.
-int toInt(const std::string& text) {
-    const long value = std::strtol(text.c_str(), nullptr, 10);
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
-}
-
-}  // namespace
+#include "core/ascii_text.h"
 
 std::string builtInApiBase() {
     return ZAN_DEFAULT_API;
@@ -28,14 +15,14 @@ Options parseArgs(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--ticket") options.ticket = next();
         else if (arg == "--host") options.host = next();
-        else if (arg == "--port") options.port = toInt(next());
+        else if (arg == "--port") options.port = zan::leadingInt(next());
         else if (arg == "--job") options.job = next();
         else if (arg == "--api") {
             if (hasNext()) options.api = next();
         } else if (arg == "--seconds") options.seconds = std::atof(next().c_str());
         else if (arg == "--screenshot") options.screenshot = next();
         else if (arg == "--demo") options.demo = true;
-        else if (arg == "--menu") options.menu = toInt(next());
+        else if (arg == "--menu") options.menu = zan::leadingInt(next());
         else if (arg == "--zoom") options.zoom = std::atof(next().c_str());
     }
     while (!options.api.empty() && options.api.back() == '/') options.api.pop_back();

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "core/utf8_text.h"
+
 namespace {
 
 bool g_debugConsoleOpen = false;
@@ -72,9 +74,7 @@ void chatKey(const SDL_KeyboardEvent& event, social::Hud& hud) {
     if (event.type != SDL_KEYDOWN) return;
     const SDL_Scancode key = event.keysym.scancode;
     if (key == SDL_SCANCODE_BACKSPACE) {
-        std::string& input = hud.chatInput;
-        while (!input.empty() && (static_cast<unsigned char>(input.back()) & 0xC0) == 0x80) input.pop_back();
-        if (!input.empty()) input.pop_back();
+        zan::eraseLastCharacter(hud.chatInput);
     } else if (event.repeat) {
         return;
     } else if (key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER) {

@@ -1,6 +1,6 @@
 #pragma once
-// Small text helpers for protocol and file text: ASCII case folding and
-// decimal numbers, read the same in every locale.
+// Small text helpers for protocol and file text: ASCII case folding,
+// hexadecimal digits and decimal numbers, read the same in every locale.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -11,6 +11,20 @@ namespace zan {
 // The byte with 'A' to 'Z' turned into 'a' to 'z'; every other byte unchanged.
 constexpr char asciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The hexadecimal digit of the low four bits of `value`: lower case, or
+// upper case when asked.
+constexpr char hexDigit(unsigned value, bool upperCase = false) {
+    return (upperCase ? "0123456789ABCDEF" : "0123456789abcdef")[value & 0xF];
+}
+
+// The value of a hexadecimal digit of either case; -1 for any other byte.
+constexpr int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
 // White space as the C library's number readers skip it.

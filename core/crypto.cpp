@@ -1,5 +1,7 @@
 #include "core/crypto.h"
 
+#include "core/ascii_text.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -103,12 +105,11 @@ Digest sha256Raw(std::string_view message) {
 }
 
 std::string toHex(const unsigned char* bytes, std::size_t count) {
-    static const char digits[] = "0123456789abcdef";
     std::string out;
     out.reserve(count * 2);
     for (std::size_t i = 0; i < count; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
+        out += hexDigit(bytes[i] >> 4);
+        out += hexDigit(bytes[i]);
     }
     return out;
 }

@@ -3,6 +3,7 @@
 // script JSON call, with its compact writer and its reader.
 #include <concepts>
 #include <cstddef>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,9 +19,9 @@ public:
     // Member names are unique and sorted byte-wise; the writer emits them in
     // this order, so two equal values always give the same text.
     using Object = std::map<std::string, Json>;
-    // The six kinds in this order; index() is the kind of the held value:
-    // 0 null, 1 bool, 2 number, 3 string, 4 array, 5 object.
+    // The six kinds, in the order of the alternatives of Variant.
     using Variant = std::variant<std::nullptr_t, bool, double, std::string, Array, Object>;
+    enum class Kind { null, boolean, number, string, array, object };
 
     Json() = default;
     Json(std::nullptr_t) {}
@@ -46,7 +47,21 @@ public:
     Json& operator=(Json&&) noexcept;
     ~Json() = default;
 
-    std::size_t index() const { return value.index(); }
+    Kind kind() const { return static_cast<Kind>(value.index()); }
+    bool isNull() const { return kind() == Kind::null; }
+    bool isBool() const { return kind() == Kind::boolean; }
+    bool isNumber() const { return kind() == Kind::number; }
+    bool isString() const { return kind() == Kind::string; }
+    bool isArray() const { return kind() == Kind::array; }
+    bool isObject() const { return kind() == Kind::object; }
+
+    // Same kind and content, numbers bit for bit: NaN equals NaN and -0
+    // differs from 0. Equal values always have the same compact text.
+    friend bool operator==(const Json& a, const Json& b) { return a.equalWithin(b, std::numeric_limits<int>::max()); }
+    // The same, for values compared within `levels` levels of arrays and
+    // objects: a deeper pair counts as unequal (a bound on the work when
+    // telling whether something changed).
+    bool equalWithin(const Json& other, int levels) const;
 
     // Shape accessors: a missing member or a value of another kind gives a
     // shared empty value, so reads never throw.

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,40 +15,20 @@
 #include "fuzz/check.h"
 #include "tests/client/message_state.h"
 
-namespace {
-
 using zan::Json;
-
-std::string g_dataHome;
-
-void removeDataHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(g_dataHome, ignored);
-}
-
-}  // namespace
 
 // A welcome starts the loading screen's picture downloads, which keep the
 // per-user cache folder: the run keeps its own in a temporary folder,
 // removed when it ends.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* temporary = std::getenv("TMPDIR");
-    std::string folder = std::string(temporary && *temporary ? temporary : "/tmp") + "/zan-dispatcher-fuzz-XXXXXX";
-    if (!mkdtemp(folder.data())) return 0;
-    g_dataHome = folder;
-    setenv("XDG_DATA_HOME", g_dataHome.c_str(), 1);
-    std::atexit(removeDataHome);
+    useTemporaryDataHome("zan-dispatcher-fuzz");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Json input;
-    try {
-        input = Json::parse(inputText(data, size));
-    } catch (const std::runtime_error&) {
-        return 0;
-    }
-    const Json::Array messages = input.index() == 4 ? input.array() : Json::Array{input};
+    if (!readInputJson(data, size, input)) return 0;
+    const Json::Array messages = input.isArray() ? input.array() : Json::Array{input};
 
     MessageState session;
     session.options.job = "job-a";

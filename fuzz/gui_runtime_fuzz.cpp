@@ -16,9 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -156,7 +154,7 @@ void step(const Json& input, MessageState& session, World& world) {
         else gui.key(scancode, down, false);
         return;
     }
-    if (const Json& text = input.at("text"); text.index() == 3) {
+    if (const Json& text = input.at("text"); text.isString()) {
         gui.textInput(text.str().c_str());
         return;
     }
@@ -186,35 +184,19 @@ void step(const Json& input, MessageState& session, World& world) {
     }
 }
 
-std::string g_dataHome;
-
-void removeDataHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(g_dataHome, ignored);
-}
-
 }  // namespace
 
 // The runtime keeps nothing on disk, but a "welcome" among the messages
 // would: the run keeps the per-user folder in a temporary one, removed when
 // it ends.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* temporary = std::getenv("TMPDIR");
-    std::string folder = std::string(temporary && *temporary ? temporary : "/tmp") + "/zan-gui-runtime-fuzz-XXXXXX";
-    if (!mkdtemp(folder.data())) return 0;
-    g_dataHome = folder;
-    setenv("XDG_DATA_HOME", g_dataHome.c_str(), 1);
-    std::atexit(removeDataHome);
+    useTemporaryDataHome("zan-gui-runtime-fuzz");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Json input;
-    try {
-        input = Json::parse(inputText(data, size));
-    } catch (const std::runtime_error&) {
-        return 0;
-    }
+    if (!readInputJson(data, size, input)) return 0;
     MessageState session;
     session.gui.send = [](const Json&, bool) {};
     session.gui.enableTextInput = [](bool) {};

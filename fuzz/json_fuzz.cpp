@@ -46,48 +46,23 @@ bool isReaderError(std::string_view message, std::size_t textSize) {
     return false;
 }
 
-// The value as the writer keeps it.
+// The value as the writer keeps it: non-finite numbers as null, -0 as 0.
 Json asWritten(const Json& value) {
-    switch (value.index()) {
-    case 2: return std::isfinite(value.num()) ? value : Json();
-    case 4: {
+    switch (value.kind()) {
+    case Json::Kind::number:
+        if (value.num() == 0) return 0.0;
+        return std::isfinite(value.num()) ? value : Json();
+    case Json::Kind::array: {
         Json::Array elements;
         for (const Json& element : value.array()) elements.push_back(asWritten(element));
         return elements;
     }
-    case 5: {
+    case Json::Kind::object: {
         Json::Object members;
         for (const auto& [name, member] : value.object()) members.emplace(name, asWritten(member));
         return members;
     }
     default: return value;
-    }
-}
-
-// Same kind and content; numbers compare as doubles, so -0 equals 0.
-bool same(const Json& a, const Json& b) {
-    if (a.index() != b.index()) return false;
-    switch (a.index()) {
-    case 0: return true;
-    case 1: return a.boolean() == b.boolean();
-    case 2: return a.num() == b.num();
-    case 3: return a.str() == b.str();
-    case 4: {
-        const Json::Array& x = a.array();
-        const Json::Array& y = b.array();
-        if (x.size() != y.size()) return false;
-        for (std::size_t i = 0; i < x.size(); ++i)
-            if (!same(x[i], y[i])) return false;
-        return true;
-    }
-    default: {
-        const Json::Object& x = a.object();
-        const Json::Object& y = b.object();
-        if (x.size() != y.size()) return false;
-        for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j)
-            if (i->first != j->first || !same(i->second, j->second)) return false;
-        return true;
-    }
     }
 }
 
@@ -112,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(isReaderError(error.what(), text.size()), "a malformed text fails with one of the reader's errors");
         return 0;
     }
-    if (value.index() == 2) check(sameAsStrtod(text, value.num()), "a number reads as strtod reads it");
+    if (value.isNumber()) check(sameAsStrtod(text, value.num()), "a number reads as strtod reads it");
     const std::string written = value.dump();
     // A bound taken from the input: the text within it is all or nothing.
     const std::size_t bound = size > 0 ? data[0] * 4 : 0;
@@ -124,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::runtime_error&) {
         check(false, "the writer's text reads back");
     }
-    check(same(again, asWritten(value)), "a value written and read back is the same value");
+    check(again == asWritten(value), "a value written and read back is the same value");
     check(again.dump() == written, "writing the value read back gives the same text");
     return 0;
 }

@@ -29,14 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool snapshot = message->at("t").str() == "snapshot";
     check(snapshot == received->snapshotParts.has_value(), "parts are read for snapshots only");
     if (!snapshot) {
-        check(readercheck::sameJson(*message, received->message), "a message is read as the JSON reader reads it");
+        check(*message == received->message, "a message is read as the JSON reader reads it");
         return 0;
     }
     check(readercheck::sameParts(parseSnapshot(*message), *received->snapshotParts),
           "a snapshot's parts are those the JSON path gives");
     zan::Json::Object members = message->object();
     members.erase("parts");
-    check(readercheck::sameJson(zan::Json(std::move(members)), received->message),
+    check(zan::Json(std::move(members)) == received->message,
           "a snapshot's other members are read as the JSON reader reads them");
     return 0;
 }

@@ -21,8 +21,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -111,7 +109,7 @@ void checkDialog(const PassDialog& dialog) {
     check(dialog.state >= 0 && dialog.state <= 3, "the dialog is in one of its states");
     // Escape closes a dialog that waits; a result held back by then still
     // comes once the processing minimum is over, as a late one would.
-    check(dialog.pending.index() == 0 || dialog.state == 2 || dialog.state == 0,
+    check(dialog.pending.isNull() || dialog.state == 2 || dialog.state == 0,
           "a result is held back only for a decision that waits or was closed");
     check(dialog.openAnim >= 0 && dialog.openAnim <= 1, "the dialog's animation lies within 0..1");
     check(dialog.state != 2 || PassDialog::Clock::now() < dialog.waitLimit, "the dialog gives the input back");
@@ -120,7 +118,7 @@ void checkDialog(const PassDialog& dialog) {
 }
 
 void step(const Json& input, MessageState& session, Player& player) {
-    if (input.at("t").index() == 3) {
+    if (input.at("t").isString()) {
         dispatchMessage(input, session.targets());
         return;
     }
@@ -139,17 +137,10 @@ void step(const Json& input, MessageState& session, Player& player) {
         if (size.size() > 1) player.height = std::clamp(zan::jsonInteger<int>(size[1], 720), 1, kLargestWindow);
         return;
     }
-    if (const Json& dt = input.at("dt"); dt.index() == 2) {
+    if (const Json& dt = input.at("dt"); dt.isNumber()) {
         const double seconds = dt.num(0);
         passTime(session, player, std::isnan(seconds) ? 0 : std::clamp(seconds, 0.0, kLongestStep));
     }
-}
-
-std::string g_dataHome;
-
-void removeDataHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(g_dataHome, ignored);
 }
 
 }  // namespace
@@ -157,22 +148,13 @@ void removeDataHome() {
 // Pictures are looked for in the per-user cache folder: the run keeps its own
 // in a temporary folder, removed when it ends.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* temporary = std::getenv("TMPDIR");
-    std::string folder = std::string(temporary && *temporary ? temporary : "/tmp") + "/zan-overlays-fuzz-XXXXXX";
-    if (!mkdtemp(folder.data())) return 0;
-    g_dataHome = folder;
-    setenv("XDG_DATA_HOME", g_dataHome.c_str(), 1);
-    std::atexit(removeDataHome);
+    useTemporaryDataHome("zan-overlays-fuzz");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Json input;
-    try {
-        input = Json::parse(inputText(data, size));
-    } catch (const std::runtime_error&) {
-        return 0;
-    }
+    if (!readInputJson(data, size, input)) return 0;
     MessageState session;
     Player player;
     session.hud.send = [&player](const Json&) { ++player.actions; };

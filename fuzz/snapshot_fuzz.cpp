@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
 #include <vector>
 
 #include "client/world/interpolation.h"
@@ -72,12 +71,8 @@ void checkFrame(const SnapshotState& state, const std::vector<DrawPart>& frame) 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Json input;
-    try {
-        input = Json::parse(inputText(data, size));
-    } catch (const std::runtime_error&) {
-        return 0;
-    }
-    const Json::Array frames = input.index() == 4 ? input.array() : Json::Array{input};
+    if (!readInputJson(data, size, input)) return 0;
+    const Json::Array frames = input.isArray() ? input.array() : Json::Array{input};
 
     SnapshotState state;
     zan::LightingParams lighting;
@@ -86,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Json& frame : frames) {
         double gap = 1.0 / 60;
         const Json* message = &frame;
-        if (frame.array().size() == 2 && frame.array()[0].index() == 2) {
+        if (frame.array().size() == 2 && frame.array()[0].isNumber()) {
             const double seconds = frame.array()[0].num();
             gap = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 10.0) : 0;
             message = &frame.array()[1];

@@ -2,7 +2,6 @@
 // the text that reads as a property value converts to JSON and straight back
 // to the same value. A tree read from the text and written again is read and
 // written to the same text: writing what was read is a fixed point.
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
@@ -18,40 +17,13 @@ namespace {
 
 using zan::Json;
 
-// Same kind and content, numbers bit for bit.
-bool identical(const Json& a, const Json& b) {
-    if (a.index() != b.index()) return false;
-    switch (a.index()) {
-    case 0: return true;
-    case 1: return a.boolean() == b.boolean();
-    case 2: return std::bit_cast<std::uint64_t>(a.num()) == std::bit_cast<std::uint64_t>(b.num());
-    case 3: return a.str() == b.str();
-    case 4: {
-        const Json::Array& x = a.array();
-        const Json::Array& y = b.array();
-        if (x.size() != y.size()) return false;
-        for (std::size_t i = 0; i < x.size(); ++i)
-            if (!identical(x[i], y[i])) return false;
-        return true;
-    }
-    default: {
-        const Json::Object& x = a.object();
-        const Json::Object& y = b.object();
-        if (x.size() != y.size()) return false;
-        for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j)
-            if (i->first != j->first || !identical(i->second, j->second)) return false;
-        return true;
-    }
-    }
-}
-
 // Every value nested in `json`, itself included, read as a property value,
 // written and read again.
 void checkTaggedValues(const Json& json) {
     const zan::Value value = zan::jsonToValue(json);
     if (!std::holds_alternative<std::monostate>(value)) {
         const Json written = zan::valueToJson(value);
-        check(identical(zan::valueToJson(zan::jsonToValue(written)), written),
+        check(zan::valueToJson(zan::jsonToValue(written)) == written,
               "a property value written as JSON reads back as the same value");
     }
     for (const Json& element : json.array()) checkTaggedValues(element);
@@ -59,7 +31,7 @@ void checkTaggedValues(const Json& json) {
 }
 
 bool holdsNonFinite(const Json& json) {
-    if (json.index() == 2) return !std::isfinite(json.num());
+    if (json.isNumber()) return !std::isfinite(json.num());
     for (const Json& element : json.array())
         if (holdsNonFinite(element)) return true;
     for (const auto& [name, member] : json.object())
@@ -88,11 +60,7 @@ Json readBack(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Json input;
-    try {
-        input = Json::parse(inputText(data, size));
-    } catch (const std::runtime_error&) {
-        return 0;
-    }
+    if (!readInputJson(data, size, input)) return 0;
     checkTaggedValues(input);
 
     const std::string once = rewritten(input);

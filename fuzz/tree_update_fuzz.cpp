@@ -16,7 +16,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <variant>
@@ -133,18 +132,14 @@ struct Listeners {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Json input;
-    try {
-        input = Json::parse(inputText(data, size));
-    } catch (const std::runtime_error&) {
-        return 0;
-    }
+    if (!readInputJson(data, size, input)) return 0;
     Listeners listeners;
     const bool listening = input.object().contains("listen");
     if (listening) {
         for (const Json& action : input.at("listen").array()) listeners.actions.push_back(action.str());
         input = Json(input.at("versions"));
     }
-    const Json::Array versions = input.index() == 4 ? input.array() : Json::Array{input};
+    const Json::Array versions = input.isArray() ? input.array() : Json::Array{input};
 
     Json previous = Json::parse(kLiveTree);
     const auto root = zan::treeFromJson(previous);

@@ -2,8 +2,8 @@
 
 #include "core/ascii_text.h"
 #include "core/crypto.h"
-#include "launcher/data_folder.h"
 #include "platform/folders.h"
+#include "platform/local_app_data.h"
 #include "platform/https.h"
 #include "platform/installer_run.h"
 #include "platform/module_path.h"
@@ -139,14 +139,14 @@ std::string publishedDigest(const std::string& document, const std::string& comp
 }
 
 std::string attemptFile(const std::string& component) {
-    const std::string folder = launcherDataFolder();
+    const std::string folder = platform::zandrelFolder();
     return folder.empty() ? "" : folder + "/update-" + zan::asciiLower(component) + ".txt";
 }
 
 void markAttempt(const std::string& component, const std::string& version) {
     const std::string path = attemptFile(component);
     if (path.empty()) return;
-    platform::makeFolders(launcherDataFolder());
+    platform::makeFolders(platform::zandrelFolder());
     std::ofstream file(path, std::ios::trunc);
     file << version << ' ' << static_cast<long long>(std::time(nullptr)) << '\n';
 }

@@ -9,13 +9,6 @@
 namespace zan {
 namespace {
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The size at the start of a chunk line, read as strtoul reads base 16:
 // leading white space, an optional sign and "0x", then hex digits up to the
 // first other byte (a chunk extension after ";" is so ignored). A minus
@@ -30,13 +23,13 @@ std::optional<std::uint64_t> chunkSize(std::string_view line) {
     // "0x" counts as a prefix only when a hex digit follows; otherwise the
     // size is the "0" alone.
     if (i + 2 < line.size() && line[i] == '0' && (line[i + 1] == 'x' || line[i + 1] == 'X') &&
-        hexDigit(line[i + 2]) >= 0)
+        hexDigitValue(line[i + 2]) >= 0)
         i += 2;
     std::uint64_t size = 0;
     bool digits = false;
-    for (; i < line.size() && hexDigit(line[i]) >= 0; ++i) {
+    for (; i < line.size() && hexDigitValue(line[i]) >= 0; ++i) {
         digits = true;
-        size = std::min<std::uint64_t>(size * 16 + std::uint64_t(hexDigit(line[i])), UINT32_MAX);
+        size = std::min<std::uint64_t>(size * 16 + std::uint64_t(hexDigitValue(line[i])), UINT32_MAX);
     }
     if (!digits) return std::nullopt;
     return negative && size != 0 ? UINT32_MAX : size;

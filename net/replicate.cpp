@@ -1,6 +1,5 @@
 #include "net/replicate.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -67,36 +66,10 @@ bool isLocalState(const std::string& property) {
            property == "PlaybackState" || property == "AbsolutePosition";
 }
 
-// Whether two values of at most a few levels are alike in kind and content,
-// numbers bit for bit. Alike values always have the same compact text.
-bool alike(const Json& a, const Json& b, int levels = 3) {
-    if (a.index() != b.index()) return false;
-    switch (a.index()) {
-    case 0: return true;
-    case 1: return a.boolean() == b.boolean();
-    case 2: return std::bit_cast<std::uint64_t>(a.num()) == std::bit_cast<std::uint64_t>(b.num());
-    case 3: return std::get<std::string>(a.value) == std::get<std::string>(b.value);
-    }
-    if (levels == 0) return false;
-    if (a.index() == 4) {
-        const Json::Array& x = a.array();
-        const Json::Array& y = b.array();
-        if (x.size() != y.size()) return false;
-        for (std::size_t i = 0; i < x.size(); ++i)
-            if (!alike(x[i], y[i], levels - 1)) return false;
-        return true;
-    }
-    const Json::Object& x = a.object();
-    const Json::Object& y = b.object();
-    if (x.size() != y.size()) return false;
-    for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j)
-        if (i->first != j->first || !alike(i->second, j->second, levels - 1)) return false;
-    return true;
-}
-
 // Whether two property values have the same compact text. Most unchanged
-// values are alike, which settles them without writing their text.
-bool sameText(const Json& a, const Json& b) { return alike(a, b) || a.dump() == b.dump(); }
+// values are equal within a few levels, which settles them without writing
+// their text.
+bool sameText(const Json& a, const Json& b) { return a.equalWithin(b, 3) || a.dump() == b.dump(); }
 
 // ---- writer and reader ----
 
@@ -314,11 +287,11 @@ Json valueToJson(const Value& value) {
 }
 
 Value jsonToValue(const Json& json) {
-    switch (json.index()) {
-    case 1: return json.boolean();
-    case 2: return json.num();
-    case 3: return json.str();
-    case 5: break;
+    switch (json.kind()) {
+    case Json::Kind::boolean: return json.boolean();
+    case Json::Kind::number: return json.num();
+    case Json::Kind::string: return json.str();
+    case Json::Kind::object: break;
     default: return {};
     }
     const std::string& tag = text(json, "$");

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <variant>
 
+#include "core/ascii_text.h"
 #include "core/crypto.h"
 
 namespace zan {
@@ -25,7 +26,6 @@ HttpHeaders signedHeaders(const ServerApi& api, const std::string& method, const
 
 // RFC 3986: every byte but letters, digits and "-._~" as "%XX".
 std::string percentEncoded(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : text) {
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -34,8 +34,8 @@ std::string percentEncoded(const std::string& text) {
             out += char(c);
         } else {
             out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
+            out += hexDigit(c >> 4, true);
+            out += hexDigit(c, true);
         }
     }
     return out;

@@ -4,20 +4,20 @@
 
 namespace platform {
 
-namespace {
-
-std::string environmentValue(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
+std::string userFolder(const char* variable, const char* homeRelative) {
+    if (const char* value = std::getenv(variable); value && *value) return value;
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/" + homeRelative;
+    return "";
 }
 
-}  // namespace
-
 std::string localAppData() {
-    if (std::string value = environmentValue("LOCALAPPDATA"); !value.empty()) return value;
-    if (std::string value = environmentValue("XDG_DATA_HOME"); !value.empty()) return value;
-    if (std::string home = environmentValue("HOME"); !home.empty()) return home + "/.local/share";
-    return "";
+    if (const char* value = std::getenv("LOCALAPPDATA"); value && *value) return value;
+    return userFolder("XDG_DATA_HOME", ".local/share");
+}
+
+std::string zandrelFolder() {
+    const std::string base = localAppData();
+    return base.empty() ? "" : base + "/Zandrel";
 }
 
 }  // namespace platform

@@ -18,13 +18,6 @@ namespace platform {
 
 namespace {
 
-// $<variable> when set and not empty, else $HOME/<fallback>; empty without either.
-std::string xdgFolder(const char* variable, const char* fallback) {
-    if (const char* value = std::getenv(variable); value && *value) return value;
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/" + fallback;
-    return "";
-}
-
 // True for a character that the Exec key lets stand in an argument only
 // inside quotes: white space, the quote and escape characters, the shell's
 // reserved characters, and control characters.
@@ -170,8 +163,8 @@ std::string readExistingFile(const std::string& path, std::string& content) {
 }  // namespace
 
 std::string registerUrlScheme(const std::string& scheme, const std::string& name, const std::string& handlerPath) {
-    const std::string dataHome = xdgFolder("XDG_DATA_HOME", ".local/share");
-    const std::string configHome = xdgFolder("XDG_CONFIG_HOME", ".config");
+    const std::string dataHome = userFolder("XDG_DATA_HOME", ".local/share");
+    const std::string configHome = userFolder("XDG_CONFIG_HOME", ".config");
     if (dataHome.empty() || configHome.empty()) return "no folder for the files: neither XDG_DATA_HOME nor HOME is set";
 
     const std::string applications = dataHome + "/applications";

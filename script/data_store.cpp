@@ -107,7 +107,7 @@ int dsIncrementAsync(lua_State* L) {
     const ScriptHost::Impl& host = hostOf(L);
     if (host.services.api) {
         const Json answer = host.services.api->dsIncrement(key.store, key.key, delta);
-        if (answer.index() == 0) luaL_errorL(L, "DataStore request failed");
+        if (answer.isNull()) luaL_errorL(L, "DataStore request failed");
         lua_pushnumber(L, answer.at("value").num(0));
         return 1;
     }

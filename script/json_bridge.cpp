@@ -123,30 +123,30 @@ public:
         if (++values_ % kValuesPerDeadlineCheck == 0) checkDeadline(L_);
         // Room for this level's table, key and value; the reader bounds the depth.
         luaL_checkstack(L_, 3, "JSON too deep");
-        switch (value.index()) {
-        case 0: lua_pushnil(L_); break;
-        case 1: lua_pushboolean(L_, std::get<bool>(value.value)); break;
-        case 2: lua_pushnumber(L_, std::get<double>(value.value)); break;
-        case 3: {
+        switch (value.kind()) {
+        case Json::Kind::null: lua_pushnil(L_); break;
+        case Json::Kind::boolean: lua_pushboolean(L_, std::get<bool>(value.value)); break;
+        case Json::Kind::number: lua_pushnumber(L_, std::get<double>(value.value)); break;
+        case Json::Kind::string: {
             const std::string& text = std::get<std::string>(value.value);
             lua_pushlstring(L_, text.data(), text.size());
             break;
         }
-        case 4: {
+        case Json::Kind::array: {
             const Json::Array& array = std::get<Json::Array>(value.value);
             lua_createtable(L_, static_cast<int>(array.size()), 0);
             for (std::size_t i = 0; i < array.size(); ++i) {
-                if (array[i].index() == 0) continue;
+                if (array[i].isNull()) continue;
                 push(array[i]);
                 lua_rawseti(L_, -2, static_cast<int>(i + 1));
             }
             break;
         }
-        default: {
+        case Json::Kind::object: {
             const Json::Object& object = std::get<Json::Object>(value.value);
             lua_createtable(L_, 0, static_cast<int>(object.size()));
             for (const auto& [name, member] : object) {
-                if (member.index() == 0) continue;
+                if (member.isNull()) continue;
                 lua_pushlstring(L_, name.data(), name.size());
                 push(member);
                 lua_rawset(L_, -3);

@@ -24,8 +24,8 @@ const zan::Json kLegs(zan::Json::Array{0.2, 0.2, 0.3});
 
 int itemId(const zan::Json& config, const std::string& name) {
     const zan::Json& value = config.at(name);
-    if (value.index() == 0) return 0;
-    if (value.index() != 2 || value.num() < 0 || value.num() > 2e9 || value.num() != std::floor(value.num()))
+    if (value.isNull()) return 0;
+    if (!value.isNumber() || value.num() < 0 || value.num() > 2e9 || value.num() != std::floor(value.num()))
         fail("\"" + name + "\" must be a catalog item id");
     return static_cast<int>(value.num());
 }
@@ -44,8 +44,8 @@ double axis(const zan::Json& value) {
 
 Characters::Characters(const zan::Json& config) {
     const zan::Json& spawn = config.at("spawn");
-    if (spawn.index() != 0) {
-        if (spawn.array().size() != 2 || spawn.array()[0].index() != 2 || spawn.array()[1].index() != 2)
+    if (!spawn.isNull()) {
+        if (spawn.array().size() != 2 || !spawn.array()[0].isNumber() || !spawn.array()[1].isNumber())
             fail("\"spawn\" must be [x, z]");
         spawn_ = {spawn.array()[0].num(), standHeight, spawn.array()[1].num()};
     }

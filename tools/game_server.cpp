@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     std::optional<gameserver::Characters> characters;
     try {
         scenario = loadScenario(options.scenario);
-        if (scenario.character.index() != 0) characters.emplace(scenario.character);
+        if (!scenario.character.isNull()) characters.emplace(scenario.character);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 2;

@@ -17,22 +17,22 @@ constexpr double kShortestRepeat = 0.01;
 
 double readSeconds(const zan::Json& rule, const std::string& name, std::size_t index) {
     const zan::Json& value = rule.at(name);
-    if (value.index() == 0) return 0;
-    if (value.index() != 2 || !std::isfinite(value.num()) || value.num() < 0)
+    if (value.isNull()) return 0;
+    if (!value.isNumber() || !std::isfinite(value.num()) || value.num() < 0)
         fail(index, "\"" + name + "\" must be a number of seconds, 0 or more");
     return value.num();
 }
 
 // The message with "$now" and "$name" filled in.
 zan::Json filled(const zan::Json& value, double now, const std::string& playerName) {
-    if (value.index() == 3 && value.str() == "$now") return zan::Json(now);
-    if (value.index() == 3 && value.str() == "$name") return zan::Json(playerName);
-    if (value.index() == 4) {
+    if (value.isString() && value.str() == "$now") return zan::Json(now);
+    if (value.isString() && value.str() == "$name") return zan::Json(playerName);
+    if (value.isArray()) {
         zan::Json::Array items;
         for (const zan::Json& item : value.array()) items.push_back(filled(item, now, playerName));
         return zan::Json(std::move(items));
     }
-    if (value.index() == 5) {
+    if (value.isObject()) {
         zan::Json::Object members;
         for (const auto& [name, member] : value.object()) members.emplace(name, filled(member, now, playerName));
         return zan::Json(std::move(members));
@@ -42,7 +42,7 @@ zan::Json filled(const zan::Json& value, double now, const std::string& playerNa
 
 Reply readReply(const zan::Json& rule, std::size_t index) {
     const zan::Json& value = rule.at("reply");
-    if (value.index() == 0) return Reply::none;
+    if (value.isNull()) return Reply::none;
     if (value.str() == "chat") return Reply::chat;
     if (value.str() == "count") return Reply::count;
     fail(index, "\"reply\" must be \"chat\" or \"count\"");
@@ -57,16 +57,16 @@ bool matches(const zan::Json& when, const zan::Json& message) {
 }  // namespace
 
 Scenario parseScenario(const zan::Json& document) {
-    if (document.index() != 5 || document.at("rules").index() != 4)
+    if (!document.isObject() || !document.at("rules").isArray())
         throw std::runtime_error("scenario: expected an object with a \"rules\" array");
     Scenario scenario;
     scenario.character = document.at("character");
-    if (scenario.character.index() != 0 && scenario.character.index() != 5)
+    if (!scenario.character.isNull() && !scenario.character.isObject())
         throw std::runtime_error("scenario: \"character\" must be an object");
     const zan::Json::Array& rules = document.at("rules").array();
     for (std::size_t i = 0; i < rules.size(); ++i) {
         const zan::Json& json = rules[i];
-        if (json.index() != 5) fail(i, "must be an object");
+        if (!json.isObject()) fail(i, "must be an object");
         Rule rule;
         rule.on = json.at("on").str();
         if (rule.on.empty()) fail(i, "\"on\" must name a message type");
@@ -74,8 +74,8 @@ Scenario parseScenario(const zan::Json& document) {
         rule.every = readSeconds(json, "every", i);
         if (rule.every != 0 && rule.every < kShortestRepeat) fail(i, "\"every\" must be at least 0.01");
         const zan::Json& times = json.at("times");
-        if (times.index() != 0) {
-            if (times.index() != 2 || times.num() < 1 || times.num() != std::floor(times.num()) || times.num() > 1e9)
+        if (!times.isNull()) {
+            if (!times.isNumber() || times.num() < 1 || times.num() != std::floor(times.num()) || times.num() > 1e9)
                 fail(i, "\"times\" must be a whole number, 1 or more");
             rule.times = static_cast<int>(times.num());
         } else {
@@ -83,11 +83,11 @@ Scenario parseScenario(const zan::Json& document) {
         }
         if (rule.times != 1 && rule.every == 0) fail(i, "\"times\" above 1 needs \"every\"");
         rule.when = json.at("when");
-        if (rule.when.index() != 0 && rule.when.index() != 5) fail(i, "\"when\" must be an object");
+        if (!rule.when.isNull() && !rule.when.isObject()) fail(i, "\"when\" must be an object");
         rule.disconnect = json.at("disconnect").boolean();
         rule.send = json.at("send");
         rule.reply = readReply(json, i);
-        const int actions = int(rule.disconnect) + int(rule.send.index() == 5) + int(rule.reply != Reply::none);
+        const int actions = int(rule.disconnect) + int(rule.send.isObject()) + int(rule.reply != Reply::none);
         if (actions != 1) fail(i, "needs one of a \"send\" object, a \"reply\" or \"disconnect\": true");
         rule.reliable = json.at("reliable").boolean(true);
         scenario.rules.push_back(std::move(rule));
@@ -106,7 +106,7 @@ void ScenarioPlayer::received(int peer, const zan::Json& message, double now) {
     for (std::size_t i = 0; i < scenario_.rules.size(); ++i) {
         const Rule& rule = scenario_.rules[i];
         if (rule.on != type || pending_.size() >= kMaxPending) continue;
-        if (rule.when.index() == 5 && !matches(rule.when, message)) continue;
+        if (rule.when.isObject() && !matches(rule.when, message)) continue;
         zan::Json reply;
         if (rule.reply == Reply::chat) {
             // Only a player who has joined has a name to speak under.

@@ -7,17 +7,14 @@
 #include <fstream>
 #include <system_error>
 
-#include <SDL.h>
-
 namespace diskcache {
 
 namespace {
 
 std::string makeDirectory() {
-    char* prefPath = SDL_GetPrefPath("Zandrel", "Player");
-    if (!prefPath) return "";
-    std::string folder = std::string(prefPath) + "cache/";
-    SDL_free(prefPath);
+    const std::string player = playerFolder();
+    if (player.empty()) return "";
+    const std::string folder = player + "cache/";
     std::error_code error;
     try {
         std::filesystem::create_directories(utf8Path(folder), error);

@@ -4,6 +4,8 @@
 #include <random>
 #include <system_error>
 
+#include <SDL.h>
+
 namespace diskcache {
 
 namespace {
@@ -71,6 +73,14 @@ void write(const std::string& path, const std::string& data) {
     std::error_code renameError;
     std::filesystem::rename(temporary, target, renameError);
     if (renameError) std::filesystem::remove(temporary, ignored);
+}
+
+std::string playerFolder() {
+    char* folder = SDL_GetPrefPath("Zandrel", "Player");
+    if (!folder) return "";
+    std::string path(folder);
+    SDL_free(folder);
+    return path;
 }
 
 }  // namespace diskcache

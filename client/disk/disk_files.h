@@ -10,6 +10,11 @@ namespace diskcache {
 // U+10FFFF) throws std::filesystem::filesystem_error.
 std::filesystem::path utf8Path(const std::string& text);
 
+// The player's per-user data folder, which SDL names from "Zandrel" and
+// "Player" and creates when missing, with a trailing separator; empty when
+// there is none.
+std::string playerFolder();
+
 // Replaces the file at path by data in one step: data goes to a temporary
 // file beside it, which is then renamed over it, so readers see the whole old
 // or the whole new file. Nothing happens for an empty path or empty data;

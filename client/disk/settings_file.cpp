@@ -6,8 +6,6 @@
 #include <locale>
 #include <sstream>
 
-#include <SDL.h>
-
 #include "client/disk/disk_files.h"
 
 namespace {
@@ -41,11 +39,8 @@ PlayerSettings parseSettings(const std::string& text) {
 }
 
 std::string settingsFilePath() {
-    char* folder = SDL_GetPrefPath("Zandrel", "Player");
-    if (!folder) return "";
-    std::string path = std::string(folder) + "settings.txt";
-    SDL_free(folder);
-    return path;
+    const std::string folder = diskcache::playerFolder();
+    return folder.empty() ? "" : folder + "settings.txt";
 }
 
 PlayerSettings loadSettings(const std::string& path) {

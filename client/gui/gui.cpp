@@ -107,7 +107,7 @@ void Gui::updateSurfaces(const zan::Json& message) {
 
 void Gui::updateSurfaces(const zan::Json& message, std::size_t& nodesLeft) {
     const zan::Json& surfaces = message.at("surfaces");
-    if (surfaces.index() != 5) return;  // not an object
+    if (!surfaces.isObject()) return;  // not an object
     if (surfaceRoot) zan::applyTreeUpdate(surfaceRoot, lastSurfaces, surfaces, nodesLeft);
     else surfaceRoot = zan::treeFromJson(surfaces, nodesLeft);
     lastSurfaces = surfaces;

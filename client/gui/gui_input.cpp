@@ -5,6 +5,7 @@
 #include <string>
 
 #include "client/gui/gui.h"
+#include "core/utf8_text.h"
 #include "gui/hit_test.h"
 
 namespace guiclient {
@@ -100,8 +101,7 @@ void Gui::textKey(int scancode, bool down) {
         blur(false);
     } else if (scancode == 42) {
         std::string text = box->string("Text", "");
-        while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
-        if (!text.empty()) text.pop_back();
+        zan::eraseLastCharacter(text);
         box->set("Text", text);
     }
 }

@@ -10,6 +10,7 @@
 
 #include "client/draw/primitives.h"
 #include "client/gui/outline.h"
+#include "core/health_colour.h"
 #include "client/hud/hud.h"
 #include "client/hud/hud_layout.h"
 #include "client/hud/shapes.h"
@@ -119,9 +120,8 @@ void Hud::draw(int w, int h, double now, const std::string& ownName) {
     styledText(list.left + 8, 14, cutToFit(ownName, list.width - 16, 2), 2);
     mazeHud::rectangle(list.left + 8, 34, list.width - 16, 8, 0.12, 0.13, 0.17, 1);
     const double f = healthFraction();
-    const double a = f <= 0.5 ? 1 : 2 * (1 - f);
-    const double b = f <= 0.5 ? 2 * f : 1;
-    mazeHud::rectangle(list.left + 8, 34, static_cast<int>((list.width - 16) * f), 8, 0.9 * a, 0.8 * b, 0.15, 1);
+    const zan::Color3 bar = healthColour(f);
+    mazeHud::rectangle(list.left + 8, 34, static_cast<int>((list.width - 16) * f), 8, bar.r, bar.g, bar.b, 1);
 
     if (chatOpen) drawChat(w, h, now);
 

@@ -59,7 +59,7 @@ void PassDialog::offer(const Json& message, const std::string& apiBase) {
     waitingPictureUrl.clear();
     if (message.at("image").boolean()) {
         const Json& imageId = message.at("image_id");
-        const Json& id = imageId.index() == 2 ? imageId : message.at("pass_id");
+        const Json& id = imageId.isNumber() ? imageId : message.at("pass_id");
         startPicture(apiBase + (isProduct ? "/render/product/" : "/render/pass/") +
                      std::to_string(zan::jsonInteger<std::int64_t>(id, 0)) + ".rgba");
     }
@@ -112,7 +112,7 @@ void PassDialog::result(const Json& message) {
 void PassDialog::setResultTexts(const Json& message) {
     const std::string status = message.at("status").str();
     const Json& error = message.at("error");
-    const std::string detail = error.index() == 3 ? error.str() : kRetryText;
+    const std::string detail = error.isString() ? error.str() : kRetryText;
     if (status == "purchased") {
         if (message.at("simulated").boolean()) {
             title = "Test purchase complete!";
@@ -150,7 +150,7 @@ void PassDialog::pump() {
     if (social::finished(pictureDownload)) picture = social::upload(pictureDownload.get());
 
     const Clock::time_point now = Clock::now();
-    if (pending.index() != 0 && now >= deadline) {
+    if (!pending.isNull() && now >= deadline) {
         const Json held = std::exchange(pending, nullptr);
         result(held);
     }

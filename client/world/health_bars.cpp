@@ -4,6 +4,8 @@
 
 #include <SDL_opengl.h>
 
+#include "core/health_colour.h"
+
 namespace {
 
 constexpr double kHalfLength = 1.4;
@@ -36,12 +38,6 @@ zan::Vec3 healthBarAxis(double yaw, double pitch) {
 bool showsHealthBar(const DrawPart& part, std::string_view ownName) {
     return part.hasYaw && part.name == "Head" && part.hp > 0 && part.hp < 1 && part.transparency < 1 &&
            part.model != ownName;
-}
-
-zan::Color3 healthColour(double hp) {
-    const double r = hp <= 0.5 ? 1 : 2 * (1 - hp);
-    const double g = hp <= 0.5 ? 2 * hp : 1;
-    return {0.9 * r, 0.8 * g, 0.15};
 }
 
 void drawHealthBars(const std::vector<DrawPart>& parts, std::string_view ownName, double yaw, double pitch) {

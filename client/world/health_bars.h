@@ -16,9 +16,6 @@ zan::Vec3 healthBarAxis(double yaw, double pitch);
 // (transparency below 1), of another player, hurt but alive (0 < hp < 1).
 bool showsHealthBar(const DrawPart& part, std::string_view ownName);
 
-// The filled part's colour: red at no health, yellow at half, green at full.
-zan::Color3 healthColour(double hp);
-
 // Draws a bar 2.8 wide and 0.24 high, 1.6 above each such head, filled from
 // its left end in proportion to the health. Needs the world pass's
 // projection and camera in place; leaves lighting, fog, texturing and

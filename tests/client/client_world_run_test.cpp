@@ -92,7 +92,7 @@ protected:
         std::vector<Json> found;
         for (const Json& entry : server.record()) {
             const Json& message = entry.at("message");
-            if (message.index() != 5) continue;
+            if (!message.isObject()) continue;
             const bool isInput = message.at("t").str() == "input";
             EXPECT_EQ(entry.at("channel").num(-1), isInput ? 1 : 0) << entry.dump();
             if (isInput) found.push_back(message);

@@ -171,7 +171,7 @@ TEST_F(Dispatcher, TeleportFailingACheckIsIgnoredWithoutReport) {
         Json message = Json::parse(acceptedTeleport);
         const Json changes = Json::parse(members);
         for (const auto& [name, value] : changes.object()) {
-            if (value.index() == 0) std::get<Json::Object>(message.value).erase(name);
+            if (value.isNull()) std::get<Json::Object>(message.value).erase(name);
             else std::get<Json::Object>(message.value)[name] = value;
         }
         return message;

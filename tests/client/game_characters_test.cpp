@@ -118,7 +118,7 @@ TEST(GameCharacters, EveryPlayerHasSixPartsUnderItsNameWithItsClothing) {
         EXPECT_EQ(parts[i].at("m").str(), i < 6 ? "Ann" : "Bo");
         EXPECT_EQ(parts[i].at("sh").num(), 201);
         EXPECT_EQ(parts[i].at("pa").num(), 202);
-        EXPECT_EQ(parts[i].at("r").index(), 2u) << "a character part";
+        EXPECT_TRUE(parts[i].at("r").isNumber()) << "a character part";
         EXPECT_EQ(parts[i].at("o").dump(), i < 6 ? "[2,3,3]" : "[6,3,3]");
     }
     EXPECT_EQ(parts[0].at("id").num() + 10, parts[6].at("id").num()) << "ids of their own";

@@ -87,12 +87,12 @@ TEST(JsonParse, ReadsNumbersWithStrtodSyntax) {
     };
     for (const auto& c : cases) {
         const Json v = Json::parse(c.text);
-        ASSERT_EQ(v.index(), 2u) << c.text;
+        ASSERT_TRUE(v.isNumber()) << c.text;
         EXPECT_EQ(bits(v.num()), bits(c.expected)) << c.text;
     }
     for (const char* text : {"nan", "NaN", "-nan", "nan(123)"}) {
         const Json v = Json::parse(text);
-        ASSERT_EQ(v.index(), 2u) << text;
+        ASSERT_TRUE(v.isNumber()) << text;
         EXPECT_TRUE(std::isnan(v.num())) << text;
     }
 }
@@ -190,7 +190,7 @@ TEST(JsonParse, ReadsStringsAndEscapes) {
     };
     for (const auto& c : cases) {
         const Json v = Json::parse(c.text);
-        ASSERT_EQ(v.index(), 3u) << c.text;
+        ASSERT_TRUE(v.isString()) << c.text;
         EXPECT_EQ(v.str(), c.expected) << c.text;
     }
 }
@@ -448,18 +448,18 @@ TEST(JsonRoundTrip, WriterOutputReadsBackToTheSameText) {
 // ---- values and accessors ----
 
 TEST(JsonValue, ConstructorsPickTheKind) {
-    EXPECT_EQ(Json().index(), 0u);
-    EXPECT_EQ(Json(nullptr).index(), 0u);
-    EXPECT_EQ(Json(false).index(), 1u);
-    EXPECT_EQ(Json(2.5).index(), 2u);
-    EXPECT_EQ(Json(7).index(), 2u);
-    EXPECT_EQ(Json(0).index(), 2u);
+    EXPECT_TRUE(Json().isNull());
+    EXPECT_TRUE(Json(nullptr).isNull());
+    EXPECT_TRUE(Json(false).isBool());
+    EXPECT_TRUE(Json(2.5).isNumber());
+    EXPECT_TRUE(Json(7).isNumber());
+    EXPECT_TRUE(Json(0).isNumber());
     EXPECT_EQ(Json(std::int64_t{1} << 53).num(), 9007199254740992.0);
     EXPECT_EQ(Json(std::size_t{12}).num(), 12.0);
-    EXPECT_EQ(Json("text").index(), 3u);
-    EXPECT_EQ(Json(std::string("text")).index(), 3u);
-    EXPECT_EQ(Json(Json::Array{}).index(), 4u);
-    EXPECT_EQ(Json(Json::Object{}).index(), 5u);
+    EXPECT_TRUE(Json("text").isString());
+    EXPECT_TRUE(Json(std::string("text")).isString());
+    EXPECT_TRUE(Json(Json::Array{}).isArray());
+    EXPECT_TRUE(Json(Json::Object{}).isObject());
 }
 
 TEST(JsonValue, AccessorsFallBackForOtherShapes) {
@@ -469,13 +469,13 @@ TEST(JsonValue, AccessorsFallBackForOtherShapes) {
     EXPECT_TRUE(message.at("b").boolean());
     EXPECT_EQ(message.at("a").array().size(), 1u);
     EXPECT_EQ(message.at("o").object().count("k"), 1u);
-    EXPECT_EQ(message.at("o").at("k").index(), 0u);
+    EXPECT_TRUE(message.at("o").at("k").isNull());
 
     // Missing members and other kinds give null, empty or the fallback.
-    EXPECT_EQ(message.at("missing").index(), 0u);
+    EXPECT_TRUE(message.at("missing").isNull());
     EXPECT_EQ(message.at("missing").at("deeper").num(480), 480);
-    EXPECT_EQ(message.at("n").at("x").index(), 0u);
-    EXPECT_EQ(message.at("a").at("0").index(), 0u);
+    EXPECT_TRUE(message.at("n").at("x").isNull());
+    EXPECT_TRUE(message.at("a").at("0").isNull());
     EXPECT_TRUE(message.array().empty());
     EXPECT_TRUE(message.at("a").object().empty());
     EXPECT_EQ(&message.at("missing"), &Json(5).at("other"));
@@ -498,6 +498,40 @@ TEST(JsonValue, CopiesAreDeep) {
     std::get<Json::Array>(std::get<Json::Object>(copy.value)["a"].value).push_back(3);
     EXPECT_EQ(original.dump(), "{\"a\":[1,2]}");
     EXPECT_EQ(copy.dump(), "{\"a\":[1,2,3]}");
+}
+
+TEST(JsonValue, EqualValuesAreTheSameKindAndContentNumbersBitForBit) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        Json a, b;
+        bool equal;
+    } cases[] = {
+        {Json(), Json(), true},
+        {Json(), Json(false), false},
+        {Json(0), Json(false), false},
+        {Json(1), Json("1"), false},
+        {Json(nan), Json(nan), true},
+        {Json(0.0), Json(-0.0), false},
+        {Json(0.1 + 0.2), Json(0.3), false},
+        {Json::parse("[1,[2,{\"a\":\"x\"}]]"), Json::parse("[1,[2,{\"a\":\"x\"}]]"), true},
+        {Json::parse("[1,[2,{\"a\":\"x\"}]]"), Json::parse("[1,[2,{\"a\":\"y\"}]]"), false},
+        {Json::parse("{\"a\":1}"), Json::parse("{\"a\":1,\"b\":null}"), false},
+        {Json::parse("{\"a\":1}"), Json::parse("{\"b\":1}"), false},
+        {Json::parse("[1,2]"), Json::parse("[1]"), false},
+        {Json(Json::Array{}), Json(Json::Object{}), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.a == c.b, c.equal) << c.a.dump() << " " << c.b.dump();
+        EXPECT_EQ(c.b == c.a, c.equal) << c.a.dump() << " " << c.b.dump();
+    }
+}
+
+TEST(JsonValue, EqualWithinCountsDeeperContainersUnequal) {
+    const Json nested = Json::parse("[[[1]]]");
+    EXPECT_TRUE(nested.equalWithin(nested, 3));
+    EXPECT_FALSE(nested.equalWithin(nested, 2));
+    EXPECT_TRUE(Json(5).equalWithin(Json(5), 0));
+    EXPECT_FALSE(Json(Json::Array{}).equalWithin(Json(Json::Array{}), 0));
 }
 
 // ---- locale ----

@@ -32,7 +32,7 @@ protected:
 
 TEST_F(PassDialogState, StartsClosedAndEmpty) {
     EXPECT_EQ(dialog.state, 0);
-    EXPECT_EQ(dialog.pending.index(), 0u);
+    EXPECT_TRUE(dialog.pending.isNull());
     EXPECT_EQ(dialog.picture, 0u);
     EXPECT_FALSE(dialog.pictureDownload.valid());
     EXPECT_TRUE(dialog.title.empty());
@@ -191,7 +191,7 @@ TEST_F(PassDialogState, AQuickResultIsHeldBackUntilTheMinimumHasPassed) {
     EXPECT_EQ(dialog.state, 3);
     EXPECT_EQ(dialog.title, "Gamepass purchased!");
     EXPECT_EQ(dialog.infoText, "You now have 9 Zancoin.");
-    EXPECT_EQ(dialog.pending.index(), 0u);
+    EXPECT_TRUE(dialog.pending.isNull());
 }
 
 TEST_F(PassDialogState, ALateResultIsShownAtOnce) {
@@ -200,7 +200,7 @@ TEST_F(PassDialogState, ALateResultIsShownAtOnce) {
     minimumPassed();
     dialog.result(Json::parse(R"({"t":"pass_result","status":"purchased"})"));
     EXPECT_EQ(dialog.state, 3);
-    EXPECT_EQ(dialog.pending.index(), 0u);
+    EXPECT_TRUE(dialog.pending.isNull());
 }
 
 TEST_F(PassDialogState, TheProcessingMinimumLastsAtLeast350Milliseconds) {

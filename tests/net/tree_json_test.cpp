@@ -132,8 +132,8 @@ TEST(TreeJson, ExtraSeesEveryNodeInPreOrderAndEditsItsMap) {
     EXPECT_EQ(propertyNames(node), (Names{"Extra"}));
     const Json& frame = node.at("k").array()[0];
     EXPECT_EQ(frame.at("p").at("Extra").num(), 1);
-    EXPECT_EQ(frame.at("p").at("Visible").index(), 0u);  // removed here only
-    EXPECT_TRUE(frame.at("p").at("Active").index() == 1);
+    EXPECT_TRUE(frame.at("p").at("Visible").isNull());  // removed here only
+    EXPECT_TRUE(frame.at("p").at("Active").isBool());
 }
 
 TEST(TreeJson, ExtraThatChangesTheTreeDoesNotDisturbTheWalk) {

@@ -76,7 +76,7 @@ TEST(ValueJson, ReferencesNeverSurviveTheTrip) {
     const InstRef refs[] = {InstRef(), InstRef(frame)};
     for (const InstRef& ref : refs) {
         const Json json = valueToJson(ref);
-        EXPECT_EQ(json.index(), 0u);
+        EXPECT_TRUE(json.isNull());
         EXPECT_TRUE(std::holds_alternative<std::monostate>(jsonToValue(json)));
     }
 }

@@ -4,7 +4,7 @@
 
 #include <SDL_opengl.h>
 
-GlWindow::GlWindow(int width, int height) {
+GlWindow::GlWindow(int width, int height, int samples) {
     // Video stays up until the test program ends: shutting it down unloads
     // the GL driver, whose one-time allocations would then look like leaks.
     static const bool videoReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -12,6 +12,8 @@ GlWindow::GlWindow(int width, int height) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 0 ? samples : 0);
     window_ = SDL_CreateWindow("test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
                                SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window_) return;
@@ -22,6 +24,10 @@ GlWindow::GlWindow(int width, int height) {
 GlWindow::~GlWindow() {
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
+}
+
+bool GlWindow::makeCurrent() const {
+    return context_ && SDL_GL_MakeCurrent(window_, context_) == 0;
 }
 
 void GlWindow::begin2D() const {

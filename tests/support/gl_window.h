@@ -1,6 +1,7 @@
 #pragma once
-// A small hidden window with an OpenGL context for drawing tests, with a 2D
-// projection in pixels (y downwards) and helpers to read back what was drawn.
+// A small hidden window with an OpenGL context for drawing tests and
+// benchmarks, with a 2D projection in pixels (y downwards) and helpers to
+// read back what was drawn.
 #include <array>
 #include <vector>
 
@@ -8,7 +9,8 @@
 
 class GlWindow {
 public:
-    explicit GlWindow(int width = 256, int height = 128);
+    // With `samples` above 0, the window is multisampled that many times.
+    explicit GlWindow(int width = 256, int height = 128, int samples = 0);
     ~GlWindow();
     GlWindow(const GlWindow&) = delete;
     GlWindow& operator=(const GlWindow&) = delete;
@@ -17,6 +19,8 @@ public:
     SDL_Window* window() const { return window_; }
     int width() const { return width_; }
     int height() const { return height_; }
+    // Makes the window's context the current one; false when that fails.
+    bool makeCurrent() const;
 
     // Clears to black and sets the 2D projection of the drawable, blending on.
     void begin2D() const;

@@ -74,7 +74,7 @@ TEST(GuiLoad, MissingAndMistypedMembers) {
     EXPECT_EQ(gui.userId, 0);
     EXPECT_TRUE(gui.ownedPasses.empty());
     EXPECT_FALSE(gui.surfaceRoot);
-    EXPECT_EQ(gui.lastTree.index(), 0u);
+    EXPECT_TRUE(gui.lastTree.isNull());
 }
 
 // Numbers that do not fit their integer type read as 0, as a missing one.

@@ -9,6 +9,7 @@
 
 #include "client/world/health_bars.h"
 #include "client/world/world_renderer.h"
+#include "core/health_colour.h"
 #include "tests/support/gl_window.h"
 
 namespace {

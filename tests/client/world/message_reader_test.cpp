@@ -48,7 +48,7 @@ void expectSameAsJson(const std::string& text) {
     const std::optional<ReceivedMessage> got = throughReader(text);
     ASSERT_EQ(expected.has_value(), got.has_value()) << text;
     if (!expected) return;
-    EXPECT_TRUE(readercheck::sameJson(expected->message, got->message)) << text << "\n" << got->message.dump();
+    EXPECT_TRUE(expected->message == got->message) << text << "\n" << got->message.dump();
     ASSERT_EQ(expected->parts.has_value(), got->snapshotParts.has_value()) << text;
     if (expected->parts) {
         EXPECT_TRUE(readercheck::sameParts(*expected->parts, *got->snapshotParts)) << text;
