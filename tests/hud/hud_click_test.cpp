@@ -202,7 +202,7 @@ TEST_F(HudClick, TheWheelScrollsTheMenuToItsLastShownRowAndTheChatOnlyOverItsWin
     EXPECT_FALSE(hud.scrollChat(100, 100, 1, W, H));  // closed
     hud.chatOpen = true;
     // The chat window (10, 52, 320, 250).
-    for (const auto [x, y] : {std::pair{9, 100}, {330, 100}, {100, 51}, {100, 302}})
+    for (const auto& [x, y] : {std::pair{9, 100}, {330, 100}, {100, 51}, {100, 302}})
         EXPECT_FALSE(hud.scrollChat(x, y, 1, W, H)) << x << ", " << y;
     EXPECT_EQ(hud.chatScroll, 0u);
     EXPECT_TRUE(hud.scrollChat(10, 52, 2, W, H));
