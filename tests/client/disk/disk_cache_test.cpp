@@ -30,6 +30,15 @@ const std::string& cacheFolder() {
     return folder;
 }
 
+// The cache folder is decided at its first use, so it is decided before any
+// test runs: this program's own, not the user's, which other test programs
+// write to as well.
+class OwnCacheFolder : public testing::Environment {
+public:
+    void SetUp() override { cacheFolder(); }
+};
+[[maybe_unused]] testing::Environment* const ownCacheFolder = testing::AddGlobalTestEnvironment(new OwnCacheFolder);
+
 // Puts a cache file for the URL that was written `age` seconds ago.
 void store(const std::string& url, const std::string& content, double age) {
     const std::string path = diskcache::entryPath(cacheFolder(), url);
