@@ -100,6 +100,7 @@ ScriptHost::ScriptHost(DataModel& model, ScriptServices services) : impl_(std::m
     host.alive = std::make_shared<lua_State*>(host.state);
     lua_callbacks(host.state)->userdata = &host;
     lua_callbacks(host.state)->interrupt = ScriptBudget::interrupt;
+    lua_callbacks(host.state)->useratom = memberAtom;
     openEnvironment(host.state, host);
 }
 
