@@ -60,6 +60,7 @@ void openEnvironment(lua_State* L, ScriptHost::Impl& host) {
     pushInstance(L, host.model->workspace);
     lua_setglobal(L, "workspace");
     luaL_sandbox(L);
+    openIdleListenerThreads(host);
 }
 
 // Globals whose members change while a script runs. The compiler must not
