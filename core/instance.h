@@ -27,7 +27,7 @@ public:
     static bool isKnownClass(const std::string& className);
     static bool classIsA(const std::string& className, const std::string& baseName);
     // The class's record in the class table; null only for a class missing
-    // from it. Whether the class is base or derives from it.
+    // from it. isA: whether the instance's class is base or derives from it.
     const ClassInfo* classInfo() const { return class_; }
     bool isA(const ClassInfo& base) const;
 
