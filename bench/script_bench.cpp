@@ -1,8 +1,10 @@
 // The script host's hot paths: a tick over 10,000 sleeping threads of which
 // 100 are due, 1,000,000 Vector3 operations in Luau, HttpService's
 // JSONEncode and JSONDecode of the 2,000-node GUI tree message, a signal
-// fired to 1,000 Luau listeners, 1,000,000 property reads and writes of an
-// instance from Luau, and a tick stepping 1,000 tweens.
+// fired to 1,000 Luau listeners, a tick stepping 1,000 tweens, and two
+// measures each beside its baseline in Luau: an instance member read and
+// written (a table field), and a BindableEvent fired to one listener (a plain
+// call of the listener).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -82,17 +84,64 @@ void fireToListeners(benchmark::State& state) {
 }
 BENCHMARK(fireToListeners)->Unit(benchmark::kMicrosecond);
 
-void propertyReadsAndWrites(benchmark::State& state) {
+// Runs the script once per iteration, ending each with a tick so that the
+// frame's script time never runs out across iterations.
+void runPerIteration(benchmark::State& state, zan::ScriptHost& host, const std::string& source, int64_t items) {
+    for (auto _ : state) {
+        mustRun(host, source);
+        host.tick(0);
+    }
+    state.SetItemsProcessed(state.iterations() * items);
+}
+
+constexpr int kLoopCount = 200000;
+
+// A read and a write of a member each turn: an Instance property, against
+// the same loop on a field of a Luau table as its baseline.
+void tableFieldReadAndWrite(benchmark::State& state) {
     zan::DataModel model;
     zan::ScriptHost host(model, {});
-    const std::string source =
-        "local p = workspace.Block\n"
-        "for i = 1, 500000 do p.Transparency = p.Transparency + 1 end";
-    zan::Instance::create("Part", "Block")->setParent(model.workspace);
-    for (auto _ : state) mustRun(host, source);
-    state.SetItemsProcessed(state.iterations() * 1000000);
+    runPerIteration(state, host,
+                    "local p = {Transparency = 0}\n"
+                    "for i = 1, " + std::to_string(kLoopCount) + " do p.Transparency = p.Transparency + 1 end",
+                    kLoopCount);
 }
-BENCHMARK(propertyReadsAndWrites)->Unit(benchmark::kMillisecond);
+BENCHMARK(tableFieldReadAndWrite)->Unit(benchmark::kMillisecond);
+
+void instanceMemberReadAndWrite(benchmark::State& state) {
+    zan::DataModel model;
+    zan::ScriptHost host(model, {});
+    zan::Instance::create("Part", "Block")->setParent(model.workspace);
+    runPerIteration(state, host,
+                    "local p = workspace.Block\n"
+                    "for i = 1, " + std::to_string(kLoopCount) + " do p.Transparency = p.Transparency + 1 end",
+                    kLoopCount);
+}
+BENCHMARK(instanceMemberReadAndWrite)->Unit(benchmark::kMillisecond);
+
+// A BindableEvent fired from Luau to its one Luau listener, against a plain
+// call of the same function as its baseline.
+void plainLuauCall(benchmark::State& state) {
+    zan::DataModel model;
+    zan::ScriptHost host(model, {});
+    runPerIteration(state, host,
+                    "local n = 0 local function listener(v) n += v end\n"
+                    "for i = 1, " + std::to_string(kLoopCount) + " do listener(i) end",
+                    kLoopCount);
+}
+BENCHMARK(plainLuauCall)->Unit(benchmark::kMillisecond);
+
+void fireToOneListener(benchmark::State& state) {
+    zan::DataModel model;
+    zan::ScriptHost host(model, {});
+    mustRun(host, "local e = Instance.new('BindableEvent', workspace) e.Name = 'Once'\n"
+                  "local n = 0 e.Event:Connect(function(v) n += v end)");
+    runPerIteration(state, host,
+                    "local e = workspace.Once\n"
+                    "for i = 1, " + std::to_string(kLoopCount) + " do e:Fire(i) end",
+                    kLoopCount);
+}
+BENCHMARK(fireToOneListener)->Unit(benchmark::kMillisecond);
 
 void tickWithTweens(benchmark::State& state) {
     zan::DataModel model;

@@ -1,6 +1,8 @@
 #include "core/class_table.h"
 
 #include <initializer_list>
+#include <stdexcept>
+#include <vector>
 
 #include "core/instance.h"
 
@@ -33,6 +35,25 @@ std::map<std::string, std::string> buildClassTable() {
     return table;
 }
 
+// Every class with its id (its place in the table), the ids of itself and
+// its bases, and its rules.
+std::map<std::string, ClassInfo, std::less<>> buildClassInfos() {
+    const auto& table = classTable();
+    if (table.size() > kClassCount) throw std::logic_error("class table: more classes than kClassCount");
+    std::map<std::string, ClassInfo, std::less<>> infos;
+    std::size_t id = 0;
+    for (const auto& [name, base] : table) infos.emplace(name, ClassInfo{name, id++, {}, {}});
+    for (auto& [name, info] : infos) {
+        for (const std::string* current = &name; !current->empty(); current = &table.at(*current))
+            info.kinds.set(infos.at(*current).id);
+    }
+    auto rule = [&infos](const char* className, std::initializer_list<const char*> keys, PropertyRule write) {
+        for (const char* key : keys) infos.at(className).rules.emplace(key, write);
+    };
+    rule("Humanoid", {"Health", "MaxHealth"}, humanoidHealthRule);
+    return infos;
+}
+
 }  // namespace
 
 const std::map<std::string, std::string>& classTable() {
@@ -40,17 +61,22 @@ const std::map<std::string, std::string>& classTable() {
     return table;
 }
 
+const ClassInfo* findClass(std::string_view name) {
+    static const std::map<std::string, ClassInfo, std::less<>> infos = buildClassInfos();
+    const auto found = infos.find(name);
+    return found == infos.end() ? nullptr : &found->second;
+}
+
 bool Instance::isKnownClass(const std::string& className) { return classTable().contains(className); }
 
 bool Instance::classIsA(const std::string& className, const std::string& baseName) {
-    const auto& table = classTable();
-    for (const std::string* current = &className; !current->empty();) {
-        if (*current == baseName) return true;
-        auto it = table.find(*current);
-        if (it == table.end()) return false;
-        current = &it->second;
-    }
-    return false;
+    if (className.empty()) return false;
+    if (className == baseName) return true;
+    const ClassInfo* cls = findClass(className);
+    const ClassInfo* base = findClass(baseName);
+    return cls && base && cls->isA(*base);
 }
+
+bool Instance::isA(const ClassInfo& base) const { return class_ && class_->isA(base); }
 
 }  // namespace zan

@@ -23,7 +23,7 @@ std::shared_ptr<Instance> Instance::makeBare(const std::string& className, const
 }
 
 Instance::Instance(Key, std::string className, std::string name)
-    : className_(std::move(className)), name_(std::move(name)) {}
+    : className_(std::move(className)), class_(findClass(className_)), name_(std::move(name)) {}
 
 Instance::~Instance() {
     // Freeing a deep tree through the children's destructors would recurse
@@ -205,34 +205,18 @@ Vec3 Instance::vec3(const std::string& key, Vec3 fallback) const { return typed(
 UDim2 Instance::udim2(const std::string& key, UDim2 fallback) const { return typed(key, fallback); }
 
 void Instance::set(const std::string& key, Value value) {
-    const bool humanoid = className_ == "Humanoid";
-    const bool health = humanoid && (key == "Health" || key == "MaxHealth");
-    if (health) {
-        if (double* v = std::get_if<double>(&value)) {
-            if (key == "Health") {
-                if (*v < 0) *v = 0;
-                const double maxHealth = number("MaxHealth", 100);
-                if (*v > maxHealth) *v = maxHealth;
-            } else if (!(*v > 1)) {
-                *v = 1;
-            }
-        }
+    if (const PropertyRule rule = class_ ? class_->ruleFor(key) : nullptr) {
+        PropertyStore store(properties_, propertiesRevision_);
+        rule(*this, key, std::move(value), store);
+        return;
     }
-    auto it = properties_.find(key);
-    if (it != properties_.end() && valuesEqual(it->second, value)) return;
-
-    const double healthBefore = number("Health", 100);
-    properties_.insert_or_assign(key, std::move(value));
-    if (health && key == "MaxHealth" && number("Health", 100) > number("MaxHealth", 100))
-        properties_.insert_or_assign("Health", Value(number("MaxHealth", 100)));
+    const auto [entry, added] = properties_.try_emplace(key);
+    if (!added && valuesEqual(entry->second, value)) return;
+    entry->second = std::move(value);
     ++propertiesRevision_;
 
-    const std::shared_ptr<Instance> self = shared_from_this();  // alive through the events below
+    const std::shared_ptr<Instance> self = shared_from_this();  // alive through Changed's listeners
     Changed.fire(textArgs(key));
-    if (!health) return;
-    const double healthAfter = number("Health", 100);
-    if (!(healthAfter == healthBefore)) HealthChanged.fire({Value(healthAfter)});
-    if (healthBefore > 0 && healthAfter <= 0) TouchEnded.fire({});  // the Died event
 }
 
 void Instance::setAttribute(const std::string& key, Value value) {

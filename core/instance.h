@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/class_table.h"
 #include "core/signal.h"
 #include "core/value.h"
 
@@ -26,6 +27,10 @@ public:
     // Defined with the class table.
     static bool isKnownClass(const std::string& className);
     static bool classIsA(const std::string& className, const std::string& baseName);
+    // The class's record in the class table; null only for a class missing
+    // from it. isA: whether the instance's class is base or derives from it.
+    const ClassInfo* classInfo() const { return class_; }
+    bool isA(const ClassInfo& base) const;
 
     Instance(Key, std::string className, std::string name);
     ~Instance();
@@ -112,9 +117,8 @@ public:
     UDim2 udim2(const std::string& key, UDim2 fallback) const;
 
     // Stores the property and fires Changed(key) unless the stored value
-    // already equals it. On a Humanoid, Health is clamped to 0..MaxHealth,
-    // MaxHealth kept at least 1 (pulling Health down with it), and a change
-    // of either fires HealthChanged(health), and Died when health falls to 0.
+    // already equals it. A property that the class has a rule for (a
+    // Humanoid's Health and MaxHealth, see class_rules.h) goes through it.
     void set(const std::string& key, Value value);
     // Stores the attribute and always fires AttributeChanged(key).
     void setAttribute(const std::string& key, Value value);
@@ -151,6 +155,7 @@ private:
     void removeChild(Instance& child);
 
     std::string className_;
+    const ClassInfo* class_;
     std::string name_;
     std::weak_ptr<Instance> parent_;
     // The children are children_[firstChild_..]: slots before firstChild_

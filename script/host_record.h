@@ -63,6 +63,9 @@ struct ScriptHost::Impl {
     // Lives exactly as long as the host's state may be used: listeners that
     // outlive the host (in signals of the tree) find it expired and do nothing.
     std::shared_ptr<lua_State*> alive;
+    // Registry reference of the table of idle listener threads, keyed
+    // (weakly) by the environment whose listeners they run.
+    int idleListenerThreads = 0;
     // Connected functions of instances destroyed since the last tick, whose
     // registry references the next tick releases.
     std::vector<std::weak_ptr<ListenerFunction>> releaseAtTick;

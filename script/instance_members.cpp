@@ -1,8 +1,11 @@
 #include "script/instance_members.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/tools.h"
 #include "script/boxes.h"
@@ -40,50 +43,127 @@ std::vector<std::shared_ptr<Instance>> childrenOf(const Instance& instance) {
     return {children.begin(), children.end()};
 }
 
-// The event of that name where the instance's class passes its gate, else null.
-Signal* eventOf(Instance& instance, std::string_view name) {
-    const std::string& cls = instance.className();
-    if (name == "ChildAdded") return &instance.ChildAdded;
-    if (name == "ChildRemoved") return &instance.ChildRemoved;
-    if (name == "Changed") return &instance.Changed;
-    if (name == "Destroying") return &instance.Destroying;
-    if (name == "Touched") return &instance.Touched;
-    if (name == "TouchEnded") return &instance.TouchEnded;
-    if (cls == "Tool") {
-        if (name == "Equipped") return &instance.Equipped;
-        if (name == "Unequipped") return &instance.Unequipped;
-        if (name == "Activated") return &instance.Activated;
-        if (name == "Deactivated") return &instance.Deactivated;
-    }
-    if (cls == "Humanoid" && name == "HealthChanged") return &instance.HealthChanged;
-    if (cls == "Player" && name == "CharacterAdded") return &instance.CharacterAdded;
-    if (Instance::classIsA(cls, "GuiObject")) {
-        if (name == "MouseButton1Click") return &instance.MouseButton1Click;
-        if (name == "MouseButton1Down") return &instance.MouseButton1Down;
-        if (name == "MouseButton1Up") return &instance.MouseButton1Up;
-        if (name == "MouseButton2Click") return &instance.MouseButton2Click;
-        if (name == "MouseEnter") return &instance.MouseEnter;
-        if (name == "MouseLeave") return &instance.MouseLeave;
-        if (name == "MouseMoved") return &instance.MouseMoved;
-        if (name == "Activated" && Instance::classIsA(cls, "GuiButton")) return &instance.Activated;
-        if (cls == "TextBox") {
-            if (name == "Focused") return &instance.Focused;
-            if (name == "FocusLost") return &instance.FocusLost;
+// Which instances offer an event: all, those of exactly one class, or
+// those of a class and of the classes deriving from it.
+enum class Gate : std::uint8_t { any, exactly, kindOf };
+
+struct EventRow {
+    const char* name;
+    Gate gate;
+    const char* className;  // the gate's class; null for any
+    Signal Instance::*member;
+};
+
+// The events in the order they are looked for. TouchEnded and Died stand for
+// one member, and Activated of a Tool and of a GuiButton is one member.
+constexpr EventRow kEventTable[] = {
+    {"ChildAdded", Gate::any, nullptr, &Instance::ChildAdded},
+    {"ChildRemoved", Gate::any, nullptr, &Instance::ChildRemoved},
+    {"Changed", Gate::any, nullptr, &Instance::Changed},
+    {"Destroying", Gate::any, nullptr, &Instance::Destroying},
+    {"Touched", Gate::any, nullptr, &Instance::Touched},
+    {"TouchEnded", Gate::any, nullptr, &Instance::TouchEnded},
+    {"Equipped", Gate::exactly, "Tool", &Instance::Equipped},
+    {"Unequipped", Gate::exactly, "Tool", &Instance::Unequipped},
+    {"Activated", Gate::exactly, "Tool", &Instance::Activated},
+    {"Deactivated", Gate::exactly, "Tool", &Instance::Deactivated},
+    {"HealthChanged", Gate::exactly, "Humanoid", &Instance::HealthChanged},
+    {"CharacterAdded", Gate::exactly, "Player", &Instance::CharacterAdded},
+    {"MouseButton1Click", Gate::kindOf, "GuiObject", &Instance::MouseButton1Click},
+    {"MouseButton1Down", Gate::kindOf, "GuiObject", &Instance::MouseButton1Down},
+    {"MouseButton1Up", Gate::kindOf, "GuiObject", &Instance::MouseButton1Up},
+    {"MouseButton2Click", Gate::kindOf, "GuiObject", &Instance::MouseButton2Click},
+    {"MouseEnter", Gate::kindOf, "GuiObject", &Instance::MouseEnter},
+    {"MouseLeave", Gate::kindOf, "GuiObject", &Instance::MouseLeave},
+    {"MouseMoved", Gate::kindOf, "GuiObject", &Instance::MouseMoved},
+    {"Activated", Gate::kindOf, "GuiButton", &Instance::Activated},
+    {"Focused", Gate::exactly, "TextBox", &Instance::Focused},
+    {"FocusLost", Gate::exactly, "TextBox", &Instance::FocusLost},
+    {"Event", Gate::exactly, "BindableEvent", &Instance::Event},
+    {"OnServerEvent", Gate::kindOf, "BaseRemoteEvent", &Instance::OnServerEvent},
+    {"OnClientEvent", Gate::kindOf, "BaseRemoteEvent", &Instance::OnClientEvent},
+    {"InputBegan", Gate::exactly, "UserInputService", &Instance::InputBegan},
+    {"InputEnded", Gate::exactly, "UserInputService", &Instance::InputEnded},
+    {"Completed", Gate::exactly, "Tween", &Instance::Completed},
+    {"AttributeChanged", Gate::any, nullptr, &Instance::AttributeChanged},
+    {"Died", Gate::exactly, "Humanoid", &Instance::TouchEnded},
+};
+
+// One row of the event table with its class resolved.
+struct EventGate {
+    Gate gate;
+    const ClassInfo* cls;
+    Signal Instance::*member;
+
+    bool admits(const Instance& instance) const {
+        switch (gate) {
+            case Gate::any: return true;
+            case Gate::exactly: return instance.classInfo() == cls;
+            case Gate::kindOf: return instance.isA(*cls);
         }
+        return false;
     }
-    if (cls == "BindableEvent" && name == "Event") return &instance.Event;
-    if (Instance::classIsA(cls, "BaseRemoteEvent")) {
-        if (name == "OnServerEvent") return &instance.OnServerEvent;
-        if (name == "OnClientEvent") return &instance.OnClientEvent;
+};
+
+// What a member name stands for whatever the instance: the three built-in
+// members, a method, or an event with its gates in table order.
+enum class MemberKind : std::uint8_t { name, className, parent, method, event };
+
+struct MemberName {
+    MemberKind kind;
+    std::string text;
+    lua_CFunction method = nullptr;
+    std::vector<EventGate> gates;
+};
+
+// The member names; a Luau string's atom is its index here, so each string
+// is resolved once, when it is first used as a key.
+struct MemberNames {
+    std::vector<MemberName> names;
+    std::unordered_map<std::string_view, std::int16_t> atoms;
+
+    MemberNames() {
+        names.push_back({MemberKind::name, "Name", nullptr, {}});
+        names.push_back({MemberKind::className, "ClassName", nullptr, {}});
+        names.push_back({MemberKind::parent, "Parent", nullptr, {}});
+        for (const auto& [text, method] : methods()) names.push_back({MemberKind::method, text, method, {}});
+        std::unordered_map<std::string_view, std::size_t> events;
+        for (const EventRow& row : kEventTable) {
+            const auto [at, added] = events.emplace(row.name, names.size());
+            if (added) names.push_back({MemberKind::event, row.name, nullptr, {}});
+            names[at->second].gates.push_back({row.gate, row.className ? findClass(row.className) : nullptr, row.member});
+        }
+        // The vector is complete: the views below stay valid.
+        for (std::size_t i = 0; i < names.size(); ++i) atoms.emplace(names[i].text, static_cast<std::int16_t>(i));
     }
-    if (cls == "UserInputService") {
-        if (name == "InputBegan") return &instance.InputBegan;
-        if (name == "InputEnded") return &instance.InputEnded;
+};
+
+const MemberNames& memberNames() {
+    static const MemberNames table;
+    return table;
+}
+
+// The member that the key at index names, or null for any other key (a
+// property's or a child's name). The key is read as text, cut at its first
+// zero byte; a key that is neither a string nor a number raises Luau's type
+// error. text receives the key's text.
+const MemberName* memberNamed(lua_State* L, int index, const char** text) {
+    int atom = -1;
+    *text = lua_tostringatom(L, index, &atom);
+    if (!*text) {
+        luaL_checkstring(L, index);  // turns a number key into its text in place
+        *text = lua_tostringatom(L, index, &atom);
     }
-    if (cls == "Tween" && name == "Completed") return &instance.Completed;
-    if (name == "AttributeChanged") return &instance.AttributeChanged;
-    // A Humanoid's death fires the member that TouchEnded also stands for.
-    if (cls == "Humanoid" && name == "Died") return &instance.TouchEnded;
+    const auto& names = memberNames().names;
+    return atom >= 0 && static_cast<std::size_t>(atom) < names.size() ? &names[static_cast<std::size_t>(atom)]
+                                                                        : nullptr;
+}
+
+// The event the member name stands for where the instance's class passes
+// one of its gates, else null.
+Signal* eventOf(Instance& instance, const MemberName& member) {
+    for (const EventGate& gate : member.gates)
+        if (gate.admits(instance)) return &(instance.*gate.member);
     return nullptr;
 }
 
@@ -399,21 +479,40 @@ std::vector<Value> remoteArgs(lua_State* L, int first) {
     return args;
 }
 
+std::int16_t memberAtom(lua_State*, const char* text, std::size_t length) {
+    const auto& atoms = memberNames().atoms;
+    const auto found = atoms.find(std::string_view(text, strnlen(text, length)));
+    return found == atoms.end() ? std::int16_t{-1} : found->second;
+}
+
 int instIndex(lua_State* L) {
     const auto instance = checkInstance(L, 1);
-    const std::string key = luaL_checkstring(L, 2);
-    if (key == "Name") {
-        lua_pushlstring(L, instance->name().data(), instance->name().size());
-    } else if (key == "ClassName") {
-        lua_pushlstring(L, instance->className().data(), instance->className().size());
-    } else if (key == "Parent") {
-        pushInstance(L, instance->parent());
-    } else if (const auto& table = methods(); table.count(key)) {
-        const auto method = table.find(key);
-        lua_pushcfunction(L, method->second, method->first.c_str());
-    } else if (Signal* event = eventOf(*instance, key)) {
-        newUd(L, event, instance);
-    } else if (const auto property = instance->properties().find(key); property != instance->properties().end()) {
+    const char* text = nullptr;
+    const MemberName* member = memberNamed(L, 2, &text);
+    if (member) {
+        switch (member->kind) {
+            case MemberKind::name:
+                lua_pushlstring(L, instance->name().data(), instance->name().size());
+                return 1;
+            case MemberKind::className:
+                lua_pushlstring(L, instance->className().data(), instance->className().size());
+                return 1;
+            case MemberKind::parent:
+                pushInstance(L, instance->parent());
+                return 1;
+            case MemberKind::method:
+                lua_pushcfunction(L, member->method, member->text.c_str());
+                return 1;
+            case MemberKind::event:
+                if (Signal* event = eventOf(*instance, *member)) {
+                    newUd(L, event, instance);
+                    return 1;
+                }
+                break;  // a gate that fails leaves the name to properties and children
+        }
+    }
+    const std::string key = text;
+    if (const auto property = instance->properties().find(key); property != instance->properties().end()) {
         pushValue(L, property->second);
     } else if (auto child = instance->findFirstChild(key, false)) {
         pushInstance(L, child);
@@ -428,18 +527,21 @@ int instIndex(lua_State* L) {
 
 int instNewIndex(lua_State* L) {
     const auto instance = checkInstance(L, 1);
-    const std::string key = luaL_checkstring(L, 2);
-    if (key == "Name") {
+    const char* text = nullptr;
+    const MemberName* member = memberNamed(L, 2, &text);
+    const MemberKind kind = member ? member->kind : MemberKind::event;
+    if (kind == MemberKind::name) {
         const std::string name = luaL_checkstring(L, 3);
         requireRoom(L, name.size());
         const std::size_t before = instance->name().size();
         instance->setName(name);
         recount(L, instance, before, instance->name().size());
-    } else if (key == "Parent") {
+    } else if (kind == MemberKind::parent) {
         instance->setParent(lua_isnil(L, 3) ? nullptr : checkInstance(L, 3));
-    } else if (key == "ClassName") {
+    } else if (kind == MemberKind::className) {
         luaL_errorL(L, "ClassName is read-only");
     } else {
+        const std::string key = text;
         const bool resizes = changesSize(L, instance->properties(), key, 3);
         std::size_t before = 0;
         if (resizes) {

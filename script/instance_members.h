@@ -1,6 +1,8 @@
 #pragma once
 // The scripts' view of an instance: member reads and writes by name, the
 // methods every instance offers, its events, and the global Instance.new.
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,6 +11,12 @@
 #include "script/luau_api.h"
 
 namespace zan {
+
+// The state's atom callback: a string naming one of the members every
+// instance has (Name, ClassName, Parent, a method or an event) gets that
+// member's atom, any other -1. Member reads and writes resolve their key
+// through it, once per string.
+std::int16_t memberAtom(lua_State* L, const char* text, std::size_t length);
 
 // The entries of the Instance metatable.
 int instIndex(lua_State* L);

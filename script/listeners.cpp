@@ -11,29 +11,105 @@ namespace zan {
 
 namespace {
 
-// Runs the function with the values on a new thread of the main state. Its
-// error becomes one "Script error: " line; it never reaches the firing code.
+// Takes the thread that runs the function on top of main's stack (left
+// there), with that function's environment as the thread's globals: the idle
+// thread that environment's pool entry holds, else a new one. A native
+// function gets a new sandboxed thread of its own, as a script thread does.
+// Returns null, having reported it, when the budget has no room for a new
+// thread. The thread comes anchored by a registry reference.
+AnchoredThread takeThread(ScriptHost::Impl& host, lua_State* main) {
+    const HostAllocations granted(host.budget);
+    if (lua_iscfunction(main, -1)) {
+        if (!roomForThread(host)) return {nullptr, 0};
+        return newAnchoredThread(main);
+    }
+    lua_getfenv(main, -1);
+    lua_getref(main, host.idleListenerThreads);
+    lua_pushvalue(main, -2);
+    lua_rawget(main, -2);
+    lua_State* thread = lua_tothread(main, -1);
+    if (thread) {
+        // Taken out while it runs: a listener that fires its own event
+        // meanwhile gets a thread of its own.
+        lua_pushvalue(main, -3);
+        lua_pushnil(main);
+        lua_rawset(main, -4);
+    } else {
+        lua_pop(main, 1);
+        if (!roomForThread(host)) {
+            lua_pop(main, 2);
+            return {nullptr, 0};
+        }
+        thread = lua_newthread(main);
+    }
+    const int ref = lua_ref(main, -1);
+    lua_pop(main, 2);
+    lua_xmove(main, thread, 1);
+    lua_replace(thread, LUA_GLOBALSINDEX);
+    return {thread, ref};
+}
+
+// Keeps a thread whose listener has finished as the idle thread of the
+// environment of the function on top of main's stack (which it pops), unless
+// that environment has one already. An idle thread holds nothing of the
+// script: its stack is cleared and its globals are the shared read-only ones.
+void keepIdle(ScriptHost::Impl& host, lua_State* main, lua_State* thread) {
+    const HostAllocations granted(host.budget);
+    lua_getfenv(main, -1);
+    lua_getref(main, host.idleListenerThreads);
+    lua_pushvalue(main, -2);
+    lua_rawget(main, -2);
+    const bool taken = !lua_isnil(main, -1);
+    lua_pop(main, 1);
+    if (!taken) {
+        lua_resetthread(thread);
+        lua_pushvalue(main, LUA_GLOBALSINDEX);
+        lua_xmove(main, thread, 1);
+        lua_replace(thread, LUA_GLOBALSINDEX);
+        lua_pushvalue(main, -2);
+        lua_pushthread(thread);
+        lua_xmove(thread, main, 1);
+        lua_rawset(main, -3);
+    }
+    lua_pop(main, 3);
+}
+
+// Runs the function with the values on a script thread of the main state.
+// Its error becomes one "Script error: " line; it never reaches the firing
+// code.
 void runListener(lua_State* main, int function, const std::vector<Value>& args) {
     ScriptHost::Impl& host = hostOf(main);
-    if (!roomForThread(host)) {
+    lua_getref(main, function);
+    const bool native = lua_iscfunction(main, -1);
+    const auto [thread, ref] = takeThread(host, main);
+    if (!thread) {
+        lua_pop(main, 1);
         if (host.services.output) host.services.output(std::string("Script error: ") + kOutOfMemoryMessage);
         return;
     }
-    const auto [thread, ref] = newAnchoredThread(main);
     const int count = static_cast<int>(args.size());
     {
         const HostAllocations granted(host.budget);
         if (!lua_checkstack(thread, count + 1)) {
+            lua_pop(main, 1);
             lua_pushstring(thread, "too many values for a listener");
             reportScriptError(host, thread, "?");
             releaseThread(host, ref, LUA_ERRRUN);
             return;
         }
-        lua_getref(thread, function);
+        lua_pushvalue(main, -1);
+        lua_xmove(main, thread, 1);
         for (const Value& value : args) pushValue(thread, value);
     }
     const int status = resumeBudgeted(thread, nullptr, count);
     if (status != LUA_OK && status != LUA_YIELD) reportScriptError(host, thread, "?");
+    // Only a thread that ran its listener to the end is idle: one that waits
+    // or was deferred goes on later, one that failed holds its error.
+    if (status == LUA_OK && !native && lua_status(thread) == LUA_OK) {
+        keepIdle(host, main, thread);
+    } else {
+        lua_pop(main, 1);
+    }
     releaseThread(host, ref, status);
 }
 
@@ -85,6 +161,18 @@ int connectFunction(lua_State* L, int function, Signal& signal, const std::share
         }
     }
     return id;
+}
+
+void openIdleListenerThreads(ScriptHost::Impl& host) {
+    lua_State* main = host.state;
+    lua_newtable(main);
+    // Weak keys: the entry of an environment goes with it.
+    lua_createtable(main, 0, 1);
+    lua_pushstring(main, "k");
+    lua_setfield(main, -2, "__mode");
+    lua_setmetatable(main, -2);
+    host.idleListenerThreads = lua_ref(main, -1);
+    lua_pop(main, 1);
 }
 
 void releaseDestroyedListeners(ScriptHost::Impl& host) {

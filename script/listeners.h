@@ -1,8 +1,12 @@
 #pragma once
 // Script functions connected to signals. Each fire runs the function on a
-// new script thread of the host's state, which counts toward the bound on
+// script thread of the host's state, which counts toward the bound on
 // nested resumes, so an event whose listener fires it again ends in an
-// error line instead of exhausting the native stack.
+// error line instead of exhausting the native stack. The thread has the
+// function's environment (its script's globals) as its own, and once the
+// listener has finished it is kept idle for the next listener of the same
+// environment: no thread ever runs functions of two scripts, so none lets a
+// listener reach another script's globals.
 #include <memory>
 #include <string>
 
@@ -35,6 +39,9 @@ struct ListenerFunction {
 // filter reach it when the filter is not empty.
 int connectFunction(lua_State* L, int function, Signal& signal, const std::shared_ptr<Instance>& owner,
                     const std::string& filter);
+
+// Makes the host's table of idle listener threads, one per environment.
+void openIdleListenerThreads(ScriptHost::Impl& host);
 
 // Releases the functions of instances destroyed since the last call.
 void releaseDestroyedListeners(ScriptHost::Impl& host);

@@ -60,6 +60,7 @@ void openEnvironment(lua_State* L, ScriptHost::Impl& host) {
     pushInstance(L, host.model->workspace);
     lua_setglobal(L, "workspace");
     luaL_sandbox(L);
+    openIdleListenerThreads(host);
 }
 
 // Globals whose members change while a script runs. The compiler must not
@@ -100,6 +101,7 @@ ScriptHost::ScriptHost(DataModel& model, ScriptServices services) : impl_(std::m
     host.alive = std::make_shared<lua_State*>(host.state);
     lua_callbacks(host.state)->userdata = &host;
     lua_callbacks(host.state)->interrupt = ScriptBudget::interrupt;
+    lua_callbacks(host.state)->useratom = memberAtom;
     openEnvironment(host.state, host);
 }
 

@@ -44,6 +44,30 @@ TEST(ClassTable, IsAFollowsBaseLinks) {
     EXPECT_FALSE(Instance::isKnownClass("part"));
 }
 
+// The ancestry resolved once into class ids says what walking the base
+// links says, for every pair of classes; an instance answers for its class.
+TEST(ClassTable, ResolvedAncestryAgreesWithTheBaseLinks) {
+    const auto& table = classTable();
+    auto walksTo = [&table](std::string current, const std::string& base) {
+        for (; !current.empty(); current = table.at(current))
+            if (current == base) return true;
+        return false;
+    };
+    for (const auto& [name, unused] : table) {
+        const ClassInfo* cls = findClass(name);
+        ASSERT_NE(cls, nullptr) << name;
+        EXPECT_EQ(cls->name, name);
+        for (const auto& [baseName, unusedBase] : table)
+            EXPECT_EQ(cls->isA(*findClass(baseName)), walksTo(name, baseName)) << name << " / " << baseName;
+    }
+    EXPECT_EQ(findClass("part"), nullptr);
+    EXPECT_EQ(findClass(""), nullptr);
+    const auto button = Instance::create("TextButton", "");
+    EXPECT_EQ(button->classInfo(), findClass("TextButton"));
+    EXPECT_TRUE(button->isA(*findClass("GuiObject")));
+    EXPECT_FALSE(button->isA(*findClass("TextBox")));
+}
+
 TEST(ClassTable, CreateRefusesUnknownClassesAndBaseRemoteEvent) {
     for (const char* cls : {"Nope", "part", "", "BaseRemoteEvent"}) EXPECT_EQ(Instance::create(cls, "x"), nullptr) << cls;
     for (const auto& [name, base] : classTable()) {

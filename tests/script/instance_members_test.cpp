@@ -28,6 +28,16 @@ TEST(InstanceMembers, ReadOrder) {
         {"print(workspace.Block[1] == nil)", {"Script error: test:1: 1 is not a valid member of Part \"Block\""}},
         {"print(workspace.Block.Parent == workspace, workspace.Block.ClassName, workspace.Parent.Name)",
          {"true\tPart\tGame"}},
+        // A member name ends at its first zero byte, in reads and writes alike.
+        {"local b = workspace.Block b['Name\\0tail'] = 'Brick' b['Glow\\0x'] = 2 "
+         "print(b['Name\\0x'], b['Parent\\0x'] == workspace, typeof(b['Changed\\0x']), b.Glow, b['Glow\\0y'])",
+         {"Brick\ttrue\tSignal\t2\t2"}},
+        // Events gated by exact class do not reach derived classes; kind gates do.
+        {"print(typeof(Instance.new('ImageButton').MouseEnter), typeof(Instance.new('Humanoid').Died), "
+         "typeof(Instance.new('RemoteEvent').OnClientEvent))",
+         {"Signal\tSignal\tSignal"}},
+        {"local x = Instance.new('ScrollingFrame').Focused",
+         {"Script error: test:1: Focused is not a valid member of ScrollingFrame \"ScrollingFrame\""}},
     });
 }
 

@@ -85,6 +85,21 @@ TEST(Signals, EventsThatFireThemselvesEndInAnErrorLine) {
     });
 }
 
+// A listener's thread has its own script's globals, and is kept for that
+// script's next listener only: a thread one script saw never runs (or waits
+// in) another script's listener.
+TEST(Signals, ListenerThreadsStayWithTheirScript) {
+    ScriptRun run;
+    run.run("local e = Instance.new('BindableEvent', workspace) e.Name = 'Ping' secret = 'a' local last "
+            "e.Event:Connect(function() "
+            "  print('a', getfenv(0).secret, last and coroutine.status(last)) last = coroutine.running() "
+            "  setfenv(0, {secret = 'swapped'}) "
+            "end)");
+    run.run("secret = 'b' workspace.Ping.Event:Connect(function() print('b', getfenv(0).secret) task.wait(5) end) "
+            "for i = 1, 3 do workspace.Ping:Fire() end");
+    EXPECT_EQ(run.take(), (Lines{"a\ta\tnil", "b\tb", "a\ta\trunning", "b\tb", "a\ta\trunning", "b\tb"}));
+}
+
 TEST(Signals, ListenersThatFanOutShareTheBudgetOfTheFiringThread) {
     ScriptRun run;
     run.host->impl().budget.timeLimit = std::chrono::milliseconds(200);
