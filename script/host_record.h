@@ -53,9 +53,9 @@ struct ScriptHost::Impl {
     lua_State* state = nullptr;
     double clock = 0;
     std::vector<Sleeper> sleepers;
-    // The sleepers list begins with this many threads that did not get (all
-    // of) their turn in the frame's script time, in the order they had it.
-    std::size_t deferredTurns = 0;
+    // Threads that did not get (all of) their turn in a frame's script time,
+    // in the order they had it: they go first in the next tick.
+    std::vector<Sleeper> deferredTurns;
     std::map<const Instance*, TweenState> tweens;
     Signal heartbeat;
     Signal gamePassPurchaseFinished;

@@ -1,8 +1,8 @@
 #include "script/scheduler.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zan {
@@ -68,20 +68,17 @@ void startThread(lua_State* caller, int function, double delay) {
 }
 
 void wakeDueThreads(ScriptHost::Impl& host) {
-    std::vector<Sleeper> due;
+    std::vector<Sleeper> due = std::exchange(host.deferredTurns, {});
     std::vector<Sleeper> later;
     for (const Sleeper& sleeper : host.sleepers) (host.clock >= sleeper.wakeTime ? due : later).push_back(sleeper);
     host.sleepers = std::move(later);
-    host.deferredTurns = 0;
 
     lua_State* main = host.state;
     for (auto next = due.begin(); next != due.end(); ++next) {
         // Those whose turn no longer fits in this frame go first in the
         // next, after a thread that the frame's end stopped.
         if (host.budget.frameUsedUp()) {
-            const auto at = host.sleepers.begin() + static_cast<std::ptrdiff_t>(host.deferredTurns);
-            host.sleepers.insert(at, next, due.end());
-            host.deferredTurns += static_cast<std::size_t>(due.end() - next);
+            host.deferredTurns.insert(host.deferredTurns.end(), next, due.end());
             return;
         }
         const Sleeper& sleeper = *next;

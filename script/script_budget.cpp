@@ -101,15 +101,14 @@ std::size_t nestedStackBytes(const ScriptBudget& budget) {
 }
 
 // Anchors the thread with a reference of its own and puts it after the
-// other deferred turns at the front of the sleepers, due at once.
+// other deferred turns, which go first in the next tick.
 void deferToLaterFrame(ScriptHost::Impl& host, lua_State* thread, ScriptBudget::Clock::duration ran) {
     const HostAllocations granted(host.budget);
     lua_checkstack(thread, 1);
     lua_pushthread(thread);
     const int ref = lua_ref(thread, -1);
     lua_pop(thread, 1);
-    const auto at = host.sleepers.begin() + static_cast<std::ptrdiff_t>(host.deferredTurns++);
-    host.sleepers.insert(at, {ref, host.clock, ran});
+    host.deferredTurns.push_back({ref, host.clock, ran});
 }
 
 }  // namespace

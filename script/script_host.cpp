@@ -197,6 +197,8 @@ void ScriptHost::finishGamePass(const std::shared_ptr<Instance>& player, int pas
 
 double ScriptHost::time() const { return impl_->clock; }
 
-int ScriptHost::pendingThreads() const { return static_cast<int>(impl_->sleepers.size()); }
+int ScriptHost::pendingThreads() const {
+    return static_cast<int>(impl_->sleepers.size() + impl_->deferredTurns.size());
+}
 
 }  // namespace zan
