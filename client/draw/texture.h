@@ -10,9 +10,9 @@ namespace gl {
 // the texture keeps them.
 enum class Channels { alpha, rgb, rgba };
 
-// What texture coordinates beyond 0..1 show: the picture again (OpenGL's
-// default), or the edge blended with the black border (GL_CLAMP), which
-// keeps a picture's edge from bleeding in its opposite edge.
+// What texture coordinates beyond 0..1 show, and what filtering at an edge
+// blends in: the picture again from its opposite edge (OpenGL's default), or
+// the transparent black border (GL_CLAMP), for pictures shown once.
 enum class Edges { repeat, clamp };
 
 // What differs between the client's textures; all of them filter linearly.
