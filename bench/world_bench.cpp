@@ -141,7 +141,8 @@ void drawFrames(benchmark::State& state, const std::vector<DrawPart>& parts, con
     inputs.dt = 1.0 / 60;
     inputs.snapshots = 10;
     inputs.distance = 20;
-    inputs.partTexture = makePartTexture();
+    const gl::Texture partTexture = makePartTexture();
+    inputs.partTexture = partTexture.id();
     for (auto _ : state) {
         drawWorld(world, pitch, inputs);
         if (extras.multisampled)
@@ -151,8 +152,6 @@ void drawFrames(benchmark::State& state, const std::vector<DrawPart>& parts, con
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["parts"] = static_cast<double>(parts.size());
-    const GLuint texture = inputs.partTexture;
-    glDeleteTextures(1, &texture);
 }
 
 void BM_WorldFrameSkyOnly(benchmark::State& state) {
@@ -230,28 +229,25 @@ struct MeshScene {
         for (auto& [id, mesh] : meshes) {
             mesh.pixelWidth = mesh.pixelHeight = 64;
             mesh.pixels.assign(64 * 64 * 4, static_cast<char>(40 * id));
+            uploadCatalogPicture(mesh);
         }
         setenv("XDG_DATA_HOME", home.path().c_str(), 1);
         std::string picture{char(0), char(64), char(0), char(64)};
         picture.append(64 * 64 * 4, '\x90');
         zantest::LoopbackServer api({zantest::answer(zantest::httpText(200, picture))});
-        for (int frame = 0; frame < 1000 && !(clothes.get(1).id && clothes.get(2).id); ++frame) {
+        for (int frame = 0; frame < 1000 && !(clothes.get(1) && clothes.get(2)); ++frame) {
             clothes.want(api.url(""), 1);
             clothes.want(api.url(""), 2);
             clothes.pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    ~MeshScene() {
-        for (auto& [id, mesh] : meshes) glDeleteTextures(1, &mesh.textureId);
-        clothes.releaseTextures();
-    }
 };
 
 void meshFrames(benchmark::State& state, bool shadows) {
     if (!benchWindow()) return state.SkipWithError("no display");
     MeshScene scene;
-    if (!scene.clothes.get(1).id) return state.SkipWithError("clothing did not arrive");
+    if (!scene.clothes.get(1)) return state.SkipWithError("clothing did not arrive");
     drawFrames(state, meshWorld(), {&scene.meshes, &scene.clothes, shadows});
 }
 

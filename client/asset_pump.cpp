@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include <SDL_opengl.h>
-
 #include "client/disk/download_tasks.h"
 
 namespace {
@@ -31,13 +29,6 @@ void wantMesh(MeshAssets& assets, const DrawPart& part, const std::string& api) 
 
 }  // namespace
 
-void MeshAssets::releaseTextures() {
-    for (auto& [id, mesh] : meshes) {
-        if (mesh.textureId != 0) glDeleteTextures(1, &mesh.textureId);
-        mesh.textureId = 0;
-    }
-}
-
 void collectMeshJobs(MeshAssets& assets, const std::string& api) {
     for (auto it = assets.jobs.begin(); it != assets.jobs.end();) {
         if (it->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
@@ -51,7 +42,8 @@ void collectMeshJobs(MeshAssets& assets, const std::string& api) {
             ++it;
             continue;
         }
-        assets.meshes.try_emplace(it->id, std::move(mesh));
+        if (const auto [kept, added] = assets.meshes.try_emplace(it->id, std::move(mesh)); added)
+            uploadCatalogPicture(kept->second);
         it = assets.jobs.erase(it);
     }
 }

@@ -26,20 +26,20 @@ constexpr std::size_t kMaxMeshJobs = 6;
 // Downloads of one item per session before it is stored as it came.
 constexpr int kMaxMeshAttempts = 4;
 
-// The session's catalog meshes. Destroying it waits for running downloads.
+// The session's catalog meshes. Destroying it waits for running downloads
+// and deletes the meshes' textures: main thread, with the OpenGL context
+// current.
 struct MeshAssets {
     CatalogMeshes meshes;  // finished downloads, never replaced during a session
     std::vector<MeshJob> jobs;               // downloads in flight, oldest first
     std::set<unsigned> wanted;               // every mesh id met in a frame's parts
     std::stop_token stop;                    // once requested, running downloads end, failed
-
-    // Deletes the meshes' textures; for the end of the session.
-    void releaseTextures();
 };
 
 // Collects finished mesh downloads, restarting those that came without a
-// mesh (or without their wanted picture) until their fourth download. A
-// download whose thread cannot start has come without a mesh.
+// mesh (or without their wanted picture) until their fourth download, and
+// uploads the pictures of the meshes it keeps. A download whose thread
+// cannot start has come without a mesh. Needs the OpenGL context current.
 void collectMeshJobs(MeshAssets& assets, const std::string& api);
 
 // The frame's asset step: mesh downloads collected, clothing taken in, then

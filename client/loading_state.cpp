@@ -10,7 +10,7 @@ namespace {
 
 // The download's picture as a texture, once it has finished; a finished
 // download is no longer valid.
-void collect(std::future<std::string>& download, std::uint32_t& texture) {
+void collect(std::future<std::string>& download, gl::Texture& texture) {
     if (!download.valid() || download.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
     texture = social::upload(download.get());
 }
@@ -46,7 +46,7 @@ void advanceLoading(loading::Screen& screen, MeshProgress meshes, double now, do
 }
 
 void updateLoading(loading::Screen& screen, const MeshAssets& assets, const social::Hud& hud, const FrameClock& frame) {
-    screen.picturesReady = hud.favicon != 0 && hud.downloads.empty();
+    screen.picturesReady = hud.favicon && hud.downloads.empty();
     if (!screen.started) return;
     collect(screen.logoDownload, screen.logo);
     collect(screen.thumbnailDownload, screen.thumbnail);

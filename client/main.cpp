@@ -32,10 +32,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     SDL_GL_SetSwapInterval(1);
-    const unsigned int partTexture = makePartTexture();
 
-    const int exitCode = runSessions(
-        [&](bool& restart) { return runSession(options, game.window, partTexture, restart); }, timedRun);
+    const int exitCode = [&] {
+        // The part texture goes at the end of this call, before the context.
+        const gl::Texture partTexture = makePartTexture();
+        return runSessions(
+            [&](bool& restart) { return runSession(options, game.window, partTexture.id(), restart); }, timedRun);
+    }();
 
     SDL_GL_DeleteContext(game.context);
     SDL_DestroyWindow(game.window);

@@ -55,11 +55,6 @@ int finishSession(Session& session) {
     if (!session.status.error.empty() && !isTimedRun(session.options))
         platform::showErrorMessage("Zandrel Player", session.status.error);
     SDL_SetRelativeMouseMode(SDL_FALSE);
-    session.meshes.releaseTextures();
-    session.clothing.releaseTextures();
-    for (auto& [id, texture] : session.hud.headshots) glDeleteTextures(1, &texture);
-    glDeleteTextures(1, &session.hud.favicon);
-    glDeleteTextures(1, &session.passDialog.picture);
     return session.status.welcomed ? 0 : 1;
 }
 

@@ -33,7 +33,9 @@
 // Everything that lives for one connection. Members are built in declaration
 // order and destroyed in reverse: the connection is started before anything
 // that sends through it is built, and every frame step is handed only the
-// members it reads or changes.
+// members it reads or changes. The textures that members hold (meshes,
+// clothing, the overlays' pictures) go with them, on the main thread with
+// the OpenGL context current.
 struct Session {
     Session(Options& options, SDL_Window* window, unsigned int partTexture, bool& restart);
     Session(const Session&) = delete;
@@ -98,8 +100,6 @@ void updateGui(guiclient::Gui& gui, const FrameClock& frame);
 void drawFrame(Session& session);
 
 // The end of a session: prints the final status line, shows the error text
-// in a message box unless it is empty or the run is timed, deletes the
-// textures of the downloaded meshes, clothing, overlay pictures and the
-// purchase dialog's picture, and returns 0 when the server welcomed the
-// player, else 1.
+// in a message box unless it is empty or the run is timed, and returns 0 when
+// the server welcomed the player, else 1.
 int finishSession(Session& session);

@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const CatalogMesh mesh = parseCatalogObj(inputText(data, size));
-    check(mesh.pixels.empty() && mesh.pixelWidth == 0 && mesh.pixelHeight == 0 && mesh.textureId == 0,
+    check(mesh.pixels.empty() && mesh.pixelWidth == 0 && mesh.pixelHeight == 0 && !mesh.texture,
           "the reader sets no picture");
     check(mesh.vertices.size() % 3 == 0, "the vertices are whole triangles");
     check(mesh.vertices.size() <= kMaxCatalogVertices, "at most 180,000 vertices");

@@ -24,7 +24,7 @@ constexpr int kOpaqueTexel = 0;
 // holding the glyphs and the opaque texel, and the glyph records of code
 // points 32 to 255 in order.
 struct Atlas {
-    std::uint32_t texture = 0;
+    std::uint32_t texture = 0;  // the name to bind; the atlas cache owns the texture
     float pixelSize = 0;
     std::array<stbtt_bakedchar, kGlyphCount> glyphs{};
 };

@@ -4,21 +4,23 @@
 #include <algorithm>
 #include <map>
 
-#include <SDL_opengl.h>
-
 #include "client/draw/font_data.h"
+#include "client/draw/texture.h"
 
 namespace mazeHud::font {
 
 namespace {
 
+// The atlas as drawing reads it, and the handle that owns its texture.
 struct CachedAtlas {
     Atlas atlas;
+    gl::Texture texture;
     unsigned long long lastUse = 0;
 };
 
-Atlas bake(bool bold, int pixelSize) {
-    Atlas baked;
+CachedAtlas bake(bool bold, int pixelSize) {
+    CachedAtlas cached;
+    Atlas& baked = cached.atlas;
     baked.pixelSize = static_cast<float>(pixelSize);
     std::vector<unsigned char> bitmap(kAtlasSide * kAtlasSide);
     // A size too large for the bitmap leaves the glyphs that did not fit empty.
@@ -26,23 +28,20 @@ Atlas bake(bool bold, int pixelSize) {
                          bitmap.data(), kAtlasSide, kAtlasSide, kFirstCodePoint, kGlyphCount, baked.glyphs.data());
     bitmap[kOpaqueTexel * kAtlasSide + kOpaqueTexel] = 255;
 
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, kAtlasSide, kAtlasSide, 0, GL_ALPHA, GL_UNSIGNED_BYTE, bitmap.data());
-    baked.texture = texture;
-    return baked;
+    cached.texture = gl::uploadTexture({gl::Channels::alpha}, kAtlasSide, kAtlasSide, bitmap.data());
+    baked.texture = cached.texture.id();
+    return cached;
 }
 
 }  // namespace
 
 const Atlas& atlas(bool bold, int pixelSize) {
     // Map nodes never move, so a reference stays valid until its entry is
-    // evicted, which takes kMaxCachedAtlases look-ups of other atlases.
-    static std::map<int, CachedAtlas> cache;
+    // evicted, which takes kMaxCachedAtlases look-ups of other atlases. The
+    // atlases serve the one OpenGL context, which lives as long as the
+    // program: the cache is never destroyed, so that no texture is deleted
+    // at exit after the context has gone with its textures.
+    static std::map<int, CachedAtlas>& cache = *new std::map<int, CachedAtlas>;
     static unsigned long long uses = 0;
     pixelSize = std::clamp(pixelSize, kSmallestPixelSize, kLargestPixelSize);
     const int key = (bold ? 1 : 0) + 2 * pixelSize;
@@ -55,11 +54,11 @@ const Atlas& atlas(bool bold, int pixelSize) {
         auto oldest = std::min_element(cache.begin(), cache.end(), [](const auto& a, const auto& b) {
             return a.second.lastUse < b.second.lastUse;
         });
-        const GLuint texture = oldest->second.atlas.texture;
-        glDeleteTextures(1, &texture);
         cache.erase(oldest);
     }
-    return cache.emplace(key, CachedAtlas{bake(bold, pixelSize), uses}).first->second.atlas;
+    CachedAtlas& added = cache.emplace(key, bake(bold, pixelSize)).first->second;
+    added.lastUse = uses;
+    return added.atlas;
 }
 
 }  // namespace mazeHud::font

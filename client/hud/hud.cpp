@@ -160,7 +160,7 @@ void Hud::pump(const std::string& apiBase, double now) {
     }
     if (finished(faviconDownload)) {
         favicon = upload(faviconDownload.get());
-        if (favicon == 0 && ++faviconTries <= kMaxPictureFailures) {
+        if (!favicon && ++faviconTries <= kMaxPictureFailures) {
             faviconRequested = false;
             faviconNextTry = now + kRetrySeconds;
         }
@@ -176,9 +176,8 @@ void Hud::pump(const std::string& apiBase, double now) {
             ++it;
             continue;
         }
-        const std::uint32_t texture = upload(it->second.get());
-        if (texture != 0) {
-            headshots[it->first] = texture;
+        if (gl::Texture texture = upload(it->second.get())) {
+            headshots[it->first] = std::move(texture);
         } else {
             auto& [failures, nextTry] = retries[it->first];
             ++failures;

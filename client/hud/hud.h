@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "client/disk/settings_file.h"
+#include "client/draw/texture.h"
 #include "core/json.h"
 
 namespace social {
@@ -71,10 +72,10 @@ struct Hud {
     std::int64_t badgeCounter = 0;
     // A random place in the list per listed user, kept while the user stays listed.
     std::map<std::int64_t, double> orderKeys;
-    std::map<std::int64_t, std::uint32_t> headshots;
+    std::map<std::int64_t, gl::Texture> headshots;
     std::map<std::int64_t, std::future<std::string>> downloads;
     std::future<std::string> faviconDownload;
-    std::uint32_t favicon = 0;
+    gl::Texture favicon;
     bool faviconRequested = false;
     int faviconTries = 0;
     double faviconNextTry = 0;

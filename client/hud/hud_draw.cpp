@@ -94,7 +94,7 @@ void Hud::draw(int w, int h, double now, const std::string& ownName) {
     const Box& menuButton = layout::kMenuButton;
     roundedBox(menuButton.x, menuButton.y, menuButton.w, menuButton.h, 9, kPanel[0], kPanel[1], kPanel[2],
                menuOpen ? 1 : 0.78);
-    if (favicon != 0) {
+    if (favicon) {
         picture(favicon, menuButton.x + 4, menuButton.y + 4, menuButton.w - 8, menuButton.h - 8, 5);
     } else {
         mazeHud::rectangle(menuButton.x + 8, menuButton.y + 8, menuButton.w - 16, menuButton.h - 16, 0.2, 0.45, 1, 1);
@@ -141,7 +141,7 @@ void Hud::draw(int w, int h, double now, const std::string& ownName) {
             if (entry.name == ownName) fill(list.row(top), 0.2, 0.45, 1, 0.22);
             if (entry.id == selected) fill(list.row(top), 1, 1, 1, 0.12);
             double nameX = list.left + 8;
-            if (entry.showIcon && favicon != 0) {
+            if (entry.showIcon && favicon) {
                 picture(favicon, list.left + 6, top + 5, 16, 16, 0);
                 nameX = list.left + 28;
             }

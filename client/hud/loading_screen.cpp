@@ -31,15 +31,15 @@ void centred(const guiclient::Pen& pen, double cx, double baseline, std::string_
     guiclient::drawString(pen, cx - pen.width(shown) / 2, baseline, shown, colour[0], colour[1], colour[2], a);
 }
 
-void drawLogo(std::uint32_t logo, double cx, double y, double width, double a) {
-    if (logo == 0) {
+void drawLogo(const gl::Texture& logo, double cx, double y, double width, double a) {
+    if (!logo) {
         const double side = std::abs(width);
         mazeHud::rectangle(cx - side / 2, y, side, kLogoSide, kBlue[0], kBlue[1], kBlue[2], 1);
         return;
     }
     mazeHud::flushText();
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, logo);
+    glBindTexture(GL_TEXTURE_2D, logo.id());
     glColor4d(1, 1, 1, a);
     glBegin(GL_QUADS);
     glTexCoord2d(0, 1);
@@ -79,12 +79,6 @@ double logoWidth(double spin) {
     return kLogoSide * std::cos(3.2 * spin);
 }
 
-Screen::~Screen() {
-    // A screen that never showed a picture needs no OpenGL context to go.
-    if (logo != 0) glDeleteTextures(1, &logo);
-    if (thumbnail != 0) glDeleteTextures(1, &thumbnail);
-}
-
 void Screen::draw(int w, int h) const {
     if (fading && fade <= 0.001) return;
     const double a = fading ? fade : 1;
@@ -98,7 +92,7 @@ void Screen::draw(int w, int h) const {
         mazeHud::text((w - mazeHud::textWidth(connecting, 24)) / 2, h / 2, connecting, 24);
     } else {
         const Layout l = layout(w, h);
-        if (thumbnail != 0)
+        if (thumbnail)
             social::picture(thumbnail, l.pictureX, l.pictureY, l.pictureW, l.pictureH, 0);
         else
             mazeHud::rectangle(l.pictureX, l.pictureY, l.pictureW, l.pictureH, 0.11, 0.13, 0.17, 1);

@@ -5,20 +5,17 @@
 // game's details are known, only "Connecting to the game...". The session
 // owns one per connection as a plain record, fills it every frame and draws
 // it; once it has faded out it draws nothing.
-#include <cstdint>
 #include <future>
 #include <stop_token>
 #include <string>
 
+#include "client/draw/texture.h"
+
 namespace loading {
 
+// Destroying it deletes the textures it holds (so it needs the OpenGL
+// context current once it has one) and waits for a download still running.
 struct Screen {
-    Screen() = default;
-    Screen(const Screen&) = delete;
-    Screen& operator=(const Screen&) = delete;
-    // Deletes the two textures; destroying a download still running waits for it.
-    ~Screen();
-
     bool picturesReady = false;    // the overlay's platform icon is in and no headshot download runs
     bool started = false;          // the first "welcome" came: the game's details are known
     bool fading = false;           // loading is over (or took too long); never cleared again
@@ -35,8 +32,8 @@ struct Screen {
     std::string status;            // without its trailing dots
     std::future<std::string> logoDownload;
     std::future<std::string> thumbnailDownload;
-    std::uint32_t logo = 0;
-    std::uint32_t thumbnail = 0;
+    gl::Texture logo;
+    gl::Texture thumbnail;
     std::stop_token downloadStop;  // once requested, the two downloads end, failed
 
     // Draws the screen over a w x h window with its own 2D projection; once

@@ -50,8 +50,7 @@ void centredLines(const PassDialog::Box& panel, int top, const std::vector<std::
 void PassDialog::offer(const Json& message, const std::string& apiBase) {
     isProduct = message.at("kind").str() == "product";
 
-    if (picture != 0) glDeleteTextures(1, &picture);
-    picture = 0;
+    picture = {};
     // A download still running is parked, not waited for.
     if (pictureDownload.valid() && !social::finished(pictureDownload))
         parkedDownloads.push_back(std::move(pictureDownload));
@@ -216,7 +215,7 @@ void PassDialog::draw(int w, int h) {
     int top = p.y + 24;
     if (state == 1 || state == 2) {
         const Box area{p.x + (p.w - 64) / 2, p.y + 20, 64, 64};
-        if (picture != 0) social::picture(picture, area.x, area.y, area.w, area.h, 8);
+        if (picture) social::picture(picture, area.x, area.y, area.w, area.h, 8);
         else box(area, 0.3, 0.32, 0.36);
         top = p.y + 108;
     }

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/draw/texture.h"
 #include "client/hud/hud.h"
 #include "core/json.h"
 
@@ -42,10 +43,10 @@ struct PassDialog {
     // It answers the offer shown when it came: a newer offer drops it.
     zan::Json pending;
     bool isProduct = false;  // a developer product, else a game pass
-    // The offer's picture texture; 0 for none. A new offer deletes it; the
-    // last one is deleted by whoever ends the session, while the OpenGL
-    // context is still current.
-    std::uint32_t picture = 0;
+    // The offer's picture; empty for none. A new offer deletes it, and so
+    // does destroying the dialog, which must then happen with the OpenGL
+    // context current.
+    gl::Texture picture;
     std::future<std::string> pictureDownload;
     double openAnim = 0;  // 0 closed to 1 open
     Clock::time_point lastFrame = Clock::now();  // time of the previous draw

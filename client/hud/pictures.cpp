@@ -2,8 +2,6 @@
 
 #include <chrono>
 
-#include <SDL_opengl.h>
-
 #include "client/disk/disk_cache.h"
 #include "client/disk/download_tasks.h"
 
@@ -38,20 +36,11 @@ bool finished(const std::future<std::string>& download) {
     return download.valid() && download.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
-std::uint32_t upload(const std::string& bytes) {
+gl::Texture upload(const std::string& bytes) {
     unsigned width = 0, height = 0;
-    if (!isPicture(bytes, width, height)) return 0;
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, bytes.data() + 4);
-    return texture;
+    if (!isPicture(bytes, width, height)) return {};
+    return gl::uploadTexture({gl::Channels::rgba, gl::Edges::clamp}, static_cast<int>(width),
+                             static_cast<int>(height), bytes.data() + 4);
 }
 
 }  // namespace social

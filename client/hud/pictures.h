@@ -3,10 +3,11 @@
 // purchase and loading-screen pictures): downloaded through the disk cache on
 // a background task, turned into a texture on the main thread.
 #include <cstddef>
-#include <cstdint>
 #include <future>
 #include <stop_token>
 #include <string>
+
+#include "client/draw/texture.h"
 
 namespace social {
 
@@ -33,9 +34,9 @@ std::future<std::string> startFetch(std::string url, double maxAgeSeconds, std::
 bool finished(const std::future<std::string>& download);
 
 // A new 2D texture (linear filtering, clamped edges) holding the picture, or
-// 0 and no texture when the bytes are not a picture of sides 1 to 256. The
-// texture stays bound and the unpack alignment stays 1. Main thread, with
-// the OpenGL context current; the caller deletes the texture.
-std::uint32_t upload(const std::string& bytes);
+// an empty handle and no texture when the bytes are not a picture of sides 1
+// to 256. The texture stays bound and the unpack alignment stays 1. Main
+// thread, with the OpenGL context current.
+gl::Texture upload(const std::string& bytes);
 
 }  // namespace social

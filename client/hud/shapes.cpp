@@ -34,11 +34,11 @@ void circle(double cx, double cy, double r, double red, double green, double blu
     glEnd();
 }
 
-void picture(std::uint32_t texture, double x, double y, double w, double h, double radius) {
-    if (texture == 0) return;
+void picture(const gl::Texture& texture, double x, double y, double w, double h, double radius) {
+    if (!texture) return;
     mazeHud::flushText();
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindTexture(GL_TEXTURE_2D, texture.id());
     glColor4d(1, 1, 1, mazeHud::alphaScale);
     if (radius > 0) {
         glBegin(GL_POLYGON);

@@ -4,8 +4,9 @@
 // cut to fit. Current 2D projection, OpenGL context current; every alpha is
 // multiplied by mazeHud::alphaScale. Each draws the queued text first, so
 // that text and shapes keep their order.
-#include <cstdint>
 #include <string_view>
+
+#include "client/draw/texture.h"
 
 namespace social {
 
@@ -16,8 +17,8 @@ void roundedBox(double x, double y, double w, double h, double radius, double r,
 void circle(double cx, double cy, double r, double red, double green, double blue, double alpha);
 
 // The texture in the rectangle, its first stored row along the bottom edge,
-// rounded when radius > 0; nothing for texture 0.
-void picture(std::uint32_t texture, double x, double y, double w, double h, double radius);
+// rounded when radius > 0; nothing for an empty handle.
+void picture(const gl::Texture& texture, double x, double y, double w, double h, double radius);
 
 // Two small heads over a body, top-left near (x, y).
 void friendIcon(double x, double y);

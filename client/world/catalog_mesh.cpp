@@ -240,21 +240,19 @@ CatalogMesh fetchCatalogMesh(const std::string& api, unsigned id, bool wantTextu
     }
 }
 
-void drawCatalogMesh(CatalogMesh& mesh, const DrawPart& part) {
-    if (!mesh.pixels.empty()) {
-        glGenTextures(1, &mesh.textureId);
-        glBindTexture(GL_TEXTURE_2D, mesh.textureId);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(mesh.pixelWidth),
-                     static_cast<GLsizei>(mesh.pixelHeight), 0, GL_RGBA, GL_UNSIGNED_BYTE, mesh.pixels.data());
-        mesh.pixels.clear();
-        mesh.pixels.shrink_to_fit();
-    }
-    const bool textured = mesh.textureId != 0;
+void uploadCatalogPicture(CatalogMesh& mesh) {
+    if (mesh.pixels.empty()) return;
+    mesh.texture = gl::uploadTexture({gl::Channels::rgba}, static_cast<int>(mesh.pixelWidth),
+                                     static_cast<int>(mesh.pixelHeight), mesh.pixels.data());
+    mesh.pixels.clear();
+    mesh.pixels.shrink_to_fit();
+}
+
+void drawCatalogMesh(const CatalogMesh& mesh, const DrawPart& part) {
+    const bool textured = static_cast<bool>(mesh.texture);
     if (textured) {
         glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, mesh.textureId);
+        glBindTexture(GL_TEXTURE_2D, mesh.texture.id());
         glEnable(GL_ALPHA_TEST);
         glAlphaFunc(GL_GREATER, 0.5f);
     }

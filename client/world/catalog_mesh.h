@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/draw/texture.h"
 #include "client/world/snapshot.h"
 
 // One corner of one triangle.
@@ -21,13 +22,14 @@ struct CatalogVertex {
 };
 
 // One item's download. Moved, never copied: a download task hands it over
-// through a future.
+// through a future, with its picture as pixels; the main thread turns them
+// into the texture when it takes the mesh in.
 struct CatalogMesh {
     std::vector<CatalogVertex> vertices;  // three per triangle; empty: no usable mesh
     std::string pixels;  // the picture's RGBA rows without the ".rgba" header; emptied once uploaded
     std::uint32_t pixelWidth = 0, pixelHeight = 0;
-    unsigned int textureId = 0;  // 0 until the first draw uploads pixels
-    bool hasUV = false;          // a face corner named a valid texture coordinate
+    gl::Texture texture;  // empty until the pixels are uploaded
+    bool hasUV = false;   // a face corner named a valid texture coordinate
 
     CatalogMesh() = default;
     CatalogMesh(CatalogMesh&&) = default;
@@ -62,7 +64,12 @@ CatalogMesh parseCatalogObj(const std::string& text);
 // so does a download that stop ended.
 CatalogMesh fetchCatalogMesh(const std::string& api, unsigned id, bool wantTexture, std::stop_token stop = {});
 
+// Turns the mesh's picture, when it came with one, into its texture (RGBA,
+// repeating, filtered linearly) and lets the pixels go. Main thread, with the
+// OpenGL context current.
+void uploadCatalogPicture(CatalogMesh& mesh);
+
 // Draws the mesh stretched to the part's size in the current transform, with
-// its picture (uploaded on the first draw) or its vertex colours, falling
-// back to the part's colour, on both sides of every triangle.
-void drawCatalogMesh(CatalogMesh& mesh, const DrawPart& part);
+// its texture or its vertex colours, falling back to the part's colour, on
+// both sides of every triangle.
+void drawCatalogMesh(const CatalogMesh& mesh, const DrawPart& part);

@@ -142,18 +142,10 @@ void Cache::pump() {
             ++attempts_[id];
             continue;
         }
-        Texture texture{0, width, height};
-        glGenTextures(1, &texture.id);
-        glBindTexture(GL_TEXTURE_2D, texture.id);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
-                     GL_RGBA, GL_UNSIGNED_BYTE, picture.data() + 4);
         // A new picture counts as drawn now, so that it is not the one dropped.
-        textures_[id] = {texture, ++useClock_};
+        textures_[id] = {gl::uploadTexture({gl::Channels::rgba, gl::Edges::clamp}, static_cast<int>(width),
+                                           static_cast<int>(height), picture.data() + 4),
+                         ++useClock_};
     }
     while (textures_.size() > kMaxPictures) dropOldest();
 }
@@ -162,21 +154,15 @@ void Cache::dropOldest() {
     auto oldest = textures_.begin();
     for (auto it = textures_.begin(); it != textures_.end(); ++it)
         if (it->second.lastDrawn < oldest->second.lastDrawn) oldest = it;
-    glDeleteTextures(1, &oldest->second.texture.id);
     textures_.erase(oldest);
 }
 
-const Texture& Cache::get(unsigned id) const {
-    static const Texture none;
+const gl::Texture& Cache::get(unsigned id) const {
+    static const gl::Texture none;
     const auto found = textures_.find(id);
     if (found == textures_.end()) return none;
     found->second.lastDrawn = ++useClock_;
     return found->second.texture;
-}
-
-void Cache::releaseTextures() {
-    for (auto& [id, held] : textures_) glDeleteTextures(1, &held.texture.id);
-    textures_.clear();
 }
 
 int Cache::failures(unsigned id) const {
@@ -184,15 +170,15 @@ int Cache::failures(unsigned id) const {
     return found == attempts_.end() ? 0 : found->second;
 }
 
-void draw(const std::string& name, Kind kind, const Texture& texture, const float* data, int vertexCount,
+void draw(const std::string& name, Kind kind, const gl::Texture& texture, const float* data, int vertexCount,
           const float* meshSize, const double* partSize) {
-    if (texture.id == 0 || !worn(kind, name)) return;
+    if (!texture || !worn(kind, name)) return;
     const Bounds& bounds = meshBounds(data, vertexCount);
     const double scale[3] = {partSize[0] / meshSize[0], partSize[1] / meshSize[1], partSize[2] / meshSize[2]};
     const std::array<Cell, 6>& faceCells = cells(name);
 
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture.id);
+    glBindTexture(GL_TEXTURE_2D, texture.id());
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_ALPHA_TEST);

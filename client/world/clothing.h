@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "client/draw/texture.h"
+
 namespace clothing {
 
 // The kind of an item, with the snapshot key that names it.
@@ -25,12 +27,6 @@ constexpr std::size_t kMaxDownloads = 6;
 // Most pictures kept as textures (up to 4 MiB each): past it the one drawn
 // longest ago is dropped, and fetched again when it is needed.
 constexpr std::size_t kMaxPictures = 64;
-
-// One uploaded picture.
-struct Texture {
-    unsigned int id = 0;  // OpenGL texture; 0 = none
-    std::uint32_t width = 0, height = 0;
-};
 
 // A rectangle of the template, in template pixels.
 struct Cell {
@@ -61,8 +57,8 @@ public:
     explicit Cache(std::stop_token stop = {}) : stop_(std::move(stop)) {}
     Cache(const Cache&) = delete;
     Cache& operator=(const Cache&) = delete;
-    // Waits for downloads still running. The textures must have been
-    // released (releaseTextures) while the context was current.
+    // Waits for downloads still running, and deletes the textures: main
+    // thread, with the OpenGL context current.
     ~Cache() = default;
 
     // Asks for the item's picture: starts its download unless it is id 0,
@@ -75,11 +71,9 @@ public:
     // anything else counts as a failure; then drops the pictures drawn
     // longest ago beyond kMaxPictures. Needs the OpenGL context current.
     void pump();
-    // The item's texture, or one with id 0 when there is none (yet). Counts
+    // The item's texture, or an empty one when there is none (yet). Counts
     // as the picture being drawn now.
-    const Texture& get(unsigned id) const;
-    // Deletes every texture; for the end of the session.
-    void releaseTextures();
+    const gl::Texture& get(unsigned id) const;
 
     // Failed downloads of the item so far.
     int failures(unsigned id) const;
@@ -89,7 +83,7 @@ public:
 
 private:
     struct Held {
-        Texture texture;
+        gl::Texture texture;
         mutable std::uint64_t lastDrawn = 0;  // useClock_ when get last gave it
     };
     void dropOldest();
@@ -112,7 +106,7 @@ std::string fetchPicture(const std::string& api, unsigned id, std::stop_token st
 // stretched to partSize, in the current transform. Nothing when the texture
 // is none or the kind is not worn on that body part ("Torso", the arms for a
 // shirt, the legs for pants, only the torso's front for a t-shirt).
-void draw(const std::string& name, Kind kind, const Texture& texture, const float* data, int vertexCount,
+void draw(const std::string& name, Kind kind, const gl::Texture& texture, const float* data, int vertexCount,
           const float* meshSize, const double* partSize);
 
 }  // namespace clothing

@@ -5,6 +5,7 @@
 
 #include <SDL_opengl.h>
 
+#include "client/draw/texture.h"
 #include "client/world/character_meshes.h"
 
 namespace {
@@ -49,17 +50,14 @@ std::vector<unsigned char> facePicture(int index) {
 }
 
 unsigned int faceTexture(const std::string& face) {
-    static std::array<GLuint, 3> textures{};
+    // Made for the one OpenGL context, which lives as long as the program:
+    // never destroyed, so that no texture is deleted at exit after the
+    // context has gone with its textures.
+    static std::array<gl::Texture, 3>& textures = *new std::array<gl::Texture, 3>;
     const int index = faceIndex(face);
-    GLuint& texture = textures[index];
-    if (texture != 0) return texture;
-    const std::vector<unsigned char> pixels = facePicture(index);
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kFaceSide, kFaceSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    return texture;
+    gl::Texture& texture = textures[static_cast<std::size_t>(index)];
+    if (!texture) texture = gl::uploadTexture({gl::Channels::rgba}, kFaceSide, kFaceSide, facePicture(index).data());
+    return texture.id();
 }
 
 void drawFace(const zan::Vec3& size, const std::string& face) {

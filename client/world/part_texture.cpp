@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include <SDL_opengl.h>
-
 std::vector<unsigned char> partTexturePixels() {
     std::vector<unsigned char> pixels;
     pixels.reserve(kPartTextureSide * kPartTextureSide * 3);
@@ -23,16 +21,7 @@ std::vector<unsigned char> partTexturePixels() {
     return pixels;
 }
 
-unsigned int makePartTexture() {
+gl::Texture makePartTexture() {
     const std::vector<unsigned char> pixels = partTexturePixels();
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, kPartTextureSide, kPartTextureSide, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                 pixels.data());
-    return texture;
+    return gl::uploadTexture({gl::Channels::rgb}, kPartTextureSide, kPartTextureSide, pixels.data());
 }

@@ -4,11 +4,13 @@
 // seam along the first row and column.
 #include <vector>
 
+#include "client/draw/texture.h"
+
 constexpr int kPartTextureSide = 64;
 
 // The tile's RGB bytes, row 0 first, three equal bytes per pixel.
 std::vector<unsigned char> partTexturePixels();
 
-// Uploads the tile as a repeating, linearly filtered RGB texture and returns
-// its name. Needs the OpenGL context current.
-unsigned int makePartTexture();
+// Uploads the tile as a repeating, linearly filtered RGB texture. Needs the
+// OpenGL context current.
+gl::Texture makePartTexture();

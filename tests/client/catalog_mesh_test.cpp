@@ -47,7 +47,7 @@ TEST(ParseCatalogObj, TriangleIsCentredAndDividedByItsExtent) {
         }
         EXPECT_FALSE(mesh.hasUV);
         EXPECT_TRUE(mesh.pixels.empty());
-        EXPECT_EQ(mesh.textureId, 0u);
+        EXPECT_EQ(mesh.texture.id(), 0u);
     }
 }
 

@@ -1,13 +1,15 @@
 // The loading screen's progress once the game is known: the bar's target
 // and the status line for what has come in, the end of loading (at the
 // earliest 1.2 s, at the latest 25 s after the welcome), the fade and the
-// pictures that hold it back. No window is needed.
+// pictures that hold it back. Only the overlay's platform icon, a texture,
+// needs a window.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <future>
 
 #include "client/loading_state.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 
@@ -118,13 +120,16 @@ TEST(LoadingProgress, EasesTowardsTheTargetAndSpinsWithTheFrames) {
 // Before the welcome the screen keeps showing "Connecting to the game...":
 // only the overlay's pictures are followed.
 TEST(LoadingUpdate, BeforeTheWelcomeOnlyThePicturesAreFollowed) {
+    GlWindow window;
+    ASSERT_TRUE(window.ok()) << SDL_GetError();
     loading::Screen screen;
     MeshAssets assets;
     social::Hud hud;
     FrameClock frame;
     frame.now = 30;
     frame.dt = 0.1;
-    hud.favicon = 5;
+    const unsigned char white[4] = {255, 255, 255, 255};
+    hud.favicon = gl::uploadTexture({}, 1, 1, white);
     updateLoading(screen, assets, hud, frame);
     EXPECT_TRUE(screen.picturesReady);
     EXPECT_FALSE(screen.fading);

@@ -1,12 +1,13 @@
 // The session loop's own steps in a real window: clock, quit, restart after
 // a teleport, the join watchdog's place in the frame, the frame step, the
-// sky, the tool bar, the timed stop with its screenshot and the error box at
-// the end.
+// sky, the tool bar, the timed stop with its screenshot, the error box at the
+// end and the textures that go with the session.
 #include <gtest/gtest.h>
 
 #include <SDL_opengl.h>
 
 #include "client/dispatcher.h"
+#include "client/hud/pictures.h"
 #include "client/screenshot.h"
 #include "client/session.h"
 #include "client/world/sky.h"
@@ -100,6 +101,36 @@ TEST_F(SessionLoop, ErrorTextIsShownInABoxOnlyWhenTheRunIsNotTimed) {
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "snapshots received: 0, status: kicked: bye\n");
         EXPECT_EQ(messages.shown(), c.shown);
     }
+}
+
+// Every texture the session's members hold goes with the session: the
+// downloaded mesh's, the overlay's pictures, the purchase dialog's and the
+// loading screen's.
+TEST_F(SessionLoop, TheTexturesOfItsMembersGoWithTheSession) {
+    const std::string picture("\0\1\0\1\xff\xff\xff\xff", 8);
+    std::vector<GLuint> names;
+    {
+        Session session(options, gl.window(), 0, restart);
+        CatalogMesh& mesh = session.meshes.meshes[7];
+        mesh.pixelWidth = mesh.pixelHeight = 1;
+        mesh.pixels.assign(4, '\xff');
+        uploadCatalogPicture(mesh);
+        session.hud.favicon = social::upload(picture);
+        session.hud.headshots[5] = social::upload(picture);
+        session.passDialog.picture = social::upload(picture);
+        session.loading.logo = social::upload(picture);
+        session.loading.thumbnail = social::upload(picture);
+        for (const gl::Texture* texture : {&mesh.texture, &session.hud.favicon, &session.hud.headshots[5],
+                                           &session.passDialog.picture, &session.loading.logo,
+                                           &session.loading.thumbnail}) {
+            ASSERT_TRUE(glIsTexture(texture->id()));
+            names.push_back(texture->id());
+        }
+        testing::internal::CaptureStdout();
+        finishSession(session);
+        testing::internal::GetCapturedStdout();
+    }
+    for (const GLuint name : names) EXPECT_FALSE(glIsTexture(name)) << name;
 }
 
 TEST_F(SessionLoop, FrameStepIsLimitedToATenthOfASecond) {

@@ -7,8 +7,6 @@
 #include <string>
 #include <thread>
 
-#include <SDL_opengl.h>
-
 #include "client/disk/download_tasks.h"
 #include "client/hud/hud.h"
 #include "client/hud/pictures.h"
@@ -53,10 +51,6 @@ protected:
         ASSERT_TRUE(gl.ok()) << SDL_GetError();
         hudtest::cacheFolder();
     }
-    void deleteTextures(Hud& hud) {
-        for (auto& [id, texture] : hud.headshots) glDeleteTextures(1, &texture);
-        glDeleteTextures(1, &hud.favicon);
-    }
     GlWindow gl;
 };
 
@@ -89,7 +83,7 @@ TEST_F(HudPump, FaviconAndHeadshotsAreTriedTwelveTimesASecondApart) {
     }
     EXPECT_EQ(requestsFor(server, "/render/favicon.rgba"), 12);
     EXPECT_EQ(requestsFor(server, "/render/avatar/77-headshot.rgba"), 12);
-    EXPECT_EQ(hud.favicon, 0u);
+    EXPECT_EQ(hud.favicon.id(), 0u);
     EXPECT_EQ(hud.retries.at(77).first, 12);
     // A player no longer listed is forgotten: coming back, it is tried anew.
     hud.onMessage(Json::parse(R"({"t":"players","list":[]})"), 20);
@@ -109,7 +103,7 @@ TEST_F(HudPump, AThreadThatCannotStartIsAFailedDownload) {
     downloads::failThreadStarts(false);
     // Over at once, with no picture: counted and tried again a second later.
     EXPECT_EQ(hud.faviconTries, 1);
-    EXPECT_EQ(hud.favicon, 0u);
+    EXPECT_EQ(hud.favicon.id(), 0u);
     EXPECT_EQ(hud.retries.at(5).first, 1);
     EXPECT_TRUE(hud.downloads.empty());
     EXPECT_TRUE(server.requests().empty());
@@ -117,9 +111,8 @@ TEST_F(HudPump, AThreadThatCannotStartIsAFailedDownload) {
         hud.pump(server.url(""), now);
         settle(hud);
     }
-    EXPECT_NE(hud.favicon, 0u);
+    EXPECT_NE(hud.favicon.id(), 0u);
     EXPECT_TRUE(hud.headshots.contains(5));
-    deleteTextures(hud);
 }
 
 TEST_F(HudPump, PicturesBecomeTexturesForTheirUsers) {
@@ -137,12 +130,11 @@ TEST_F(HudPump, PicturesBecomeTexturesForTheirUsers) {
         hud.pump(server.url(""), now);
         settle(hud);
     }
-    EXPECT_NE(hud.favicon, 0u);
+    EXPECT_NE(hud.favicon.id(), 0u);
     ASSERT_TRUE(hud.headshots.contains(5));
-    EXPECT_NE(hud.headshots.at(5), 0u);
+    EXPECT_NE(hud.headshots.at(5).id(), 0u);
     EXPECT_FALSE(hud.headshots.contains(6));
     EXPECT_TRUE(hud.downloads.empty());
-    deleteTextures(hud);
 }
 
 TEST_F(HudPump, AtMostEightDownloadsRunAtOnce) {

@@ -74,7 +74,7 @@ TEST_F(LoadingDrawing, TheGameWithItsPictureLogoAndProgress) {
     screen.status = "Loading assets";
     screen.progress = 0.5;
     screen.thumbnail = social::upload(hudtest::picture(64, 64, static_cast<char>(255)));
-    ASSERT_NE(screen.thumbnail, 0u);
+    ASSERT_NE(screen.thumbnail.id(), 0u);
     screen.draw(1280, 720);
     EXPECT_EQ(gl.pixel(420, 130), (Rgb{255, 255, 255})) << "the thumbnail from (400, 110)";
     EXPECT_EQ(gl.pixel(860, 360), (Rgb{255, 255, 255})) << "to (880, 380)";

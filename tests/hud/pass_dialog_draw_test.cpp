@@ -60,7 +60,6 @@ protected:
         ASSERT_TRUE(gl.ok()) << SDL_GetError();
         hudtest::cacheFolder();
     }
-    void TearDown() override { glDeleteTextures(1, &dialog.picture); }
     void offer(const std::string& members, const std::string& api = "") {
         dialog.offer(Json::parse(R"({"t":"pass_offer")" + members + "}"), api);
     }
@@ -230,7 +229,7 @@ TEST_F(PassDialogScreen, ThePictureComesFromTheIdTheOfferNames) {
         const auto requests = server.requests();
         ASSERT_EQ(requests.size(), 1u) << c.members;
         EXPECT_EQ(zantest::requestTarget(requests[0]), c.target) << c.members;
-        EXPECT_EQ(fresh.picture, 0u) << "a failed download leaves the placeholder";
+        EXPECT_EQ(fresh.picture.id(), 0u) << "a failed download leaves the placeholder";
     }
     LoopbackServer server([](const std::string&) { return answer(httpText(404, "")); });
     offer(R"(,"image":false,"image_id":7)", server.url(""));
@@ -241,13 +240,13 @@ TEST_F(PassDialogScreen, ADownloadedPictureIsDrawnAndANewOfferDeletesIt) {
     LoopbackServer server([](const std::string&) { return answer(httpText(200, hudtest::picture(2, 2, '\xff'))); });
     offer(R"(,"name":"Sword","image":true,"image_id":8)", server.url(""));
     pumpUntilSettled(dialog);
-    ASSERT_NE(dialog.picture, 0u);
+    ASSERT_NE(dialog.picture.id(), 0u);
     drawOpen();
     EXPECT_PRED2(near, gl.pixel(640, 250), (Rgb{255, 255, 255})) << "the white picture";
 
-    const std::uint32_t old = dialog.picture;
+    const std::uint32_t old = dialog.picture.id();
     offer(R"(,"name":"Shield")", server.url(""));
-    EXPECT_EQ(dialog.picture, 0u);
+    EXPECT_EQ(dialog.picture.id(), 0u);
     EXPECT_FALSE(glIsTexture(old));
 }
 
@@ -290,7 +289,7 @@ TEST_F(PassDialogScreen, OnlySoManyDownloadsRunAtOnceAndTheNewestWaitsForAPlace)
     EXPECT_TRUE(dialog.waitingPictureUrl.empty());
     for (std::size_t i = 1; i < running.size(); ++i) running[i].set_value("");
     pumpUntilSettled(dialog);
-    EXPECT_EQ(dialog.picture, 0u);
+    EXPECT_EQ(dialog.picture.id(), 0u);
 }
 
 }  // namespace

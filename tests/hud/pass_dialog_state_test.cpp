@@ -33,7 +33,7 @@ protected:
 TEST_F(PassDialogState, StartsClosedAndEmpty) {
     EXPECT_EQ(dialog.state, 0);
     EXPECT_TRUE(dialog.pending.isNull());
-    EXPECT_EQ(dialog.picture, 0u);
+    EXPECT_EQ(dialog.picture.id(), 0u);
     EXPECT_FALSE(dialog.pictureDownload.valid());
     EXPECT_TRUE(dialog.title.empty());
 }

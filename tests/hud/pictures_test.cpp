@@ -77,12 +77,12 @@ TEST_F(PictureUpload, OnlyExactPicturesOfSides1To256BecomeTextures) {
                                   {hudtest::picture(257, 1, 2), 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes.size());
-        const GLuint texture = social::upload(c.bytes);
+        const gl::Texture texture = social::upload(c.bytes);
         if (c.width == 0) {
-            EXPECT_EQ(texture, 0u);
+            EXPECT_EQ(texture.id(), 0u);
             continue;
         }
-        ASSERT_NE(texture, 0u);
+        ASSERT_NE(texture.id(), 0u);
         GLint width = 0, height = 0, alignment = 0;
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
@@ -90,7 +90,6 @@ TEST_F(PictureUpload, OnlyExactPicturesOfSides1To256BecomeTextures) {
         EXPECT_EQ(width, c.width);
         EXPECT_EQ(height, c.height);
         EXPECT_EQ(alignment, 1);
-        glDeleteTextures(1, &texture);
     }
 }
 

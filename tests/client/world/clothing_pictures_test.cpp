@@ -47,24 +47,23 @@ TEST(ClothingPictures, OnlyTheSixtyFourDrawnLastAreKept) {
         return cache.held() == clothing::kMaxPictures;
     }));
     // Drawn from the last to the first: item 64 is the one drawn longest ago.
-    for (unsigned id = clothing::kMaxPictures; id >= 1; --id) ASSERT_NE(cache.get(id).id, 0u) << id;
-    const unsigned oldest = cache.get(clothing::kMaxPictures).id;
+    for (unsigned id = clothing::kMaxPictures; id >= 1; --id) ASSERT_NE(cache.get(id).id(), 0u) << id;
+    const unsigned oldest = cache.get(clothing::kMaxPictures).id();
     for (unsigned id = clothing::kMaxPictures - 1; id >= 1; --id) cache.get(id);
 
     cache.want(api, clothing::kMaxPictures + 1);
-    ASSERT_TRUE(pumpUntil(cache, [&] { return cache.get(clothing::kMaxPictures + 1).id != 0; }));
+    ASSERT_TRUE(pumpUntil(cache, [&] { return cache.get(clothing::kMaxPictures + 1).id() != 0; }));
     EXPECT_EQ(cache.held(), clothing::kMaxPictures);
-    EXPECT_EQ(cache.get(clothing::kMaxPictures).id, 0u);
+    EXPECT_EQ(cache.get(clothing::kMaxPictures).id(), 0u);
     EXPECT_EQ(glIsTexture(oldest), GL_FALSE);
-    EXPECT_NE(cache.get(1).id, 0u);
+    EXPECT_NE(cache.get(1).id(), 0u);
 
     // Needed again, it comes back, and no failure was counted.
     cache.want(api, clothing::kMaxPictures);
     EXPECT_EQ(cache.downloading(), 1u);
-    EXPECT_TRUE(pumpUntil(cache, [&] { return cache.get(clothing::kMaxPictures).id != 0; }));
+    EXPECT_TRUE(pumpUntil(cache, [&] { return cache.get(clothing::kMaxPictures).id() != 0; }));
     EXPECT_EQ(cache.failures(clothing::kMaxPictures), 0);
     EXPECT_EQ(cache.held(), clothing::kMaxPictures);
-    cache.releaseTextures();
 }
 
 }  // namespace
