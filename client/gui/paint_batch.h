@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/draw/vertex_arrays.h"
 #include "client/gui/outline.h"
 #include "client/gui/pen.h"
 
@@ -64,10 +65,7 @@ public:
     std::size_t lastDraws() const { return lastDraws_; }
 
 private:
-    struct Vertex {
-        float x, y, s, t;
-        float r, g, b, a;
-    };
+    using Vertex = mazeHud::ArrayVertex;
     // Vertices [first, next run's first) share a texture (0 while the run
     // holds only shapes) and a scissor (none: kept as found).
     struct Run {
