@@ -20,17 +20,25 @@ TextPlacement TextPlacement::current() {
     return placement;
 }
 
-void TextPlacement::apply() const {
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(projection.data());
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(modelView.data());
-    glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
-    if (scissorTest) glEnable(GL_SCISSOR_TEST);
-    else glDisable(GL_SCISSOR_TEST);
-    if (depthTest) glEnable(GL_DEPTH_TEST);
-    else glDisable(GL_DEPTH_TEST);
-    glDepthMask(depthWrite ? GL_TRUE : GL_FALSE);
+void TextPlacement::applyOver(const TextPlacement& current) const {
+    if (projection != current.projection) {
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(projection.data());
+    }
+    if (modelView != current.modelView) {
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(modelView.data());
+    }
+    if (scissorBox != current.scissorBox) glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
+    if (scissorTest != current.scissorTest) {
+        if (scissorTest) glEnable(GL_SCISSOR_TEST);
+        else glDisable(GL_SCISSOR_TEST);
+    }
+    if (depthTest != current.depthTest) {
+        if (depthTest) glEnable(GL_DEPTH_TEST);
+        else glDisable(GL_DEPTH_TEST);
+    }
+    if (depthWrite != current.depthWrite) glDepthMask(depthWrite ? GL_TRUE : GL_FALSE);
 }
 
 GlyphBatch::Run& GlyphBatch::runOf(std::uint32_t texture) {
@@ -81,6 +89,7 @@ void GlyphBatch::draw() {
     GLint boundTexture = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
     std::size_t most = 0;
+    TextPlacement applied = before;
     {
         const ArrayDrawing arrays(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_SCISSOR_BIT | GL_TRANSFORM_BIT);
         glEnable(GL_TEXTURE_2D);
@@ -88,14 +97,18 @@ void GlyphBatch::draw() {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         for (std::size_t i = 0; i < active_; ++i) {
             Run& run = runs_[i];
-            if (i == 0 || run.placement != runs_[i - 1].placement) placements_[run.placement].apply();
+            const TextPlacement& placement = placements_[run.placement];
+            if (placement != applied) {
+                placement.applyOver(applied);
+                applied = placement;
+            }
             glBindTexture(GL_TEXTURE_2D, run.texture);
             arrays.pointAt(run.vertices.data());
             glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(run.vertices.size()));
             most = std::max(most, run.vertices.size() / 4);
             run.vertices.clear();
         }
-        before.apply();  // for its matrices: the rest comes back with the attributes
+        before.applyOver(applied);  // for the matrices: the rest comes back with the attributes
     }
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
     active_ = 0;

@@ -31,8 +31,10 @@ struct TextPlacement {
 
     // The placement the GL holds now.
     static TextPlacement current();
-    // Makes it the GL's; the matrix mode is left as model-view.
-    void apply() const;
+    // Makes it the GL's, which holds `current`: sets only what differs
+    // (setting state the GL already holds is not free in every driver). The
+    // matrix mode may be left changed.
+    void applyOver(const TextPlacement& current) const;
 };
 
 class GlyphBatch {
