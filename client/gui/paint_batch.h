@@ -56,8 +56,8 @@ public:
     // Draws everything added, in order, after the text queued by
     // mazeHud::text (which so lies beneath), in the matrices current now and
     // with the caller's blending; then empties the batch. Texturing, the
-    // texture mode, the scissor test and box and the current colour are as
-    // before; the last atlas drawn stays bound.
+    // scissor test and box and the current colour are as before; the texture
+    // mode is left as modulate and the last atlas drawn stays bound.
     void draw();
 
     bool empty() const { return vertices_.empty(); }

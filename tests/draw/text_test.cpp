@@ -218,8 +218,9 @@ TEST_F(TextDrawing, ImmediatePrimitivesDrawOverTheQueuedTextWithTheirOwnTexture)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, red);
 
-    mazeHud::text(10, 10, "IIII", 24);
+    mazeHud::text(10, 10, "IIII", 24);  // may bake and bind an atlas
     glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
     glColor4d(1, 1, 1, 1);
     {
         const mazeHud::Immediate quad(GL_QUADS);
