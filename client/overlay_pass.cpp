@@ -55,7 +55,7 @@ void drawChatBubbles(const social::Hud& hud, const std::vector<DrawPart>& parts,
     std::array<double, 16> m{}, p{};
     glGetDoublev(GL_MODELVIEW_MATRIX, m.data());
     glGetDoublev(GL_PROJECTION_MATRIX, p.data());
-    mazeHud::begin2D(frame.width, frame.height);
+    const mazeHud::Layer2D layer(frame.width, frame.height);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     for (const DrawPart& part : parts) {
@@ -68,12 +68,9 @@ void drawChatBubbles(const social::Hud& hud, const std::vector<DrawPart>& parts,
         if (ez < -65 || ez > -0.3) continue;
         const double sx = (1 - ex * p[0] / ez) * frame.width * 0.5;
         const double sy = (1 + ey * p[5] / ez) * frame.height * 0.5;
-        // Queued text is drawn in the matrices current when it is flushed.
-        mazeHud::flushText();
         glPushMatrix();
         glTranslated(0, 0, (p[10] * ez + p[14]) / ez);
         hud.drawBubbles(speaker->second, sx, sy, frame.now);
-        mazeHud::flushText();
         glPopMatrix();
     }
     glDepthMask(GL_TRUE);
@@ -92,7 +89,7 @@ void drawMazeHud(const MazeRound& maze, const FrameClock& frame, const Controls&
 void drawScreenGui(guiclient::Gui& gui, const FrameClock& frame) {
     if (!gui.playerGui) return;
     gui.clock = frame.now;
-    mazeHud::begin2D(frame.width, frame.height);
+    const mazeHud::Layer2D layer(frame.width, frame.height);
     std::shared_ptr<zan::Instance> hot;
     for (const auto& inst : gui.hovered)
         if (zan::gui::isInteractive(inst)) {
@@ -118,15 +115,10 @@ void drawOverlayPass(const FrameClock& frame, bool mouseLocked, const MazeRound&
                      const std::vector<ToolSlot>& tools, guiclient::Gui& gui, social::Hud& hud,
                      const std::string& ownName) {
     const int width = frame.width, height = frame.height;
-    mazeHud::begin2D(width, height);
+    const mazeHud::Layer2D layer(width, height);
     drawScreenGui(gui, frame);
     hud.draw(width, height, frame.now, ownName);
     if (showsCrosshair(mouseLocked, maze)) mazeHud::rectangle(width / 2 - 2, height / 2 - 2, 4, 4, 1, 1, 1, 0.85);
+    if (!tools.empty()) drawToolBar(tools, width, height);
     glEnable(GL_DEPTH_TEST);
-    if (!tools.empty()) {
-        glDisable(GL_DEPTH_TEST);
-        drawToolBar(tools, width, height);
-        glEnable(GL_DEPTH_TEST);
-    }
-    mazeHud::flushText();
 }

@@ -35,6 +35,7 @@ std::string fitToolName(std::string name) {
 }
 
 void drawToolBar(const std::vector<ToolSlot>& slots, int width, int height) {
+    const mazeHud::Layer2D layer(width, height);
     const int count = static_cast<int>(slots.size());
     // The boxes first, then the texts of all slots in one batch: no slot's
     // box reaches into another slot.
@@ -48,5 +49,4 @@ void drawToolBar(const std::vector<ToolSlot>& slots, int width, int height) {
         mazeHud::text(box.x + 5, box.y + 5, std::to_string(i + 1), 16);
         mazeHud::text(box.x + 4, box.y + 46, fitToolName(slots[i].name), 12);
     }
-    mazeHud::flushText();
 }

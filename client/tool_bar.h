@@ -42,5 +42,6 @@ int toolSlotAt(int x, int y, int count, int width, int height);
 // wide at 12 px; a name is never cut below one byte. Linear in its length.
 std::string fitToolName(std::string name);
 
-// Draws the bar in the current 2D projection; the caller sets the 2D state.
+// Draws the bar as a 2D layer of its own (see mazeHud::Layer2D) over the
+// width x height window.
 void drawToolBar(const std::vector<ToolSlot>& slots, int width, int height);

@@ -7,13 +7,54 @@
 
 namespace mazeHud {
 
+TextPlacement TextPlacement::current() {
+    TextPlacement placement;
+    glGetFloatv(GL_PROJECTION_MATRIX, placement.projection.data());
+    glGetFloatv(GL_MODELVIEW_MATRIX, placement.modelView.data());
+    glGetIntegerv(GL_SCISSOR_BOX, placement.scissorBox.data());
+    placement.scissorTest = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    placement.depthTest = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+    GLboolean depthWrite = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+    placement.depthWrite = depthWrite == GL_TRUE;
+    return placement;
+}
+
+void TextPlacement::applyOver(const TextPlacement& current) const {
+    if (projection != current.projection) {
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(projection.data());
+    }
+    if (modelView != current.modelView) {
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(modelView.data());
+    }
+    if (scissorBox != current.scissorBox) glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
+    if (scissorTest != current.scissorTest) {
+        if (scissorTest) glEnable(GL_SCISSOR_TEST);
+        else glDisable(GL_SCISSOR_TEST);
+    }
+    if (depthTest != current.depthTest) {
+        if (depthTest) glEnable(GL_DEPTH_TEST);
+        else glDisable(GL_DEPTH_TEST);
+    }
+    if (depthWrite != current.depthWrite) glDepthMask(depthWrite ? GL_TRUE : GL_FALSE);
+}
+
 GlyphBatch::Run& GlyphBatch::runOf(std::uint32_t texture) {
+    const TextPlacement now = TextPlacement::current();
+    if (placements_.empty() || now != placements_.back()) {
+        placements_.push_back(now);
+        lastStart_ = active_;
+    }
     const auto active = runs_.begin() + static_cast<std::ptrdiff_t>(active_);
-    auto run = std::find_if(runs_.begin(), active, [texture](const Run& r) { return r.texture == texture; });
+    const auto start = runs_.begin() + static_cast<std::ptrdiff_t>(lastStart_);
+    auto run = std::find_if(start, active, [texture](const Run& r) { return r.texture == texture; });
     if (run != active) return *run;
     if (active_ == runs_.size()) runs_.emplace_back();
     Run& added = runs_[active_++];
     added.texture = texture;
+    added.placement = placements_.size() - 1;
     return added;
 }
 
@@ -30,7 +71,7 @@ void GlyphBatch::rememberDraw(std::size_t quads) {
     const std::size_t kept = std::max(kAlwaysKeptQuads, 2 * needed);
     for (Run& run : runs_) {
         if (run.vertices.capacity() / 4 <= kept) continue;
-        std::vector<Vertex> smaller;
+        std::vector<ArrayVertex> smaller;
         smaller.reserve(4 * needed);
         run.vertices.swap(smaller);
     }
@@ -41,32 +82,37 @@ void GlyphBatch::rememberDraw(std::size_t quads) {
 
 void GlyphBatch::draw() {
     if (empty()) return;
+    // The matrices and the bound texture are put back by hand: the caller
+    // may have filled the matrix stacks, and the texture attribute group is
+    // far larger than the binding.
+    const TextPlacement before = TextPlacement::current();
+    GLint boundTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
     std::size_t most = 0;
-    glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
-    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    constexpr GLsizei stride = sizeof(Vertex);
-    for (std::size_t i = 0; i < active_; ++i) {
-        Run& run = runs_[i];
-        const Vertex* v = run.vertices.data();
-        glBindTexture(GL_TEXTURE_2D, run.texture);
-        glVertexPointer(2, GL_FLOAT, stride, &v->x);
-        glTexCoordPointer(2, GL_FLOAT, stride, &v->s);
-        glColorPointer(4, GL_FLOAT, stride, &v->colour);
-        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(run.vertices.size()));
-        most = std::max(most, run.vertices.size() / 4);
-        run.vertices.clear();
+    TextPlacement applied = before;
+    {
+        const ArrayDrawing arrays(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_SCISSOR_BIT | GL_TRANSFORM_BIT);
+        glEnable(GL_TEXTURE_2D);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        for (std::size_t i = 0; i < active_; ++i) {
+            Run& run = runs_[i];
+            const TextPlacement& placement = placements_[run.placement];
+            if (placement != applied) {
+                placement.applyOver(applied);
+                applied = placement;
+            }
+            glBindTexture(GL_TEXTURE_2D, run.texture);
+            arrays.pointAt(run.vertices.data());
+            glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(run.vertices.size()));
+            most = std::max(most, run.vertices.size() / 4);
+            run.vertices.clear();
+        }
+        before.applyOver(applied);  // for the matrices: the rest comes back with the attributes
     }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
     active_ = 0;
-    glPopClientAttrib();
-    glPopAttrib();
+    placements_.clear();
     rememberDraw(most);
 }
 

@@ -1,5 +1,7 @@
 #include "client/draw/primitives.h"
 
+#include <type_traits>
+
 #include <SDL_opengl.h>
 
 #include "client/draw/font.h"
@@ -68,8 +70,7 @@ std::vector<double> prefixWidths(std::string_view text, int pixelSize) {
     return widths;
 }
 
-void begin2D(int width, int height) {
-    flushText();
+Layer2D::Layer2D(int width, int height) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_CULL_FACE);
@@ -83,15 +84,28 @@ void begin2D(int width, int height) {
     glLoadIdentity();
 }
 
-void rectangle(double x, double y, double width, double height, double r, double g, double b, double a) {
+Layer2D::~Layer2D() {
     flushText();
+}
+
+static_assert(std::is_same_v<GLenum, unsigned>);
+
+Immediate::Immediate(unsigned mode) {
+    flushText();
+    glBegin(mode);
+}
+
+Immediate::~Immediate() {
+    glEnd();
+}
+
+void rectangle(double x, double y, double width, double height, double r, double g, double b, double a) {
     glColor4d(r, g, b, a * alphaScale);
-    glBegin(GL_QUADS);
+    const Immediate quad(GL_QUADS);
     glVertex2d(x, y);
     glVertex2d(x + width, y);
     glVertex2d(x + width, y + height);
     glVertex2d(x, y + height);
-    glEnd();
 }
 
 }  // namespace mazeHud

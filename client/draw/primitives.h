@@ -1,8 +1,9 @@
 #pragma once
 // The client's simple 2D drawing: text in one fixed colour from the font
-// atlases, its width, filled rectangles, and the global opacity they share.
-// All of it draws in the current 2D projection (pixels, y downwards) and needs
-// the OpenGL context current.
+// atlases, its width, filled rectangles and other immediate-mode primitives
+// drawn over the queued text, the 2D layers that they are drawn in, and the
+// global opacity they share. All of it draws in the current 2D projection
+// (pixels, y downwards) and needs the OpenGL context current.
 #include <string_view>
 #include <vector>
 
@@ -15,13 +16,15 @@ namespace mazeHud {
 extern double alphaScale;
 
 // Queues the text with its top-left corner at (x, y) for the frame's glyph
-// batch. 12 px uses the regular face, 16 px and larger the semibold one.
-// Queued text is drawn by flushText (rectangle calls it first, so that text
-// and rectangles keep their order), in the matrices and scissor current
-// then: whoever changes those, or draws otherwise over text, flushes first.
+// batch, in the matrices, scissor and depth test current now, wherever those
+// are when it is drawn. 12 px uses the regular face, 16 px and larger the
+// semibold one. Whatever else draws over it draws the queued text first
+// (rectangle, Immediate, the GUI's paint batch), so that text keeps its place
+// in the drawing order; a Layer2D draws it at the latest when it ends.
 void text(double x, double y, std::string_view text, int pixelSize);
 
-// Draws the queued text of every caller: one draw per atlas texture.
+// Draws the queued text of every caller now: one draw per atlas texture and
+// placement (see GlyphBatch::draw).
 void flushText();
 
 // The batch that text queues into, for pens with colours of their own.
@@ -41,10 +44,29 @@ std::string_view cutPast(std::string_view text, double maxWidth, int pixelSize);
 // length. One pass over the text.
 std::vector<double> prefixWidths(std::string_view text, int pixelSize);
 
-// Starts 2D drawing over the whole width x height window: draws the queued
-// text first, then sets pixel coordinates with y downwards, blending on and
-// no depth test, texturing, culling or scissor.
-void begin2D(int width, int height);
+// A 2D layer over the whole width x height window, such as an overlay or a
+// dialog: from its start, pixel coordinates with y downwards, blending on
+// and no depth test, texturing, culling or scissor; when it ends, the text
+// queued so far has been drawn. The state it set is left as it is then.
+class Layer2D {
+public:
+    Layer2D(int width, int height);
+    ~Layer2D();
+    Layer2D(const Layer2D&) = delete;
+    Layer2D& operator=(const Layer2D&) = delete;
+};
+
+// Immediate-mode primitives over what was drawn before: it draws the queued
+// text, then begins primitives of the glBegin mode; its end calls glEnd.
+// Colours, textures and other state are set before it; drawing the text
+// leaves them as they were.
+class Immediate {
+public:
+    explicit Immediate(unsigned mode);
+    ~Immediate();
+    Immediate(const Immediate&) = delete;
+    Immediate& operator=(const Immediate&) = delete;
+};
 
 // Fills (x, y)-(x + width, y + height) with the colour, after drawing the
 // queued text; no other state changes.

@@ -120,18 +120,8 @@ void PaintBatch::draw() {
         return;
     }
     mazeHud::flushText();  // text queued earlier lies beneath
-    glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_SCISSOR_BIT);
-    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    constexpr GLsizei stride = sizeof(Vertex);
-    const Vertex* v = vertices_.data();
-    glVertexPointer(2, GL_FLOAT, stride, &v->x);
-    glTexCoordPointer(2, GL_FLOAT, stride, &v->s);
-    glColorPointer(4, GL_FLOAT, stride, &v->r);
+    const mazeHud::ArrayDrawing arrays(GL_SCISSOR_BIT);
+    arrays.pointAt(vertices_.data());
     for (std::size_t i = 0; i < runs_.size(); ++i) {
         const Run& run = runs_[i];
         const std::size_t end = i + 1 < runs_.size() ? runs_[i + 1].first : vertices_.size();
@@ -151,8 +141,6 @@ void PaintBatch::draw() {
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(end - run.first));
         ++lastDraws_;
     }
-    glPopClientAttrib();
-    glPopAttrib();
 
     const std::size_t used = vertices_.size();
     vertices_.clear();

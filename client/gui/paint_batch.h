@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/draw/vertex_arrays.h"
 #include "client/gui/outline.h"
 #include "client/gui/pen.h"
 
@@ -55,8 +56,8 @@ public:
     // Draws everything added, in order, after the text queued by
     // mazeHud::text (which so lies beneath), in the matrices current now and
     // with the caller's blending; then empties the batch. Texturing, the
-    // texture mode, the scissor test and box and the current colour are as
-    // before; the last atlas drawn stays bound.
+    // scissor test and box and the current colour are as before; the texture
+    // mode is left as modulate and the last atlas drawn stays bound.
     void draw();
 
     bool empty() const { return vertices_.empty(); }
@@ -64,10 +65,7 @@ public:
     std::size_t lastDraws() const { return lastDraws_; }
 
 private:
-    struct Vertex {
-        float x, y, s, t;
-        float r, g, b, a;
-    };
+    using Vertex = mazeHud::ArrayVertex;
     // Vertices [first, next run's first) share a texture (0 while the run
     // holds only shapes) and a scissor (none: kept as found).
     struct Run {

@@ -61,12 +61,10 @@ std::pair<std::size_t, std::size_t> shownColumns(const layout::List& list, std::
 }
 
 void medal(double x, double y) {
-    mazeHud::flushText();
     auto quad = [](double a[8], double r, double g, double b) {
         glColor4d(r, g, b, mazeHud::alphaScale);
-        glBegin(GL_QUADS);
+        const mazeHud::Immediate quads(GL_QUADS);
         for (int i = 0; i < 8; i += 2) glVertex2d(a[i], a[i + 1]);
-        glEnd();
     };
     double left[8] = {x + 8, y + 3, x + 23, y + 3, x + 32, y + 24, x + 22, y + 31};
     double right[8] = {x + 33, y + 3, x + 48, y + 3, x + 34, y + 31, x + 24, y + 24};
@@ -76,14 +74,13 @@ void medal(double x, double y) {
     circle(x + 28, y + 35, 17, 1, 0.77, 0.23, 1);
     circle(x + 28, y + 35, 13, 0.87, 0.55, 0.12, 1);
     glColor4d(1, 0.93, 0.61, mazeHud::alphaScale);
-    glBegin(GL_TRIANGLE_FAN);
+    const mazeHud::Immediate star(GL_TRIANGLE_FAN);
     glVertex2d(x + 28, y + 35);
     for (int k = 0; k <= 10; ++k) {
         const double angle = (k / 5.0 - 0.5) * std::numbers::pi;
         const double r = k % 2 == 0 ? 9 : 4;
         glVertex2d(x + 28 + r * std::cos(angle), y + 35 + r * std::sin(angle));
     }
-    glEnd();
 }
 
 }  // namespace
@@ -107,11 +104,12 @@ void Hud::draw(int w, int h, double now, const std::string& ownName) {
     }
     const int bx = chatButton.x, by = chatButton.y;
     guiclient::fillPath(guiclient::roundedPath(bx + 8, by + 9, 20, 14, 4), bx + 18, by + 16, 0.93, 0.96, 1, 1);
-    glBegin(GL_TRIANGLES);
-    glVertex2d(bx + 11, by + 21);
-    glVertex2d(bx + 17, by + 22);
-    glVertex2d(bx + 11, by + 27);
-    glEnd();
+    {
+        const mazeHud::Immediate tail(GL_TRIANGLES);
+        glVertex2d(bx + 11, by + 21);
+        glVertex2d(bx + 17, by + 22);
+        glVertex2d(bx + 11, by + 27);
+    }
     for (int dot = 0; dot < 3; ++dot) circle(bx + 13 + 5 * dot, by + 16, 1.15, 0.16, 0.26, 0.4, 1);
 
     // Health panel.
@@ -171,13 +169,11 @@ void Hud::draw(int w, int h, double now, const std::string& ownName) {
         const double e = smoothstep(menuAnim);
         mazeHud::alphaScale = e;
         const double scale = 0.94 + 0.06 * e;
-        mazeHud::flushText();  // drawn in the matrices current when flushed
         glPushMatrix();
         glTranslated(w / 2.0, h / 2.0, 0);
         glScaled(scale, scale, 1);
         glTranslated(-w / 2.0, -h / 2.0, 0);
         drawMenu(w, h, ownName);
-        mazeHud::flushText();
         glPopMatrix();
         mazeHud::alphaScale = 1;
     }
@@ -375,11 +371,10 @@ void Hud::drawBubbles(const std::deque<Bubble>& queue, double x, double y, doubl
         guiclient::fillPath(guiclient::roundedPath(x - bw / 2, bottom - bh, bw, bh, 7), x, bottom - bh / 2, 0.06, 0.09,
                             0.15, 0.95);
         if (newest) {
-            glBegin(GL_TRIANGLES);
+            const mazeHud::Immediate tail(GL_TRIANGLES);
             glVertex2d(x - 5, bottom - 1);
             glVertex2d(x + 5, bottom - 1);
             glVertex2d(x, bottom + 6);
-            glEnd();
             newest = false;
         }
         for (std::size_t i = 0; i < lines.size(); ++i)

@@ -37,20 +37,20 @@ void drawLogo(const gl::Texture& logo, double cx, double y, double width, double
         mazeHud::rectangle(cx - side / 2, y, side, kLogoSide, kBlue[0], kBlue[1], kBlue[2], 1);
         return;
     }
-    mazeHud::flushText();
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, logo.id());
     glColor4d(1, 1, 1, a);
-    glBegin(GL_QUADS);
-    glTexCoord2d(0, 1);
-    glVertex2d(cx - width / 2, y);
-    glTexCoord2d(1, 1);
-    glVertex2d(cx + width / 2, y);
-    glTexCoord2d(1, 0);
-    glVertex2d(cx + width / 2, y + kLogoSide);
-    glTexCoord2d(0, 0);
-    glVertex2d(cx - width / 2, y + kLogoSide);
-    glEnd();
+    {
+        const mazeHud::Immediate quad(GL_QUADS);
+        glTexCoord2d(0, 1);
+        glVertex2d(cx - width / 2, y);
+        glTexCoord2d(1, 1);
+        glVertex2d(cx + width / 2, y);
+        glTexCoord2d(1, 0);
+        glVertex2d(cx + width / 2, y + kLogoSide);
+        glTexCoord2d(0, 0);
+        glVertex2d(cx - width / 2, y + kLogoSide);
+    }
     glDisable(GL_TEXTURE_2D);
 }
 
@@ -82,7 +82,7 @@ double logoWidth(double spin) {
 void Screen::draw(int w, int h) const {
     if (fading && fade <= 0.001) return;
     const double a = fading ? fade : 1;
-    mazeHud::begin2D(w, h);
+    const mazeHud::Layer2D layer(w, h);
     const double savedScale = mazeHud::alphaScale;
     mazeHud::alphaScale = a;
 
@@ -108,7 +108,6 @@ void Screen::draw(int w, int h) const {
         mazeHud::rectangle(l.barX, l.barY, l.barW * progress, 6, kBlue[0], kBlue[1], kBlue[2], 1);
         centred(pen(false, 14), l.cx, l.statusBaseline, status + "...", w, kMuted, a);
     }
-    mazeHud::flushText();
     mazeHud::alphaScale = savedScale;
     glEnable(GL_DEPTH_TEST);
 }

@@ -51,7 +51,7 @@ double shadowFill(int boss) {
 
 void draw(int w, int h, std::string_view mode, int round, int countdown, bool escape, bool ending, int boss,
           int hits, bool spectating, bool marker) {
-    begin2D(w, h);
+    const Layer2D layer(w, h);
 
     const TopPanel top = topPanel(w);
     panel(top.x, 16, top.width, 68);
@@ -75,7 +75,6 @@ void draw(int w, int h, std::string_view mode, int round, int countdown, bool es
         panel(18, h - 45, 235, 26);
         text(28, h - 36, "E - CAMBIAR ESPECTADOR", 12);
     }
-    flushText();
     glDisable(GL_BLEND);
 }
 

@@ -195,8 +195,7 @@ void PassDialog::draw(int w, int h) {
     if (openAnim <= 0.001) return;
     const double e = smoothstep(openAnim);
 
-    // Whatever others queued is drawn in their matrices, before ours change.
-    mazeHud::begin2D(w, h);
+    const mazeHud::Layer2D layer(w, h);
     const double alphaOnEntry = mazeHud::alphaScale;
     mazeHud::alphaScale = e * alphaOnEntry;
 
@@ -232,7 +231,6 @@ void PassDialog::draw(int w, int h) {
         button(actionButton(w, h), "OK", true);
     }
 
-    mazeHud::flushText();
     glLoadIdentity();
     mazeHud::alphaScale = alphaOnEntry;
     glEnable(GL_DEPTH_TEST);

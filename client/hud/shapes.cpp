@@ -23,32 +23,28 @@ void roundedBox(double x, double y, double w, double h, double radius, double r,
 }
 
 void circle(double cx, double cy, double r, double red, double green, double blue, double alpha) {
-    mazeHud::flushText();
     glColor4d(red, green, blue, alpha * mazeHud::alphaScale);
-    glBegin(GL_TRIANGLE_FAN);
+    const mazeHud::Immediate fan(GL_TRIANGLE_FAN);
     glVertex2d(cx, cy);
     for (int k = 0; k <= kDiscSegments; ++k) {
         const double angle = k * std::numbers::pi / 12;
         glVertex2d(cx + r * std::cos(angle), cy + r * std::sin(angle));
     }
-    glEnd();
 }
 
 void picture(const gl::Texture& texture, double x, double y, double w, double h, double radius) {
     if (!texture) return;
-    mazeHud::flushText();
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture.id());
     glColor4d(1, 1, 1, mazeHud::alphaScale);
     if (radius > 0) {
-        glBegin(GL_POLYGON);
+        const mazeHud::Immediate polygon(GL_POLYGON);
         for (const auto& [px, py] : guiclient::roundedPath(x, y, w, h, radius)) {
             glTexCoord2d((px - x) / w, 1 - (py - y) / h);
             glVertex2d(px, py);
         }
-        glEnd();
     } else {
-        glBegin(GL_QUADS);
+        const mazeHud::Immediate quad(GL_QUADS);
         glTexCoord2d(0, 1);
         glVertex2d(x, y);
         glTexCoord2d(1, 1);
@@ -57,7 +53,6 @@ void picture(const gl::Texture& texture, double x, double y, double w, double h,
         glVertex2d(x + w, y + h);
         glTexCoord2d(0, 0);
         glVertex2d(x, y + h);
-        glEnd();
     }
     glDisable(GL_TEXTURE_2D);
 }

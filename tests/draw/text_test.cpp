@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include <SDL_opengl.h>
 
@@ -124,6 +125,134 @@ TEST_F(TextDrawing, ARectangleDrawsTheTextQueuedBeforeItUnderneath) {
     mazeHud::rectangle(0, 0, 100, 50, 0, 0, 0, 1);  // covers the text
     mazeHud::flushText();
     EXPECT_EQ(gl.litPixels(0, 0, gl.width(), gl.height()), 0);
+}
+
+// What places and clips a text is taken when it is queued: changing it
+// before the text is drawn moves and clips nothing.
+TEST_F(TextDrawing, QueuedTextIsDrawnInThePlacementItWasQueuedIn) {
+    const int w = gl.width(), h = gl.height();
+    const struct Case {
+        const char* what;
+        std::function<void()> beforeQueueing, afterQueueing;
+        SDL_Rect lit;  // every lit pixel lies in it
+    } cases[] = {
+        {"the model-view moved after", [] {}, [] { glTranslated(120, 0, 0); }, {10, 10, 50, 30}},
+        {"the projection replaced after", [] {},
+         [] {
+             glMatrixMode(GL_PROJECTION);
+             glLoadIdentity();
+             glOrtho(0, 64, 32, 0, -1, 1);
+             glMatrixMode(GL_MODELVIEW);
+         },
+         {10, 10, 50, 30}},
+        {"the scissor turned on elsewhere after", [] {},
+         [] {
+             glEnable(GL_SCISSOR_TEST);
+             glScissor(200, 0, 20, 20);
+         },
+         {10, 10, 50, 30}},
+        {"the depth test turned on over nearer depths after", [] {},
+         [] {
+             glClearDepth(0);
+             glClear(GL_DEPTH_BUFFER_BIT);
+             glEnable(GL_DEPTH_TEST);
+         },
+         {10, 10, 50, 30}},
+        {"queued moved, the matrix popped after",
+         [] {
+             glPushMatrix();
+             glTranslated(100, 50, 0);
+         },
+         [] { glPopMatrix(); }, {110, 60, 50, 30}},
+        {"queued in a scissor that cuts it, the scissor off after",
+         [h] {
+             glEnable(GL_SCISSOR_TEST);
+             glScissor(0, 0, 25, h);
+         },
+         [] { glDisable(GL_SCISSOR_TEST); }, {10, 10, 15, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        glDisable(GL_SCISSOR_TEST);
+        glClearDepth(1);
+        gl.begin2D();
+        c.beforeQueueing();
+        mazeHud::text(10, 10, "IIII", 24);
+        c.afterQueueing();
+        mazeHud::flushText();
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_DEPTH_TEST);
+        const int inside = gl.litPixels(c.lit.x, c.lit.y, c.lit.w, c.lit.h);
+        EXPECT_GT(inside, 10);
+        EXPECT_EQ(gl.litPixels(0, 0, w, h), inside);
+    }
+}
+
+// Texts of one placement are drawn together only while no other placement
+// comes between them: what was queued last lies on top.
+TEST_F(TextDrawing, TextsOfChangingPlacementsAreDrawnInTheOrderQueued) {
+    const mazeHud::font::Atlas& atlas = mazeHud::font::atlas(false, 12);
+    constexpr float opaque = (mazeHud::font::kOpaqueTexel + 0.5f) / mazeHud::font::kAtlasSide;
+    const auto square = [&](const mazeHud::GlyphColour& colour) {
+        mazeHud::glyphBatch().add(atlas.texture, colour, [&](auto&& add) {
+            add(mazeHud::font::GlyphQuad{20, 20, 60, 60, opaque, opaque, opaque, opaque});
+        });
+    };
+    square({1, 0, 0, 1});
+    glEnable(GL_SCISSOR_TEST);  // the same pixels, but another placement
+    glScissor(0, 0, gl.width(), gl.height());
+    square({0, 1, 0, 1});
+    glDisable(GL_SCISSOR_TEST);
+    square({0, 0, 1, 1});
+    mazeHud::flushText();
+    EXPECT_EQ(gl.pixel(40, 40), (std::array<int, 3>{0, 0, 255}));
+}
+
+// Immediate-mode primitives draw the queued text first and keep the state
+// their caller set before them, the bound texture included.
+TEST_F(TextDrawing, ImmediatePrimitivesDrawOverTheQueuedTextWithTheirOwnTexture) {
+    const unsigned char red[4] = {255, 0, 0, 255};
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, red);
+
+    mazeHud::text(10, 10, "IIII", 24);  // may bake and bind an atlas
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glColor4d(1, 1, 1, 1);
+    {
+        const mazeHud::Immediate quad(GL_QUADS);
+        glTexCoord2d(0, 0);
+        glVertex2d(100, 10);
+        glTexCoord2d(1, 0);
+        glVertex2d(140, 10);
+        glTexCoord2d(1, 1);
+        glVertex2d(140, 50);
+        glTexCoord2d(0, 1);
+        glVertex2d(100, 50);
+    }
+    glDisable(GL_TEXTURE_2D);
+    EXPECT_EQ(gl.pixel(120, 30), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_GT(gl.litPixels(0, 0, 80, 40), 20) << "the text, drawn first";
+    glDeleteTextures(1, &texture);
+}
+
+// A layer sets its own 2D state and ends with its text drawn.
+TEST_F(TextDrawing, ALayerEndsWithItsTextDrawn) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glTranslated(3, 3, 0);
+    {
+        const mazeHud::Layer2D layer(gl.width(), gl.height());
+        mazeHud::text(10, 10, "IIII", 24);
+        EXPECT_EQ(gl.litPixels(0, 0, gl.width(), gl.height()), 0);
+    }
+    const int inside = gl.litPixels(10, 10, 50, 30);
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(gl.litPixels(0, 0, gl.width(), gl.height()), inside);
 }
 
 TEST_F(TextDrawing, EachLineKeepsTheOpacityItWasQueuedWith) {
