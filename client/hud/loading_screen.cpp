@@ -31,27 +31,15 @@ void centred(const guiclient::Pen& pen, double cx, double baseline, std::string_
     guiclient::drawString(pen, cx - pen.width(shown) / 2, baseline, shown, colour[0], colour[1], colour[2], a);
 }
 
-void drawLogo(const gl::Texture& logo, double cx, double y, double width, double a) {
+// The spinning logo centred on cx, `width` wide (negative while its back is
+// turned), or a blue square in its place until the picture is there.
+void drawLogo(const gl::Texture& logo, double cx, double y, double width) {
     if (!logo) {
         const double side = std::abs(width);
         mazeHud::rectangle(cx - side / 2, y, side, kLogoSide, kBlue[0], kBlue[1], kBlue[2], 1);
         return;
     }
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, logo.id());
-    glColor4d(1, 1, 1, a);
-    {
-        const mazeHud::Immediate quad(GL_QUADS);
-        glTexCoord2d(0, 1);
-        glVertex2d(cx - width / 2, y);
-        glTexCoord2d(1, 1);
-        glVertex2d(cx + width / 2, y);
-        glTexCoord2d(1, 0);
-        glVertex2d(cx + width / 2, y + kLogoSide);
-        glTexCoord2d(0, 0);
-        glVertex2d(cx - width / 2, y + kLogoSide);
-    }
-    glDisable(GL_TEXTURE_2D);
+    social::picture(logo, cx - width / 2, y, width, kLogoSide, 0);
 }
 
 }  // namespace
@@ -103,7 +91,7 @@ void Screen::draw(int w, int h) const {
             const std::string byCreator = "by " + std::string(guiclient::cutPast(creatorPen, creator, w));
             centred(creatorPen, l.cx, l.creatorBaseline, byCreator, w, kMuted, a);
         }
-        drawLogo(logo, l.cx, l.logoY, logoWidth(spin), a);
+        drawLogo(logo, l.cx, l.logoY, logoWidth(spin));
         mazeHud::rectangle(l.barX, l.barY, l.barW, 6, 0.16, 0.19, 0.25, 1);
         mazeHud::rectangle(l.barX, l.barY, l.barW * progress, 6, kBlue[0], kBlue[1], kBlue[2], 1);
         centred(pen(false, 14), l.cx, l.statusBaseline, status + "...", w, kMuted, a);
