@@ -2,7 +2,8 @@
 // 1280 x 720 window under whatever OpenGL the display offers: the screen
 // layout with write-back, then every item gathered in paint order with its
 // scissor box into the paint batch and drawn (the atlases warm from earlier
-// iterations), up to glFinish; "draws" counts the batch's draws. And
+// iterations), up to glFinish; "draws" counts the batch's draws; the same
+// for a board of 2,000 labelled cells in a 4x multisampled window. And
 // the text work that can grow with what a server sends: line breaking of a
 // long text into a narrow box and of many words into a wide one, and a
 // narrow TextScaled label holding a 100,000-character word.
