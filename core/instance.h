@@ -148,6 +148,7 @@ public:
         std::optional<std::uint64_t> readAt;  // the propertiesRevision read at; none before the first read
     };
     enum class CacheSlot { layout, drawing };
+    static constexpr std::size_t kCacheSlots = static_cast<std::size_t>(CacheSlot::drawing) + 1;
     // The reader's Cache in its slot, a new one (never read) when the slot
     // held none or one of another type. Valid until the instance is freed or
     // the slot's reader asks for another type.
@@ -185,7 +186,7 @@ private:
     std::uint64_t childrenRevision_ = 0;
     // Beside the children: the layout reads the four together for every object.
     std::uint64_t propertiesRevision_ = 0;
-    mutable std::array<std::unique_ptr<PropertyCache>, static_cast<std::size_t>(CacheSlot::drawing) + 1> propertyCaches_;
+    mutable std::array<std::unique_ptr<PropertyCache>, kCacheSlots> propertyCaches_;
     std::map<std::string, Value> properties_;
     std::map<std::string, Value> attributes_;
     bool destroyed_ = false;

@@ -42,8 +42,9 @@ struct ObjectProperties final : Instance::PropertyCache {
 };
 
 // The object's properties as now stored, from its cache in the layout's slot
-// when that was read at the same propertiesRevision and childrenRevision. The reference is valid
-// until the instance's properties or children next change.
+// when that was read at the same propertiesRevision and childrenRevision.
+// The reference is valid until the instance's properties or children next
+// change.
 const ObjectProperties& objectProperties(const Instance& inst);
 
 }  // namespace zan::gui
