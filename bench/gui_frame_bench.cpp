@@ -2,7 +2,8 @@
 // 1280 x 720 window under whatever OpenGL the display offers: the screen
 // layout with write-back, then every item gathered in paint order with its
 // scissor box into the paint batch and drawn (the atlases warm from earlier
-// iterations), up to glFinish; "draws" counts the batch's draws. And
+// iterations), up to glFinish; "draws" counts the batch's draws; the same
+// for a board of 2,000 labelled cells in a 4x multisampled window. And
 // the text work that can grow with what a server sends: line breaking of a
 // long text into a narrow box and of many words into a wide one, and a
 // narrow TextScaled label holding a 100,000-character word.
@@ -35,7 +36,13 @@ constexpr int kWidth = 1280, kHeight = 720;
 
 SDL_Window* benchWindow() {
     static const GlWindow window(kWidth, kHeight);
-    return window.ok() ? window.window() : nullptr;
+    return window.ok() && window.makeCurrent() ? window.window() : nullptr;
+}
+
+// Multisampled 4 times, as the client's window is.
+SDL_Window* multisampledWindow() {
+    static const GlWindow window(kWidth, kHeight, 4);
+    return window.ok() && window.makeCurrent() ? window.window() : nullptr;
 }
 
 std::shared_ptr<Instance> add(const char* className, const std::shared_ptr<Instance>& parent,
@@ -87,6 +94,45 @@ void BM_GuiFrame2000Items(benchmark::State& state) {
     state.counters["draws"] = static_cast<double>(gui.screenBatch.lastDraws());
 }
 BENCHMARK(BM_GuiFrame2000Items)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A board of 2,000 labelled cells filling the screen, 30 x 13 pixels each in a
+// grid, each with its own background colour and a number in 10 pixel text.
+std::shared_ptr<Instance> cellBoard() {
+    auto root = Instance::create("PlayerGui", "PlayerGui");
+    auto screen = add("ScreenGui", root);
+    auto board = add("Frame", screen, {{"Size", UDim2{{1, 0}, {1, 0}}}, {"BackgroundTransparency", 1.0}});
+    add("UIGridLayout", board, {{"CellSize", px(30, 13)}, {"CellPadding", px(1, 1)}});
+    for (int i = 0; i < 2000; ++i)
+        add("TextLabel", board, {{"Text", std::to_string(i)}, {"TextSize", 10.0},
+                                 {"BackgroundColor3", zan::Color3{0.12 + i * 1e-4, 0.16, 0.24}},
+                                 {"TextColor3", zan::Color3{1, 1, 1}}});
+    return root;
+}
+
+// The screen GUI of 2,000 labelled cells as the session runs it in a 4x
+// multisampled window: layout with write-back, gathering and drawing, up to
+// glFinish. The CPU time is the main thread's; the rest of the real time is
+// the driver's threads filling the window.
+void BM_GuiFrame2000Cells(benchmark::State& state) {
+    if (!multisampledWindow()) {
+        state.SkipWithError("no OpenGL window");
+        return;
+    }
+    guiclient::Gui gui;
+    gui.playerGui = cellBoard();
+    FrameClock frame;
+    frame.width = kWidth;
+    frame.height = kHeight;
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        gui.items = zan::gui::layout(gui.playerGui, kWidth, kHeight, true, false);
+        drawScreenGui(gui, frame);
+        glFinish();
+    }
+    state.counters["items"] = static_cast<double>(gui.items.size());
+    state.counters["draws"] = static_cast<double>(gui.screenBatch.lastDraws());
+}
+BENCHMARK(BM_GuiFrame2000Cells)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WrapText10000Into50Pixels(benchmark::State& state) {
     if (!benchWindow()) {

@@ -39,6 +39,10 @@ void drawWorldPass(Session& session) {
     drawWorld(session.world, session.controls.pitch, inputs);
     glDisable(GL_LIGHTING);
     glDisable(GL_FOG);
+    // A software driver fills nothing before a flush: handing it the world
+    // now lets it fill while this thread runs the scripts, lays the GUI out
+    // and gathers the overlays, instead of after them at the swap.
+    glFlush();
 }
 
 void stopWhenTimeIsUp(const Options& options, const FrameClock& frame, SessionStatus& status) {

@@ -1,12 +1,16 @@
 #pragma once
 // A node of an object tree: class, name, weak parent, owned children,
 // property and attribute maps, and its 28 event signals.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -133,16 +137,28 @@ public:
     // All descendants, depth-first pre-order, without this instance.
     std::vector<std::shared_ptr<Instance>> descendants() const;
 
-    // What one reader that reads many properties of many instances every
-    // frame (the GUI layout) took from this instance's properties, kept with
-    // the instance so that finding it again costs no look-up; the reader
-    // tags it with the propertiesRevision it read. Owned by the instance and
+    // What a reader that reads many properties of many instances every
+    // frame (the GUI layout, the GUI drawing) took from this instance's
+    // properties, kept with the instance so that finding it again costs no
+    // look-up; the reader reads again when readAt is not the instance's
+    // propertiesRevision. One slot per reader. Owned by the instance and
     // freed with it; clone copies none.
     struct PropertyCache {
         virtual ~PropertyCache() = default;
+        std::optional<std::uint64_t> readAt;  // the propertiesRevision read at; none before the first read
     };
-    PropertyCache* propertyCache() const { return propertyCache_.get(); }
-    void setPropertyCache(std::unique_ptr<PropertyCache> cache) const { propertyCache_ = std::move(cache); }
+    enum class CacheSlot { layout, drawing };
+    static constexpr std::size_t kCacheSlots = static_cast<std::size_t>(CacheSlot::drawing) + 1;
+    // The reader's Cache in its slot, a new one (never read) when the slot
+    // held none or one of another type. Valid until the instance is freed or
+    // the slot's reader asks for another type.
+    template <class Cache>
+    Cache& propertyCache(CacheSlot slot) const {
+        static_assert(std::is_base_of_v<PropertyCache, Cache>);
+        std::unique_ptr<PropertyCache>& kept = propertyCaches_[static_cast<std::size_t>(slot)];
+        if (!kept || typeid(*kept) != typeid(Cache)) kept = std::make_unique<Cache>();
+        return static_cast<Cache&>(*kept);
+    }
 
 private:
     // A new instance without its class defaults; an empty name becomes the class name.
@@ -170,7 +186,7 @@ private:
     std::uint64_t childrenRevision_ = 0;
     // Beside the children: the layout reads the four together for every object.
     std::uint64_t propertiesRevision_ = 0;
-    mutable std::unique_ptr<PropertyCache> propertyCache_;
+    mutable std::array<std::unique_ptr<PropertyCache>, kCacheSlots> propertyCaches_;
     std::map<std::string, Value> properties_;
     std::map<std::string, Value> attributes_;
     bool destroyed_ = false;

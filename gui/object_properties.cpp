@@ -1,8 +1,6 @@
 #include "gui/object_properties.h"
 
-#include <memory>
 #include <string>
-#include <typeinfo>
 
 #include "gui/gui_numbers.h"
 
@@ -66,28 +64,16 @@ void readProperties(const Instance& inst, ObjectProperties& read) {
 }  // namespace
 
 const ObjectProperties& objectProperties(const Instance& inst) {
-    // The layout is the slot's only user; the type test guards it all the same.
-    Instance::PropertyCache* slot = inst.propertyCache();
-    auto* cached = slot && typeid(*slot) == typeid(ObjectProperties) ? static_cast<ObjectProperties*>(slot) : nullptr;
-    if (!cached) {
-        auto made = std::make_unique<ObjectProperties>();
-        cached = made.get();
-        readProperties(inst, *cached);
-        cached->propertiesRevision = inst.propertiesRevision();
-        cached->components = componentsOf(inst);
-        cached->childrenRevision = inst.childrenRevision();
-        inst.setPropertyCache(std::move(made));
-        return *cached;
+    auto& cached = inst.propertyCache<ObjectProperties>(Instance::CacheSlot::layout);
+    if (cached.readAt != inst.propertiesRevision()) {
+        readProperties(inst, cached);
+        cached.readAt = inst.propertiesRevision();
     }
-    if (cached->propertiesRevision != inst.propertiesRevision()) {
-        readProperties(inst, *cached);
-        cached->propertiesRevision = inst.propertiesRevision();
+    if (cached.childrenReadAt != inst.childrenRevision()) {
+        cached.components = componentsOf(inst);
+        cached.childrenReadAt = inst.childrenRevision();
     }
-    if (cached->childrenRevision != inst.childrenRevision()) {
-        cached->components = componentsOf(inst);
-        cached->childrenRevision = inst.childrenRevision();
-    }
-    return *cached;
+    return cached;
 }
 
 }  // namespace zan::gui

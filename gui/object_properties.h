@@ -5,6 +5,7 @@
 // properties of every object in every frame, and looking each up by name in
 // every frame cost about half of the layout.
 #include <cstdint>
+#include <optional>
 
 #include "core/instance.h"
 #include "core/value.h"
@@ -35,15 +36,15 @@ struct ObjectProperties final : Instance::PropertyCache {
     Color3 strokeColor{0, 0, 0};
     double aspectRatio = 1, scale = 1;
 
-    std::uint64_t propertiesRevision = 0;
     // The components among the children, found again when the children change.
     Components components;
-    std::uint64_t childrenRevision = 0;
+    std::optional<std::uint64_t> childrenReadAt;
 };
 
-// The object's properties as now stored, from its cache when that was read
-// at the same propertiesRevision and childrenRevision. The reference is valid
-// until the instance's properties or children next change.
+// The object's properties as now stored, from its cache in the layout's slot
+// when that was read at the same propertiesRevision and childrenRevision.
+// The reference is valid until the instance's properties or children next
+// change.
 const ObjectProperties& objectProperties(const Instance& inst);
 
 }  // namespace zan::gui

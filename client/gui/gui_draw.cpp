@@ -2,9 +2,9 @@
 // ring, image placeholder, text and scroll-bar thumb, in that order.
 #include <algorithm>
 
+#include "client/gui/draw_properties.h"
 #include "client/gui/gui.h"
 #include "client/gui/outline.h"
-#include "gui/gui_numbers.h"
 
 namespace guiclient {
 
@@ -22,17 +22,25 @@ double opacity(double transparency) {
     return 1 - transparency;
 }
 
-void drawBackground(PaintBatch& batch, const zan::gui::Item& item, const zan::Instance& inst, bool shaded,
+void drawBackground(PaintBatch& batch, const zan::gui::Item& item, const DrawProperties& look, bool shaded,
                     bool pressed) {
-    zan::Color3 colour = inst.color("BackgroundColor3", {0.64, 0.64, 0.64});
+    zan::Color3 colour = look.backgroundColor;
     if (shaded) {
         const double factor = pressed ? kPressShade : kHoverShade;
         colour = {colour.r * factor, colour.g * factor, colour.b * factor};
     }
-    const double alpha = opacity(zan::gui::readNumber(inst, "BackgroundTransparency", 0));
+    const double alpha = opacity(look.backgroundTransparency);
     if (alpha <= 0.001 || item.w <= 0 || item.h <= 0) return;
+    const PaintColour paint{colour.r, colour.g, colour.b, alpha};
+    // Square corners make the outline a rectangle, and its fan covers the
+    // same samples as the rectangle's two triangles: half the triangles for
+    // the driver to set up and fill.
+    if (heldRadius(item.w, item.h, item.cornerRadius) == 0) {
+        batch.rectangle(item.x, item.y, item.w, item.h, paint);
+        return;
+    }
     batch.fill(roundedPath(item.x, item.y, item.w, item.h, item.cornerRadius), item.x + item.w / 2,
-               item.y + item.h / 2, {colour.r, colour.g, colour.b, alpha});
+               item.y + item.h / 2, paint);
 }
 
 // A ring inside the rectangle, between the outline and the outline inset by
@@ -48,46 +56,37 @@ void drawStroke(PaintBatch& batch, const zan::gui::Item& item) {
 }
 
 // Images are never loaded: a set image shows as a dimmed inset box.
-void drawImagePlaceholder(PaintBatch& batch, const zan::gui::Item& item, const zan::Instance& inst) {
-    if (inst.string("Image", "").empty()) return;
-    const double transparency = zan::gui::readNumber(inst, "ImageTransparency", 0);
-    if (!(transparency < 1)) return;
-    const zan::Color3 colour = inst.color("ImageColor3", {1, 1, 1});
+void drawImagePlaceholder(PaintBatch& batch, const zan::gui::Item& item, const DrawProperties& look) {
+    if (!look.hasImage || !(look.imageTransparency < 1)) return;
+    const zan::Color3& colour = look.imageColor;
     const double m = 0.2 * std::min(item.w, item.h);
     batch.rectangle(item.x + m, item.y + m, item.w - 2 * m, item.h - 2 * m,
-                    {0.6 * colour.r, 0.6 * colour.g, 0.6 * colour.b, (1 - transparency) * 0.5});
+                    {0.6 * colour.r, 0.6 * colour.g, 0.6 * colour.b, (1 - look.imageTransparency) * 0.5});
 }
 
 // Only a vertical thumb, and only for a canvas taller than its frame.
-void drawScrollThumb(PaintBatch& batch, const zan::gui::Item& item, const zan::Instance& inst) {
+void drawScrollThumb(PaintBatch& batch, const zan::gui::Item& item, const DrawProperties& look) {
     if (!item.isScroll || !(item.canvasH > item.h + 0.5)) return;
-    double thickness = zan::gui::readNumber(inst, "ScrollBarThickness", 8);
+    double thickness = look.scrollBarThickness;
     if (!(thickness > 0)) return;
     thickness = std::min(thickness, kLargestThumb);
     const double length = std::max(kShortestThumb, item.h * item.h / item.canvasH);
     const double top = item.y + (item.h - length) * item.canvasY / (item.canvasH - item.h);
-    const zan::Color3 colour = inst.color("ScrollBarImageColor3", {0.3, 0.3, 0.3});
+    const zan::Color3& colour = look.scrollBarColor;
     batch.rectangle(item.x + item.w - thickness, top, thickness, length, {colour.r, colour.g, colour.b, 0.8});
-}
-
-bool isTextClass(const std::string& className) {
-    return className == "TextLabel" || className == "TextButton" || className == "TextBox";
 }
 
 }  // namespace
 
 void Gui::drawItem(PaintBatch& batch, const zan::gui::Item& item,
                    const std::shared_ptr<zan::Instance>& hovered) const {
-    const zan::Instance& inst = *item.inst;
-    const std::string& className = inst.className();
-    const bool shaded = inst.boolean("AutoButtonColor", true) && item.inst == hovered &&
-                        zan::Instance::classIsA(className, "GuiButton");
-    drawBackground(batch, item, inst, shaded, item.inst == pressed);
+    const DrawProperties& look = drawProperties(*item.inst);
+    const bool shaded = look.autoButtonColor && item.inst == hovered && look.button;
+    drawBackground(batch, item, look, shaded, item.inst == pressed);
     drawStroke(batch, item);
-    if (zan::Instance::classIsA(className, "ImageLabel") || zan::Instance::classIsA(className, "ImageButton"))
-        drawImagePlaceholder(batch, item, inst);
-    if (isTextClass(className)) drawText(batch, item);
-    drawScrollThumb(batch, item, inst);
+    if (look.imageClass) drawImagePlaceholder(batch, item, look);
+    if (look.textClass) drawText(batch, item);
+    drawScrollThumb(batch, item, look);
 }
 
 void Gui::drawItem(const zan::gui::Item& item, const std::shared_ptr<zan::Instance>& hovered) const {

@@ -31,8 +31,12 @@ const CornerAngles kAngles;
 
 }  // namespace
 
+double heldRadius(double w, double h, double radius) {
+    return std::min(std::min(w, h) / 2, std::max(radius, 0.0));
+}
+
 Outline roundedPath(double x, double y, double w, double h, double radius) {
-    const double r = std::min(std::min(w, h) / 2, std::max(radius, 0.0));
+    const double r = heldRadius(w, h, radius);
     // Top right, bottom right, bottom left, top left.
     const double centres[4][2] = {{x + w - r, y + r}, {x + w - r, y + h - r}, {x + r, y + h - r}, {x + r, y + r}};
     Outline outline;

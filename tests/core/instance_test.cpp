@@ -194,6 +194,35 @@ TEST(InstanceProperties, SetFiresChangedOnlyForARealChange) {
     EXPECT_TRUE(std::signbit(inst->number("Z", 1)));
 }
 
+// What readers keep with an instance: a cache per slot, told stale by the
+// properties revision, which only a stored change grows.
+struct Kept final : Instance::PropertyCache {
+    int value = 0;
+};
+struct OtherKept final : Instance::PropertyCache {};
+
+TEST(InstanceProperties, ReadersKeepACacheEachThatAStoredChangeMakesStale) {
+    auto inst = make("Frame", "f");
+    Kept& layout = inst->propertyCache<Kept>(Instance::CacheSlot::layout);
+    EXPECT_FALSE(layout.readAt.has_value());
+    layout.value = 1;
+    layout.readAt = inst->propertiesRevision();
+    inst->propertyCache<Kept>(Instance::CacheSlot::drawing).value = 2;
+    EXPECT_EQ(&inst->propertyCache<Kept>(Instance::CacheSlot::layout), &layout);
+    EXPECT_EQ(layout.value, 1);
+
+    inst->set("Visible", true);  // as it was: nothing stored
+    EXPECT_EQ(layout.readAt, inst->propertiesRevision());
+    inst->set("Visible", false);
+    EXPECT_NE(layout.readAt, inst->propertiesRevision());
+
+    // A reader asking for another type gets a new, unread cache in place.
+    EXPECT_FALSE(inst->propertyCache<OtherKept>(Instance::CacheSlot::layout).readAt.has_value());
+    EXPECT_EQ(inst->propertyCache<Kept>(Instance::CacheSlot::layout).value, 0);
+    EXPECT_EQ(inst->propertyCache<Kept>(Instance::CacheSlot::drawing).value, 2);
+    EXPECT_EQ(inst->clone()->propertyCache<Kept>(Instance::CacheSlot::drawing).value, 0);
+}
+
 TEST(InstanceProperties, SetNameAndSetAttributeAlwaysFire) {
     auto inst = make("Folder", "f");
     test::EventLog log;

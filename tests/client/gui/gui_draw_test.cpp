@@ -5,6 +5,8 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <SDL_opengl.h>
 
@@ -223,6 +225,49 @@ TEST_F(GuiDrawing, TextIsAlignedInTheItem) {
         if (std::string(alignment) == "Left") EXPECT_NEAR(first, 21, 2);
         else if (std::string(alignment) == "Right") EXPECT_NEAR(last, 219, 2);
         else EXPECT_NEAR((first + last) / 2.0, 120, 2);
+    }
+}
+
+// Drawing keeps what it read of an object, and the lines of its text, from
+// one frame to the next: after each change, of the properties or of the
+// item's box, an object must draw exactly as a fresh copy of it does.
+TEST_F(GuiDrawing, AChangedObjectDrawsAsAFreshCopyOfIt) {
+    using zan::Value;
+    struct Step {
+        const char* what;
+        std::vector<std::pair<const char*, Value>> changes;
+        double w, h, scale;
+    };
+    const Step steps[] = {
+        {"as made", {}, 100, 40, 1},
+        {"text", {{"Text", std::string("WW WW")}}, 100, 40, 1},
+        {"size", {{"TextSize", 24.0}}, 100, 40, 1},
+        {"face", {{"Font", std::string("SourceSansSemibold")}}, 100, 40, 1},
+        {"wrapping in a narrower box", {{"TextWrapped", true}}, 50, 60, 1},
+        {"alignment, and a layout write-back", {{"TextXAlignment", std::string("Right")},
+                                                {"AbsolutePosition", zan::Vec2{5, 5}}}, 50, 60, 1},
+        {"scaled text", {{"TextScaled", true}}, 200, 40, 1},
+        {"scaled text in a taller box", {}, 200, 100, 1},
+        {"the item's scale", {{"TextScaled", false}}, 200, 100, 1.5},
+        {"colours", {{"BackgroundColor3", zan::Color3{0.5, 0, 0}}, {"TextTransparency", 0.5}}, 200, 100, 1.5},
+    };
+    const auto label = node("TextLabel", "L", nullptr,
+                            {{"Text", std::string("I")}, {"TextColor3", zan::Color3{1, 1, 1}},
+                             {"BackgroundColor3", zan::Color3{0.2, 0.3, 0.4}}});
+    const auto drawn = [&](const std::shared_ptr<zan::Instance>& inst, const Step& step) {
+        gl.begin2D();
+        zan::gui::Item item = itemOf(inst, 10, 10, step.w, step.h);
+        item.scale = step.scale;
+        gui.drawItem(item, nullptr);
+        return gl.region(0, 0, gl.width(), gl.height());
+    };
+    std::vector<Rgb> before;
+    for (const Step& step : steps) {
+        for (const auto& [key, value] : step.changes) label->set(key, value);
+        const std::vector<Rgb> changed = drawn(label, step);
+        EXPECT_TRUE(changed == drawn(label->clone(), step)) << step.what;
+        EXPECT_FALSE(changed == before) << step.what << " changes the picture";
+        before = changed;
     }
 }
 
