@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "client/gui/paint_batch.h"
 
 namespace guiclient {
 
@@ -46,12 +45,6 @@ Outline roundedPath(double x, double y, double w, double h, double radius) {
             outline.emplace_back(centres[corner][0] + r * kAngles.cos[corner][i],
                                  centres[corner][1] + r * kAngles.sin[corner][i]);
     return outline;
-}
-
-void fillPath(const Outline& outline, double cx, double cy, double r, double g, double b, double a) {
-    PaintBatch batch;
-    batch.fill(outline, cx, cy, {r, g, b, a});
-    batch.draw();
 }
 
 }  // namespace guiclient

@@ -1,6 +1,6 @@
 #pragma once
-// Rounded-rectangle outlines and their filling, shared by the GUI and the
-// overlays' panels and buttons.
+// Rounded-rectangle outlines, shared by the GUI and the overlays' panels and
+// buttons.
 #include <utility>
 #include <vector>
 
@@ -20,10 +20,5 @@ double heldRadius(double w, double h, double radius);
 // circle, clockwise on screen from the top edge's right end. With a radius
 // of 0 each corner's seven points coincide.
 Outline roundedPath(double x, double y, double w, double h, double radius);
-
-// Fills the outline as a triangle fan around (cx, cy) in the colour with
-// alpha a times mazeHud::alphaScale, after drawing the text queued by
-// mazeHud::text. The outline must hold a point.
-void fillPath(const Outline& outline, double cx, double cy, double r, double g, double b, double a);
 
 }  // namespace guiclient

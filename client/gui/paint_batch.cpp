@@ -148,4 +148,17 @@ void PaintBatch::draw() {
     if (vertices_.capacity() > std::max(kAlwaysKeptVertices, 2 * used)) vertices_.shrink_to_fit();
 }
 
+void fillPath(const Outline& outline, double cx, double cy, double r, double g, double b, double a) {
+    PaintBatch batch;
+    batch.fill(outline, cx, cy, {r, g, b, a});
+    batch.draw();
+}
+
+void drawString(const Pen& pen, double x, double baselineY, std::string_view text, double r, double g, double b,
+                double a) {
+    PaintBatch batch;
+    batch.text(pen, x, baselineY, text, {r, g, b, a});
+    batch.draw();
+}
+
 }  // namespace guiclient

@@ -84,4 +84,15 @@ private:
     std::size_t lastDraws_ = 0;
 };
 
+// One shape or text drawn at once through a batch of its own, for drawing
+// that is not gathered: after the text queued by mazeHud::text, in the colour
+// with alpha a times mazeHud::alphaScale. The atlas texture stays bound;
+// other state is as before.
+//
+// The outline filled as a triangle fan around (cx, cy); it must hold a point.
+void fillPath(const Outline& outline, double cx, double cy, double r, double g, double b, double a);
+// The text with the pen, starting at x on the baseline baselineY.
+void drawString(const Pen& pen, double x, double baselineY, std::string_view text, double r, double g, double b,
+                double a);
+
 }  // namespace guiclient

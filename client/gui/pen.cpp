@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "client/gui/paint_batch.h"
-
 namespace guiclient {
 
 double advance(const Pen& pen, int codePoint) {
@@ -29,13 +27,6 @@ Pen penFor(bool bold, double size) {
     const double rounded = std::round(held);
     const int pixels = static_cast<int>(rounded);
     return {&mazeHud::font::atlas(bold, pixels), size / pixels};
-}
-
-void drawString(const Pen& pen, double x, double baselineY, std::string_view text, double r, double g, double b,
-                double a) {
-    PaintBatch batch;
-    batch.text(pen, x, baselineY, text, {r, g, b, a});
-    batch.draw();
 }
 
 }  // namespace guiclient

@@ -33,12 +33,4 @@ Pen penFor(bool bold, double size);
 // The advance of one decoded code point (32..255), in output pixels.
 double advance(const Pen& pen, int codePoint);
 
-// Draws the text with the pen, starting at x on the baseline baselineY, in
-// the colour with alpha a times mazeHud::alphaScale: one textured quad per
-// decoded code point, after the text queued by mazeHud::text. The atlas
-// texture stays bound; other state is as before. (The GUI adds its text to
-// a PaintBatch instead, to draw a frame's text together.)
-void drawString(const Pen& pen, double x, double baselineY, std::string_view text, double r, double g, double b,
-                double a);
-
 }  // namespace guiclient

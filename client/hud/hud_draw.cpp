@@ -10,6 +10,7 @@
 
 #include "client/draw/primitives.h"
 #include "client/gui/outline.h"
+#include "client/gui/paint_batch.h"
 #include "core/health_colour.h"
 #include "client/hud/hud.h"
 #include "client/hud/hud_layout.h"

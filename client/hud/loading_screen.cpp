@@ -8,6 +8,7 @@
 
 #include "client/draw/font.h"
 #include "client/draw/primitives.h"
+#include "client/gui/paint_batch.h"
 #include "client/gui/pen.h"
 #include "client/hud/shapes.h"
 

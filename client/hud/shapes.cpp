@@ -8,6 +8,7 @@
 
 #include "client/draw/primitives.h"
 #include "client/gui/outline.h"
+#include "client/gui/paint_batch.h"
 #include "client/hud/wrap_chat.h"
 
 namespace social {
