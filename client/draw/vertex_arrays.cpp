@@ -4,6 +4,10 @@
 
 namespace mazeHud {
 
+void addQuadIndices(std::vector<std::uint32_t>& indices, std::uint32_t first) {
+    indices.insert(indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+}
+
 ArrayDrawing::ArrayDrawing(unsigned savedAttributes) {
     glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | savedAttributes);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
@@ -24,6 +28,13 @@ void ArrayDrawing::pointAt(const ArrayVertex* vertices) const {
     glVertexPointer(2, GL_FLOAT, stride, &vertices->x);
     glTexCoordPointer(2, GL_FLOAT, stride, &vertices->s);
     glColorPointer(4, GL_FLOAT, stride, &vertices->r);
+}
+
+void ArrayDrawing::drawTriangles(const std::uint32_t* indices, std::size_t count, std::size_t firstVertex,
+                                 std::size_t endVertex) const {
+    if (count == 0 || endVertex <= firstVertex) return;
+    glDrawRangeElements(GL_TRIANGLES, static_cast<GLuint>(firstVertex), static_cast<GLuint>(endVertex - 1),
+                        static_cast<GLsizei>(count), GL_UNSIGNED_INT, indices);
 }
 
 }  // namespace mazeHud

@@ -1,7 +1,12 @@
 #pragma once
 // The vertex-array state that the client's batches of 2D text and shapes
-// draw with: one vertex layout and one set-up of the client arrays, shared by
-// the overlays' glyph batch and the GUI's paint batch.
+// draw with: one vertex layout, one set-up of the client arrays and one way
+// of drawing, indexed triangles, shared by the overlays' glyph batch and the
+// GUI's paint batch.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 namespace mazeHud {
 
 // A corner of a textured, coloured 2D primitive: position, atlas texture
@@ -10,6 +15,11 @@ struct ArrayVertex {
     float x, y, s, t;
     float r, g, b, a;
 };
+
+// Appends the indices of a quad whose four corners, in order around it,
+// are the vertices first to first + 3: the triangles (0, 1, 2) and (0, 2, 3),
+// so a quad costs four vertices and not six.
+void addQuadIndices(std::vector<std::uint32_t>& indices, std::uint32_t first);
 
 // While it lives, vertex, texture-coordinate and colour arrays are on (the
 // normal array off) and the texture mode is modulate. It saves the current
@@ -26,6 +36,12 @@ public:
     // Points the arrays at the vertices, which must stay in place until the
     // draws that read them are issued.
     void pointAt(const ArrayVertex* vertices) const;
+
+    // Draws the triangles of `count` indices (three a triangle) into the
+    // vertices pointed at, every index in [firstVertex, endVertex): naming
+    // the range spares the driver a pass over the indices to find it.
+    void drawTriangles(const std::uint32_t* indices, std::size_t count, std::size_t firstVertex,
+                       std::size_t endVertex) const;
 };
 
 }  // namespace mazeHud
