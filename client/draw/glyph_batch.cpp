@@ -109,8 +109,12 @@ void GlyphBatch::draw() {
             glBindTexture(GL_TEXTURE_2D, run.texture);
             arrays.pointAt(run.vertices.data());
             const std::size_t quads = run.vertices.size() / 4;
-            for (std::size_t q = quadIndices_.size() / 6; q < quads; ++q)
-                addQuadIndices(quadIndices_, static_cast<std::uint32_t>(4 * q));
+            const std::size_t indexed = quadIndices_.size() / 6;
+            if (quads > indexed) {
+                quadIndices_.resize(6 * quads);
+                for (std::size_t q = indexed; q < quads; ++q)
+                    writeQuadIndices(&quadIndices_[6 * q], static_cast<std::uint32_t>(4 * q));
+            }
             arrays.drawTriangles(quadIndices_.data(), 6 * quads, 0, run.vertices.size());
             most = std::max(most, quads);
             run.vertices.clear();

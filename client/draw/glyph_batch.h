@@ -98,7 +98,7 @@ private:
     // The placements of the active runs, one for each change of placement
     // between queued texts; the runs of the last one start at lastStart_.
     std::vector<TextPlacement> placements_;
-    // The indices of quads 0, 1, 2, ... (see addQuadIndices), as many as the
+    // The indices of quads 0, 1, 2, ... (see writeQuadIndices), as many as the
     // largest run drawn needed: every run's quads start at its first vertex.
     std::vector<std::uint32_t> quadIndices_;
     std::size_t lastStart_ = 0;

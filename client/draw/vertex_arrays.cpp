@@ -4,10 +4,6 @@
 
 namespace mazeHud {
 
-void addQuadIndices(std::vector<std::uint32_t>& indices, std::uint32_t first) {
-    indices.insert(indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
-}
-
 ArrayDrawing::ArrayDrawing(unsigned savedAttributes) {
     glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | savedAttributes);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);

@@ -5,7 +5,6 @@
 // GUI's paint batch.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace mazeHud {
 
@@ -16,10 +15,17 @@ struct ArrayVertex {
     float r, g, b, a;
 };
 
-// Appends the indices of a quad whose four corners, in order around it,
+// Writes the six indices of a quad whose four corners, in order around it,
 // are the vertices first to first + 3: the triangles (0, 1, 2) and (0, 2, 3),
 // so a quad costs four vertices and not six.
-void addQuadIndices(std::vector<std::uint32_t>& indices, std::uint32_t first);
+inline void writeQuadIndices(std::uint32_t* out, std::uint32_t first) {
+    out[0] = first;
+    out[1] = first + 1;
+    out[2] = first + 2;
+    out[3] = first;
+    out[4] = first + 2;
+    out[5] = first + 3;
+}
 
 // While it lives, vertex, texture-coordinate and colour arrays are on (the
 // normal array off) and the texture mode is modulate. It saves the current

@@ -94,7 +94,9 @@ void PaintBatch::ring(const Outline& outer, const Outline& inner, const PaintCol
 
 void PaintBatch::rectangle(double x, double y, double w, double h, const PaintColour& colour) {
     openRun(0);
-    mazeHud::addQuadIndices(indices_, static_cast<std::uint32_t>(vertices_.size()));
+    const std::size_t firstIndex = indices_.size();
+    indices_.resize(firstIndex + 6);
+    mazeHud::writeQuadIndices(&indices_[firstIndex], static_cast<std::uint32_t>(vertices_.size()));
     shapeVertex(x, y, colour);
     shapeVertex(x + w, y, colour);
     shapeVertex(x + w, y + h, colour);
@@ -110,9 +112,11 @@ void PaintBatch::text(const Pen& pen, double x, double baselineY, std::string_vi
     // Room for a quad a byte, which no text exceeds (a code point takes at
     // least one byte), is made once; what the glyphs left over is given back
     // at the end.
-    const std::size_t firstVertex = vertices_.size();
+    const std::size_t firstVertex = vertices_.size(), firstIndex = indices_.size();
     vertices_.resize(firstVertex + 4 * text.size());
+    indices_.resize(firstIndex + 6 * text.size());
     Vertex* corner = vertices_.data() + firstVertex;
+    std::uint32_t* index = indices_.data() + firstIndex;
     double penX = x;
     mazeHud::font::decodeEach(text, [&](int codePoint, std::size_t, std::size_t) {
         const stbtt_bakedchar& glyph = pen.atlas->glyphs[codePoint - mazeHud::font::kFirstCodePoint];
@@ -124,16 +128,16 @@ void PaintBatch::text(const Pen& pen, double x, double baselineY, std::string_vi
             *corner++ = {static_cast<float>(px), static_cast<float>(py), static_cast<float>(s / kSide),
                          static_cast<float>(t / kSide), r, g, b, a};
         };
+        mazeHud::writeQuadIndices(index, static_cast<std::uint32_t>(corner - vertices_.data()));
+        index += 6;
         add(left, top, glyph.x0, glyph.y0);
         add(right, top, glyph.x1, glyph.y0);
         add(right, bottom, glyph.x1, glyph.y1);
         add(left, bottom, glyph.x0, glyph.y1);
         penX += glyph.xadvance * pen.scale;
     });
-    const std::size_t endVertex = static_cast<std::size_t>(corner - vertices_.data());
-    vertices_.resize(endVertex);
-    indices_.reserve(indices_.size() + (endVertex - firstVertex) / 4 * 6);
-    for (std::size_t v = firstVertex; v < endVertex; v += 4) mazeHud::addQuadIndices(indices_, static_cast<std::uint32_t>(v));
+    vertices_.resize(static_cast<std::size_t>(corner - vertices_.data()));
+    indices_.resize(static_cast<std::size_t>(index - indices_.data()));
 }
 
 void PaintBatch::draw() {
