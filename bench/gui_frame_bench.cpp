@@ -14,6 +14,7 @@
 #include <vector>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -86,7 +87,7 @@ void BM_GuiFrame2000Items(benchmark::State& state) {
     frame.height = kHeight;
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT);
-        gui.items = zan::gui::layout(gui.playerGui, kWidth, kHeight, true, false);
+        gui.items = zan::gui::layout(gui.playerGui, kWidth, kHeight, true, false, std::move(gui.items));
         drawScreenGui(gui, frame);
         glFinish();
     }
@@ -125,7 +126,7 @@ void BM_GuiFrame2000Cells(benchmark::State& state) {
     frame.height = kHeight;
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT);
-        gui.items = zan::gui::layout(gui.playerGui, kWidth, kHeight, true, false);
+        gui.items = zan::gui::layout(gui.playerGui, kWidth, kHeight, true, false, std::move(gui.items));
         drawScreenGui(gui, frame);
         glFinish();
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 #include <random>
+#include <utility>
 
 #include <SDL_opengl.h>
 
@@ -165,7 +166,7 @@ void updateGui(guiclient::Gui& gui, const FrameClock& frame) {
     // The scripts' clock follows the frame's real step, so task.wait(1) lasts
     // a second whatever the display's refresh rate.
     gui.scriptHost->tick(frame.dt);
-    gui.items = zan::gui::layout(gui.playerGui, frame.width, frame.height, true, false);
+    gui.items = zan::gui::layout(gui.playerGui, frame.width, frame.height, true, false, std::move(gui.items));
     if (gui.focused && gui.focused->destroyed()) gui.focused.reset();
 }
 

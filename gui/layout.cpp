@@ -224,8 +224,9 @@ void layoutScaled(const std::shared_ptr<Instance>& screen, std::vector<Item>& re
 }  // namespace
 
 std::vector<Item> layout(const std::shared_ptr<Instance>& root, double width, double height, bool writeBack,
-                         bool noScale) {
-    std::vector<Item> result;
+                         bool noScale, std::vector<Item> reused) {
+    std::vector<Item> result = std::move(reused);
+    result.clear();
     if (!root) return result;
     // Held here: a listener run by the write-back may drop every other
     // reference to these instances.

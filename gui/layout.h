@@ -42,9 +42,10 @@ struct Ctx {
 // and scaled uniformly (not when noScale), its top-level objects spread over
 // the free space. A width or height of 0 or less lays each screen GUI out
 // once at that size. Written-back values are those before re-anchoring or
-// scaling.
+// scaling. The list is built in the storage of `reused`, whose items are
+// dropped first: passing the last frame's list saves allocating anew.
 std::vector<Item> layout(const std::shared_ptr<Instance>& root, double width, double height, bool writeBack,
-                         bool noScale);
+                         bool noScale, std::vector<Item> reused = {});
 
 // Appends to ctx.out, in pre-order and with siblings by ZIndex, an item for
 // every visible GUI object reached from container through visible GUI

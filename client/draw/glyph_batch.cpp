@@ -75,6 +75,10 @@ void GlyphBatch::rememberDraw(std::size_t quads) {
         smaller.reserve(4 * needed);
         run.vertices.swap(smaller);
     }
+    if (quadIndices_.size() / 6 > kept) {
+        quadIndices_.resize(6 * needed);
+        quadIndices_.shrink_to_fit();
+    }
     mostInLastSpan_ = mostInSpan_;
     mostInSpan_ = 0;
     drawsInSpan_ = 0;
@@ -104,8 +108,15 @@ void GlyphBatch::draw() {
             }
             glBindTexture(GL_TEXTURE_2D, run.texture);
             arrays.pointAt(run.vertices.data());
-            glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(run.vertices.size()));
-            most = std::max(most, run.vertices.size() / 4);
+            const std::size_t quads = run.vertices.size() / 4;
+            const std::size_t indexed = quadIndices_.size() / 6;
+            if (quads > indexed) {
+                quadIndices_.resize(6 * quads);
+                for (std::size_t q = indexed; q < quads; ++q)
+                    writeQuadIndices(&quadIndices_[6 * q], static_cast<std::uint32_t>(4 * q));
+            }
+            arrays.drawTriangles(quadIndices_.data(), 6 * quads, 0, run.vertices.size());
+            most = std::max(most, quads);
             run.vertices.clear();
         }
         before.applyOver(applied);  // for the matrices: the rest comes back with the attributes

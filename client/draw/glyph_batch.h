@@ -1,6 +1,6 @@
 #pragma once
-// Glyph quads collected over a frame and drawn together: one vertex-array
-// draw per atlas texture and placement instead of one begin/end, state save
+// Glyph quads collected over a frame and drawn together: one draw of indexed
+// triangles per atlas texture and placement instead of one begin/end, state save
 // and texture bind per line of text. Each text keeps the placement it was
 // queued in (matrices, scissor, depth test), so changing those between
 // queueing and drawing moves nothing. The storage is kept from one drawing
@@ -98,6 +98,9 @@ private:
     // The placements of the active runs, one for each change of placement
     // between queued texts; the runs of the last one start at lastStart_.
     std::vector<TextPlacement> placements_;
+    // The indices of quads 0, 1, 2, ... (see writeQuadIndices), as many as the
+    // largest run drawn needed: every run's quads start at its first vertex.
+    std::vector<std::uint32_t> quadIndices_;
     std::size_t lastStart_ = 0;
     int drawsInSpan_ = 0;
     std::size_t mostInSpan_ = 0, mostInLastSpan_ = 0;

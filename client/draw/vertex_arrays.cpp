@@ -26,4 +26,11 @@ void ArrayDrawing::pointAt(const ArrayVertex* vertices) const {
     glColorPointer(4, GL_FLOAT, stride, &vertices->r);
 }
 
+void ArrayDrawing::drawTriangles(const std::uint32_t* indices, std::size_t count, std::size_t firstVertex,
+                                 std::size_t endVertex) const {
+    if (count == 0 || endVertex <= firstVertex) return;
+    glDrawRangeElements(GL_TRIANGLES, static_cast<GLuint>(firstVertex), static_cast<GLuint>(endVertex - 1),
+                        static_cast<GLsizei>(count), GL_UNSIGNED_INT, indices);
+}
+
 }  // namespace mazeHud

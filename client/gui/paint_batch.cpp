@@ -15,6 +15,7 @@ namespace {
 // labelled cells) is always kept; more is given back once a drawing needed
 // less than half of it.
 constexpr std::size_t kAlwaysKeptVertices = std::size_t{1} << 18;
+constexpr std::size_t kAlwaysKeptIndices = kAlwaysKeptVertices / 4 * 6;  // as many quads
 
 constexpr float kOpaqueS = (mazeHud::font::kOpaqueTexel + 0.5f) / mazeHud::font::kAtlasSide;
 constexpr float kOpaqueT = (mazeHud::font::kOpaqueTexel + 0.5f) / mazeHud::font::kAtlasSide;
@@ -37,7 +38,7 @@ void PaintBatch::openRun(std::uint32_t texture) {
             return;
         }
     }
-    runs_.push_back({vertices_.size(), texture, scissor_});
+    runs_.push_back({vertices_.size(), indices_.size(), texture, scissor_});
 }
 
 void PaintBatch::shapeVertex(double x, double y, const PaintColour& colour) {
@@ -46,42 +47,58 @@ void PaintBatch::shapeVertex(double x, double y, const PaintColour& colour) {
                          static_cast<float>(colour.a * mazeHud::alphaScale)});
 }
 
+void PaintBatch::triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    indices_.insert(indices_.end(), {a, b, c});
+}
+
 // A triangle of no area covers no pixel, so leaving it out changes nothing
-// drawn; the corners of an outline with square corners give many.
+// drawn; the corners of an outline with square corners give many. Vertices
+// that no triangle uses are taken back.
 void PaintBatch::fill(const Outline& outline, double cx, double cy, const PaintColour& colour) {
     openRun(0);
     const std::size_t n = outline.size();
+    const auto centre = static_cast<std::uint32_t>(vertices_.size());
+    const std::size_t indicesBefore = indices_.size();
+    shapeVertex(cx, cy, colour);
+    for (const auto& [x, y] : outline) shapeVertex(x, y, colour);
     for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t j = (i + 1) % n;
         const auto& [ax, ay] = outline[i];
-        const auto& [bx, by] = outline[(i + 1) % n];
+        const auto& [bx, by] = outline[j];
         if (degenerate(cx, cy, ax, ay, bx, by)) continue;
-        shapeVertex(cx, cy, colour);
-        shapeVertex(ax, ay, colour);
-        shapeVertex(bx, by, colour);
+        triangle(centre, centre + 1 + static_cast<std::uint32_t>(i), centre + 1 + static_cast<std::uint32_t>(j));
     }
+    if (indices_.size() == indicesBefore) vertices_.resize(centre);
 }
 
 void PaintBatch::ring(const Outline& outer, const Outline& inner, const PaintColour& colour) {
     openRun(0);
     const std::size_t n = outer.size(), m = inner.size();
+    const auto first = static_cast<std::uint32_t>(vertices_.size());
+    const std::size_t indicesBefore = indices_.size();
+    for (const auto& [x, y] : outer) shapeVertex(x, y, colour);
+    for (const auto& [x, y] : inner) shapeVertex(x, y, colour);
     // The strip outer 0, inner 0, outer 1, inner 1, ... as separate triangles.
     const auto strip = [&](std::size_t k) { return k % 2 == 0 ? outer[(k / 2) % n] : inner[(k / 2) % m]; };
+    const auto stripIndex = [&](std::size_t k) {
+        return first + static_cast<std::uint32_t>(k % 2 == 0 ? (k / 2) % n : n + (k / 2) % m);
+    };
     const std::size_t stripLength = 2 * (n + 1);
     for (std::size_t k = 0; k + 2 < stripLength; ++k) {
         const auto a = strip(k), b = strip(k + 1), c = strip(k + 2);
         if (degenerate(a.first, a.second, b.first, b.second, c.first, c.second)) continue;
-        shapeVertex(a.first, a.second, colour);
-        shapeVertex(b.first, b.second, colour);
-        shapeVertex(c.first, c.second, colour);
+        triangle(stripIndex(k), stripIndex(k + 1), stripIndex(k + 2));
     }
+    if (indices_.size() == indicesBefore) vertices_.resize(first);
 }
 
 void PaintBatch::rectangle(double x, double y, double w, double h, const PaintColour& colour) {
     openRun(0);
+    const std::size_t firstIndex = indices_.size();
+    indices_.resize(firstIndex + 6);
+    mazeHud::writeQuadIndices(&indices_[firstIndex], static_cast<std::uint32_t>(vertices_.size()));
     shapeVertex(x, y, colour);
     shapeVertex(x + w, y, colour);
-    shapeVertex(x + w, y + h, colour);
-    shapeVertex(x, y, colour);
     shapeVertex(x + w, y + h, colour);
     shapeVertex(x, y + h, colour);
 }
@@ -92,6 +109,14 @@ void PaintBatch::text(const Pen& pen, double x, double baselineY, std::string_vi
     openRun(pen.atlas->texture);
     const float r = static_cast<float>(colour.r), g = static_cast<float>(colour.g), b = static_cast<float>(colour.b);
     const float a = static_cast<float>(colour.a * mazeHud::alphaScale);
+    // Room for a quad a byte, which no text exceeds (a code point takes at
+    // least one byte), is made once; what the glyphs left over is given back
+    // at the end.
+    const std::size_t firstVertex = vertices_.size(), firstIndex = indices_.size();
+    vertices_.resize(firstVertex + 4 * text.size());
+    indices_.resize(firstIndex + 6 * text.size());
+    Vertex* corner = vertices_.data() + firstVertex;
+    std::uint32_t* index = indices_.data() + firstIndex;
     double penX = x;
     mazeHud::font::decodeEach(text, [&](int codePoint, std::size_t, std::size_t) {
         const stbtt_bakedchar& glyph = pen.atlas->glyphs[codePoint - mazeHud::font::kFirstCodePoint];
@@ -99,23 +124,26 @@ void PaintBatch::text(const Pen& pen, double x, double baselineY, std::string_vi
         const double top = baselineY + glyph.yoff * pen.scale;
         const double right = left + (glyph.x1 - glyph.x0) * pen.scale;
         const double bottom = top + (glyph.y1 - glyph.y0) * pen.scale;
-        const auto corner = [&](double px, double py, double s, double t) {
-            vertices_.push_back({static_cast<float>(px), static_cast<float>(py), static_cast<float>(s / kSide),
-                                 static_cast<float>(t / kSide), r, g, b, a});
+        const auto add = [&](double px, double py, double s, double t) {
+            *corner++ = {static_cast<float>(px), static_cast<float>(py), static_cast<float>(s / kSide),
+                         static_cast<float>(t / kSide), r, g, b, a};
         };
-        corner(left, top, glyph.x0, glyph.y0);
-        corner(right, top, glyph.x1, glyph.y0);
-        corner(right, bottom, glyph.x1, glyph.y1);
-        corner(left, top, glyph.x0, glyph.y0);
-        corner(right, bottom, glyph.x1, glyph.y1);
-        corner(left, bottom, glyph.x0, glyph.y1);
+        mazeHud::writeQuadIndices(index, static_cast<std::uint32_t>(corner - vertices_.data()));
+        index += 6;
+        add(left, top, glyph.x0, glyph.y0);
+        add(right, top, glyph.x1, glyph.y0);
+        add(right, bottom, glyph.x1, glyph.y1);
+        add(left, bottom, glyph.x0, glyph.y1);
         penX += glyph.xadvance * pen.scale;
     });
+    vertices_.resize(static_cast<std::size_t>(corner - vertices_.data()));
+    indices_.resize(static_cast<std::size_t>(index - indices_.data()));
 }
 
 void PaintBatch::draw() {
     lastDraws_ = 0;
-    if (vertices_.empty()) {
+    if (indices_.empty()) {
+        vertices_.clear();
         runs_.clear();
         return;
     }
@@ -124,8 +152,10 @@ void PaintBatch::draw() {
     arrays.pointAt(vertices_.data());
     for (std::size_t i = 0; i < runs_.size(); ++i) {
         const Run& run = runs_[i];
-        const std::size_t end = i + 1 < runs_.size() ? runs_[i + 1].first : vertices_.size();
-        if (end == run.first) continue;
+        const bool last = i + 1 == runs_.size();
+        const std::size_t endVertex = last ? vertices_.size() : runs_[i + 1].firstVertex;
+        const std::size_t endIndex = last ? indices_.size() : runs_[i + 1].firstIndex;
+        if (endIndex == run.firstIndex) continue;
         if (run.texture != 0) {
             glEnable(GL_TEXTURE_2D);
             glBindTexture(GL_TEXTURE_2D, run.texture);
@@ -138,14 +168,16 @@ void PaintBatch::draw() {
         } else if (run.scissor) {
             glDisable(GL_SCISSOR_TEST);
         }
-        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(end - run.first));
+        arrays.drawTriangles(indices_.data() + run.firstIndex, endIndex - run.firstIndex, run.firstVertex, endVertex);
         ++lastDraws_;
     }
 
-    const std::size_t used = vertices_.size();
+    const std::size_t usedVertices = vertices_.size(), usedIndices = indices_.size();
     vertices_.clear();
+    indices_.clear();
     runs_.clear();
-    if (vertices_.capacity() > std::max(kAlwaysKeptVertices, 2 * used)) vertices_.shrink_to_fit();
+    if (vertices_.capacity() > std::max(kAlwaysKeptVertices, 2 * usedVertices)) vertices_.shrink_to_fit();
+    if (indices_.capacity() > std::max(kAlwaysKeptIndices, 2 * usedIndices)) indices_.shrink_to_fit();
 }
 
 void fillPath(const Outline& outline, double cx, double cy, double r, double g, double b, double a) {

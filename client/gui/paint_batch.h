@@ -1,11 +1,12 @@
 #pragma once
 // The GUI's shapes and text gathered into vertex arrays and drawn in paint
-// order with as few draws as the order allows: one draw per run of one font
-// atlas and one scissor box. Shapes are drawn from the opaque texel every
-// atlas keeps (mazeHud::font::kOpaqueTexel), so a shape joins whatever run
-// is open and only a text of another atlas, or another scissor box, starts
-// a new run. Drawing a screen of labelled cells this way costs a handful of
-// draws instead of several immediate-mode begin/end pairs per cell.
+// order with as few draws as the order allows: one draw of indexed triangles
+// per run of one font atlas and one scissor box. Shapes are drawn from the
+// opaque texel every atlas keeps (mazeHud::font::kOpaqueTexel), so a shape
+// joins whatever run is open and only a text of another atlas, or another
+// scissor box, starts a new run. Drawing a screen of labelled cells this way
+// costs a handful of draws instead of several immediate-mode begin/end pairs
+// per cell, and a corner that several triangles share is one vertex.
 // The storage is kept from one drawing to the next, so a steady frame
 // allocates nothing here.
 #include <cstddef>
@@ -66,10 +67,13 @@ public:
 
 private:
     using Vertex = mazeHud::ArrayVertex;
-    // Vertices [first, next run's first) share a texture (0 while the run
-    // holds only shapes) and a scissor (none: kept as found).
+    // Vertices [firstVertex, next run's firstVertex) and the triangles of
+    // indices [firstIndex, next run's firstIndex), which index only those
+    // vertices, share a texture (0 while the run holds only shapes) and a
+    // scissor (none: kept as found).
     struct Run {
-        std::size_t first = 0;
+        std::size_t firstVertex = 0;
+        std::size_t firstIndex = 0;
         std::uint32_t texture = 0;
         std::optional<Scissor> scissor;
     };
@@ -77,8 +81,10 @@ private:
     // The run that what comes next goes into, for the texture (0: any).
     void openRun(std::uint32_t texture);
     void shapeVertex(double x, double y, const PaintColour& colour);
+    void triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c);
 
     std::vector<Vertex> vertices_;
+    std::vector<std::uint32_t> indices_;
     std::vector<Run> runs_;
     std::optional<Scissor> scissor_;
     std::size_t lastDraws_ = 0;

@@ -92,6 +92,21 @@ TEST_F(PaintBatchDrawing, OnlyAnotherAtlasOrScissorStartsADraw) {
     }
 }
 
+TEST_F(PaintBatchDrawing, ShapesAfterTextOfFewerGlyphsThanBytesKeepTheirCorners) {
+    batch.text(guiclient::penFor(false, 20), 2, 20, "\xC3\xA9\xC3\xA9", {1, 1, 1, 1});  // two glyphs, four bytes
+    batch.fill(guiclient::roundedPath(50, 50, 0, 0, 0), 50, 50, {1, 0, 0, 1});         // covers nothing
+    batch.ring(guiclient::roundedPath(60, 10, 40, 40, 0), guiclient::roundedPath(70, 20, 20, 20, 0), {0, 1, 0, 1});
+    batch.fill(guiclient::roundedPath(104, 10, 20, 20, 6), 114, 20, {0, 0, 1, 1});
+    batch.draw();
+    EXPECT_GT(gl.litPixels(0, 0, 40, 30, 300), 0);
+    EXPECT_EQ(gl.pixel(50, 50), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(gl.pixel(65, 30), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ(gl.pixel(95, 45), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ(gl.pixel(80, 30), (std::array<int, 3>{0, 0, 0}));  // the ring's hole
+    EXPECT_EQ(gl.pixel(114, 20), (std::array<int, 3>{0, 0, 255}));
+    EXPECT_EQ(gl.pixel(105, 11), (std::array<int, 3>{0, 0, 0}));  // outside the rounded corner
+}
+
 TEST_F(PaintBatchDrawing, EachRunHasItsScissorAndTheTestIsPutBack) {
     batch.setScissor({true, 0, 54, 10, 10});  // the top-left 10 x 10 pixels
     batch.rectangle(0, 0, 128, 64, {1, 0, 0, 1});
