@@ -75,13 +75,12 @@ std::shared_ptr<Instance> shopScreen(int cards) {
     return root;
 }
 
-void BM_GuiFrame2000Items(benchmark::State& state) {
-    if (!benchWindow()) {
-        state.SkipWithError("no OpenGL window");
-        return;
-    }
+// Frames of the screen GUI under root as the session runs them: layout with
+// write-back into the last frame's storage, gathering and drawing, up to
+// glFinish; counts the items and the draws of the last frame.
+void runScreenFrames(benchmark::State& state, std::shared_ptr<Instance> root) {
     guiclient::Gui gui;
-    gui.playerGui = shopScreen(500);
+    gui.playerGui = std::move(root);
     FrameClock frame;
     frame.width = kWidth;
     frame.height = kHeight;
@@ -93,6 +92,14 @@ void BM_GuiFrame2000Items(benchmark::State& state) {
     }
     state.counters["items"] = static_cast<double>(gui.items.size());
     state.counters["draws"] = static_cast<double>(gui.screenBatch.lastDraws());
+}
+
+void BM_GuiFrame2000Items(benchmark::State& state) {
+    if (!benchWindow()) {
+        state.SkipWithError("no OpenGL window");
+        return;
+    }
+    runScreenFrames(state, shopScreen(500));
 }
 BENCHMARK(BM_GuiFrame2000Items)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -119,19 +126,7 @@ void BM_GuiFrame2000Cells(benchmark::State& state) {
         state.SkipWithError("no OpenGL window");
         return;
     }
-    guiclient::Gui gui;
-    gui.playerGui = cellBoard();
-    FrameClock frame;
-    frame.width = kWidth;
-    frame.height = kHeight;
-    for (auto _ : state) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        gui.items = zan::gui::layout(gui.playerGui, kWidth, kHeight, true, false, std::move(gui.items));
-        drawScreenGui(gui, frame);
-        glFinish();
-    }
-    state.counters["items"] = static_cast<double>(gui.items.size());
-    state.counters["draws"] = static_cast<double>(gui.screenBatch.lastDraws());
+    runScreenFrames(state, cellBoard());
 }
 BENCHMARK(BM_GuiFrame2000Cells)->Unit(benchmark::kMillisecond)->UseRealTime();
 
