@@ -17,6 +17,7 @@
 namespace {
 
 using zan::Json;
+using zan::test::itemOf;
 
 SDL_Event key(SDL_Scancode scancode, bool pressed, bool repeat = false) {
     SDL_Event event{};
@@ -356,16 +357,6 @@ protected:
         gui.items.push_back(itemOf(box, 100, 200, 50, 20));
         context.gui = &gui;
     }
-    static zan::gui::Item itemOf(std::shared_ptr<zan::Instance> inst, double x, double y, double w, double h) {
-        zan::gui::Item item;
-        item.inst = std::move(inst);
-        item.x = x;
-        item.y = y;
-        item.w = w;
-        item.h = h;
-        return item;
-    }
-
     guiclient::Gui gui;
     std::shared_ptr<zan::Instance> goButton = zan::Instance::create("TextButton", "Go");
     std::shared_ptr<zan::Instance> box = zan::Instance::create("TextBox", "Name");

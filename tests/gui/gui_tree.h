@@ -1,6 +1,7 @@
 #pragma once
 // Test helpers for GUI trees: GUI instances made with their properties in one
-// call, and item rectangles that compare and print as one value.
+// call, items placed over them, and item rectangles that compare and print
+// as one value.
 #include <initializer_list>
 #include <memory>
 #include <ostream>
@@ -35,6 +36,17 @@ struct Box {
 
 inline std::ostream& operator<<(std::ostream& out, const Box& box) {
     return out << "(" << box.x << ", " << box.y << ", " << box.w << ", " << box.h << ")";
+}
+
+// An item over the instance at (x, y, w, h), nothing else set.
+inline gui::Item itemOf(std::shared_ptr<Instance> inst, double x, double y, double w, double h) {
+    gui::Item item;
+    item.inst = std::move(inst);
+    item.x = x;
+    item.y = y;
+    item.w = w;
+    item.h = h;
+    return item;
 }
 
 inline Box boxOf(const gui::Item& item) { return {item.x, item.y, item.w, item.h}; }

@@ -21,6 +21,7 @@
 namespace {
 
 using Rgb = std::array<int, 3>;
+using zan::test::itemOf;
 using zan::test::node;
 
 class GuiDrawing : public testing::Test {
@@ -29,17 +30,6 @@ protected:
         ASSERT_TRUE(gl.ok()) << SDL_GetError();
         gl.begin2D();
         mazeHud::alphaScale = 1;
-    }
-
-    // An item over the instance at (x, y, w, h), nothing else set.
-    static zan::gui::Item itemOf(std::shared_ptr<zan::Instance> inst, double x, double y, double w, double h) {
-        zan::gui::Item item;
-        item.inst = std::move(inst);
-        item.x = x;
-        item.y = y;
-        item.w = w;
-        item.h = h;
-        return item;
     }
 
     GlWindow gl{256, 128};

@@ -13,17 +13,8 @@ namespace {
 
 using guiclient::Gui;
 using zan::Instance;
+using zan::test::itemOf;
 using zan::test::node;
-
-zan::gui::Item itemOf(std::shared_ptr<Instance> inst, double x, double y, double w, double h) {
-    zan::gui::Item item;
-    item.inst = std::move(inst);
-    item.x = x;
-    item.y = y;
-    item.w = w;
-    item.h = h;
-    return item;
-}
 
 // Records each firing of a signal as "<what>" followed by its arguments.
 struct Log {
