@@ -2,13 +2,28 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/argument_vector.h"
+
+extern char** environ;
+
 namespace platform {
 
 namespace {
+
+// The most of a message that the fallback box shows; all of it still goes to
+// standard error. Less than a pipe holds, so that it is written before the
+// box's program starts.
+constexpr std::size_t kBoxTextLimit = 16 * 1024;
 
 bool isSet(const char* name) {
     const char* value = std::getenv(name);
@@ -18,6 +33,38 @@ bool isSet(const char* name) {
 ErrorPresenter& presenter() {
     static ErrorPresenter current;
     return current;
+}
+
+// The box of X11's own message program (xmessage), for displays where SDL
+// can show none (its boxes need zenity, or the X server's core fonts, on
+// Linux). The text reaches it on its standard input, never as an argument,
+// so that no text can read as one of its options. Returns when the box is
+// closed, or at once when the program cannot be started.
+void showWithXMessage(const std::string& caption, const std::string& text) {
+    int textPipe[2];
+    if (::pipe2(textPipe, O_CLOEXEC) != 0) return;
+    const std::string shown = text.substr(0, kBoxTextLimit);
+    bool written = ::write(textPipe[1], shown.data(), shown.size()) == static_cast<ssize_t>(shown.size());
+    ::close(textPipe[1]);
+    pid_t child = -1;
+    if (written) {
+        ArgumentVector argv("xmessage", {"-title", caption, "-center", "-buttons", "OK:0", "-default", "OK",
+                                         "-file", "-"});
+        posix_spawn_file_actions_t actions;
+        if (posix_spawn_file_actions_init(&actions) == 0) {
+            posix_spawn_file_actions_adddup2(&actions, textPipe[0], STDIN_FILENO);
+            // Its complaints about fonts are no news to the player.
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+            if (posix_spawnp(&child, "xmessage", &actions, nullptr, argv.data(), environ) != 0) child = -1;
+            posix_spawn_file_actions_destroy(&actions);
+        }
+    }
+    ::close(textPipe[0]);
+    if (child < 0) return;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
 }
 
 }  // namespace
@@ -30,8 +77,9 @@ void showErrorMessage(const std::string& caption, const std::string& text) {
     if (presenter()) return presenter()(caption, text);
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
-    if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY"))
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr);
+    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) return;
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) == 0) return;
+    showWithXMessage(caption, text);
 }
 
 }  // namespace platform
