@@ -156,7 +156,10 @@ public:
     Cache& propertyCache(CacheSlot slot) const {
         static_assert(std::is_base_of_v<PropertyCache, Cache>);
         std::unique_ptr<PropertyCache>& kept = propertyCaches_[static_cast<std::size_t>(slot)];
-        if (!kept || typeid(*kept) != typeid(Cache)) kept = std::make_unique<Cache>();
+        // The dynamic type is read through a plain reference: typeid of a
+        // call's result (the pointer's operator*) would evaluate the call.
+        const PropertyCache* held = kept.get();
+        if (!held || typeid(*held) != typeid(Cache)) kept = std::make_unique<Cache>();
         return static_cast<Cache&>(*kept);
     }
 
