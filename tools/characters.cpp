@@ -155,6 +155,9 @@ void Characters::addParts(const Character& c, zan::Json::Array& parts) const {
     };
     zan::Json::Object head = add("Head", {0, 1.5, 0}, {2, 1, 1}, kSkin);
     head["f"] = "smile";
+    // A living character's health, full: the client anchors its chat bubbles
+    // on a living head only.
+    head["hp"] = 1.0;
     parts.push_back(std::move(head));
     parts.push_back(add("Torso", {0, 0, 0}, {2, 2, 1}, kBody));
     parts.push_back(add("Left Arm", {-1.5, 0, 0}, {1, 2, 1}, kSkin));

@@ -2,7 +2,8 @@
 // The characters of the test game server's players: six body parts under the
 // player's name, walked by the client's "input" messages at 16 studs a second,
 // jumping with gravity and standing on the ground (y = 0, the top of the demo's
-// baseplate), holding the tool the "tool" messages pick.
+// baseplate), holding the tool the "tool" messages pick. Every character is
+// alive at full health (its head's "hp" is 1).
 //
 // The scenario's "character" object:
 //   "spawn"   [x, z] where the first player stands; later players stand 4 studs

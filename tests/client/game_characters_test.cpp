@@ -121,6 +121,8 @@ TEST(GameCharacters, EveryPlayerHasSixPartsUnderItsNameWithItsClothing) {
         EXPECT_TRUE(parts[i].at("r").isNumber()) << "a character part";
         EXPECT_EQ(parts[i].at("o").dump(), i < 6 ? "[2,3,3]" : "[6,3,3]");
     }
+    EXPECT_EQ(parts[0].at("hp").num(-1), 1) << "alive, at full health";
+    EXPECT_EQ(parts[6].at("hp").num(-1), 1);
     EXPECT_EQ(parts[0].at("id").num() + 10, parts[6].at("id").num()) << "ids of their own";
     characters.left(1);
     EXPECT_EQ(characters.parts().size(), 6u);
