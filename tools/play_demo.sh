@@ -12,6 +12,9 @@
 # The client's --port (default 7400) is the server's port too. Exit code: the
 # client's, or 1 when the server cannot start (its port taken by another
 # program, say); the client is then not started.
+# SIGTERM, SIGHUP (a closed terminal) or SIGINT ends everything the script
+# started: the client first, while its server still answers, then the server
+# and the web API.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -54,13 +57,47 @@ if [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
     exit 1
 fi
 
+server_pid="" web_pid="" client_pid=""
+
+# Whether the process runs (a child that has ended but is not yet waited
+# for still has its entry, as a zombie).
+running() {
+    local stat
+    stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 1
+    [[ "${stat##*) }" != Z* ]]
+}
+
+# end PID...: asks the processes to stop and waits for each; one that is
+# still running after 5 seconds is killed.
+end() {
+    kill -TERM "$@" 2>/dev/null || true
+    local pid
+    for pid in "$@"; do
+        for _ in $(seq 100); do
+            running "$pid" || break
+            sleep 0.05
+        done
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+}
+
+stop_all() {
+    if [ -n "$client_pid" ]; then end "$client_pid"; fi
+    if [ -n "$server_pid$web_pid" ]; then end $server_pid $web_pid; fi
+    rm -f "$server_log" "$web_log"
+}
 server_log="$(mktemp)"
 web_log="$(mktemp)"
+trap stop_all EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
 "$bin/zangameserver" --port "$port" --scenario "$here/demo_scene.json" >"$server_log" 2>&1 &
 server_pid=$!
 "$bin/zanwebapi" --port 0 --root "$here/demo_web" >"$web_log" 2>&1 &
 web_pid=$!
-trap 'kill "$server_pid" "$web_pid" 2>/dev/null || true; rm -f "$server_log" "$web_log"' EXIT
 
 # Both print "listening on port N" once clients can connect.
 for _ in $(seq 200); do
@@ -92,4 +129,11 @@ if ! grep -q '^listening on port' "$web_log"; then
 fi
 web_port="$(sed -n 's/^listening on port \([0-9]*\).*/\1/p' "$web_log" | head -n1)"
 
-"$bin/zanplayer" --ticket demo --job demo --api "http://127.0.0.1:$web_port" "$@"
+# In the background, so that a signal to the script runs its trap at once
+# rather than once the client has ended.
+"$bin/zanplayer" --ticket demo --job demo --api "http://127.0.0.1:$web_port" "$@" &
+client_pid=$!
+status=0
+wait "$client_pid" || status=$?
+client_pid=""
+exit "$status"

@@ -1,16 +1,22 @@
 // tools/play_demo.sh, which "./zan run" ends in: the demo server on the
-// client's port, the client started only once the server listens, and a
-// plain message when the port is taken.
+// client's port, the client started only once the server listens, a plain
+// message when the port is taken, and everything it started ended when it
+// is stopped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "tests/client/ppm_image.h"
 #include "tests/support/child_process.h"
+#include "tests/support/x_input.h"
 
 namespace {
 
@@ -19,14 +25,48 @@ std::string programFolder() {
     return std::filesystem::path(ZAN_PLAYER).parent_path().string();
 }
 
-ChildProcess playDemo(const TempFolder& folder, const std::vector<std::string>& clientOptions) {
+ChildProcess playDemo(const TempFolder& folder, const std::vector<std::string>& clientOptions,
+                      Environment more = {}) {
     std::vector<std::string> args{programFolder()};
     args.insert(args.end(), clientOptions.begin(), clientOptions.end());
-    return ChildProcess(ZAN_PLAY_DEMO, args,
-                        {{"LOCALAPPDATA", folder / "appdata"},
-                         {"XDG_DATA_HOME", folder / "data"},
-                         {"HOME", folder.path()},
-                         {"ASAN_OPTIONS", "detect_leaks=0"}});
+    more.insert({{"LOCALAPPDATA", folder / "appdata"},
+                 {"XDG_DATA_HOME", folder / "data"},
+                 {"HOME", folder.path()},
+                 {"ASAN_OPTIONS", "detect_leaks=0"}});
+    return ChildProcess(ZAN_PLAY_DEMO, args, more);
+}
+
+// A process of one test's run: the script's shell, its client, server and
+// web API, and what the script runs for a moment.
+struct Running {
+    pid_t pid;
+    std::string program;  // the file name of its executable
+};
+
+// The processes running with the environment entry, which marks one test's run.
+std::vector<Running> runningWith(const std::string& environmentEntry) {
+    std::vector<Running> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream environment(entry.path() / "environ", std::ios::binary);
+        bool marked = false;
+        for (std::string variable; !marked && std::getline(environment, variable, '\0');)
+            marked = variable == environmentEntry;
+        std::string state;
+        std::ifstream stat(entry.path() / "stat");
+        std::getline(stat, state);
+        // A child that has ended but is not waited for yet has ended.
+        if (marked && state.find(") Z ") == std::string::npos) {
+            std::error_code error;
+            found.push_back({std::stoi(name), std::filesystem::read_symlink(entry.path() / "exe", error).filename()});
+        }
+    }
+    return found;
+}
+
+bool runs(const std::vector<Running>& processes, const std::string& program) {
+    return std::any_of(processes.begin(), processes.end(), [&](const Running& p) { return p.program == program; });
 }
 
 // Another program holding a UDP port on every address, as a demo server
@@ -80,5 +120,47 @@ TEST(PlayDemo, TheClientPlaysOnTheDemoServerAtItsPort) {
     EXPECT_EQ(demo.exitCode(), 0) << demo.out() << demo.err();
     EXPECT_NE(demo.out().find("status: playing as Player\n"), std::string::npos) << demo.out() << demo.err();
 }
+
+// Stopped by SIGTERM, or by SIGHUP when its terminal closes.
+class StoppedPlayDemo : public testing::TestWithParam<int> {};
+
+TEST_P(StoppedPlayDemo, EndsTheClientFirstThenTheServerAndTheWebApi) {
+    const int stopSignal = GetParam();
+    OwnDisplay display;
+    ASSERT_TRUE(display.ok()) << "no display of its own";
+    TempFolder folder;
+    const std::string mark = "LOCALAPPDATA=" + (folder / "appdata");
+    ChildProcess demo = playDemo(folder, {"--port", std::to_string(freeUdpPort()), "--seconds", "90"},
+                                 {{"DISPLAY", display.name()}});
+    XInput input(display, "Zandrel Player");
+    ASSERT_TRUE(input.ok()) << "no client window";
+    // Playing: the demo's "Click me" button once the loading screen is gone.
+    ASSERT_TRUE(eventually([&] {
+        Ppm screen;
+        screen.pixels = input.pixels(screen.width, screen.height);
+        if (screen.width < 100 || screen.height < 400) return false;
+        const std::array<int, 3> button = screen.at(30, 390);
+        return std::abs(button[0] - 36) < 5 && std::abs(button[1] - 94) < 5 && std::abs(button[2] - 209) < 5;
+    })) << "the demo did not start playing";
+    const std::vector<Running> running = runningWith(mark);
+    for (const char* program : {"zanplayer", "zangameserver", "zanwebapi"})
+        EXPECT_TRUE(runs(running, program)) << program;
+
+    demo.signal(stopSignal);
+    ASSERT_TRUE(demo.wait(std::chrono::seconds(30)));
+    EXPECT_EQ(demo.exitCode(), 128 + stopSignal);
+    const std::vector<Running> left = runningWith(mark);
+    for (const Running& process : left) ADD_FAILURE() << process.program << " still runs";
+    // Ended while its server still answered, the client closed as a window
+    // closes, without a lost connection.
+    EXPECT_NE(demo.out().find("status: playing as Player\n"), std::string::npos) << demo.out() << demo.err();
+    EXPECT_EQ(demo.err().find("lost the connection"), std::string::npos) << demo.err();
+    for (const Running& process : left) kill(process.pid, SIGKILL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedPlayDemo, testing::Values(SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM ? "Terminated" : "HungUp");
+                         });
 
 }  // namespace
