@@ -23,6 +23,13 @@ player="${4:-$build/bin/zanplayer}"
 skip=7
 port=$((20000 + RANDOM % 20000))
 
+# The swap counter is built with the benchmarks, which "./zan test" builds
+# and "./zan run" does not.
+if [ ! -f "$build/bench/libswap_counter.so" ]; then
+    echo "no $build/bench/libswap_counter.so: build the benchmarks first (./zan test)" >&2
+    exit 1
+fi
+
 fd_file="$(mktemp)"
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
 xvfb_pid=$!
