@@ -1,9 +1,11 @@
 // What a player of the demo sees: the demo web API's pictures the right way
-// up (the game's picture on the loading screen, its sky above its grass), and
-// the player's own chat line as a bubble over the character's head. The
+// up (the game's picture on the loading screen, its sky above its grass; the
+// headshots and the site icon in the menu), and the player's own chat line
+// as a bubble over the character's head. The
 // built client against the test game server and the demo web API.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <string>
@@ -75,6 +77,61 @@ TEST(DemoPictures, TheLoadingScreenShowsTheGameWithItsSkyAboveItsGrass) {
                                                           << top[2];
     EXPECT_TRUE(bottom[1] > bottom[0] + 40 && bottom[1] > bottom[2] + 40)
         << "grass at the bottom: " << bottom[0] << " " << bottom[1] << " " << bottom[2];
+
+    player.signal(SIGTERM);
+    EXPECT_TRUE(player.wait(std::chrono::seconds(30)));
+}
+
+TEST(DemoPictures, TheMenuShowsTheIconAndTheHeadshotsUpright) {
+    OwnDisplay display;
+    ASSERT_TRUE(display.ok()) << "no display of its own";
+    TempFolder folder;
+    WebApiProcess web(ZAN_DEMO_WEB);
+    ASSERT_GT(web.port(), 0) << "the web API did not start";
+    GameServerProcess server(folder, readFile(ZAN_DEMO_SCENE));
+    ASSERT_TRUE(server.started());
+    // The settings menu open on its Players page once the game is loaded.
+    ChildProcess player = startPlayer(
+        folder, {"--port", std::to_string(server.port()), "--api", web.base(), "--seconds", "60", "--menu", "0"},
+        {{"DISPLAY", display.name()}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    XInput input(display, "Zandrel Player");
+    ASSERT_TRUE(input.ok()) << "no client window";
+
+    // In a 1280 x 720 window the menu's two player rows show their headshots
+    // at (382, 200) and (382, 252), 40 x 40, in place of grey squares; the
+    // menu button shows the site icon, a white Z on blue, at (14, 14), 28 x
+    // 28, dimmed with the world behind the open menu.
+    const Rgb skin{255, 204, 153}, redShirt{200, 40, 50}, blueShirt{51, 102, 204}, backdrop{40, 52, 80};
+    const int rows[] = {200, 252};
+    // A headshot's colours at full strength, once the menu has faded in.
+    const auto headshotColour = [&](const Rgb& c) {
+        return near(c, skin, 10) || near(c, redShirt, 10) || near(c, blueShirt, 10) || near(c, backdrop, 10);
+    };
+    const auto light = [](const Rgb& c) {
+        return std::min({c[0], c[1], c[2]}) > 120 && std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}) < 30;
+    };
+    const auto lightIn = [&](const Ppm& screen, int x, int y, int side) {
+        for (int py = y; py < y + side; ++py)
+            for (int px = x; px < x + side; ++px)
+                if (light(screen.at(px, py))) return true;
+        return false;
+    };
+    Ppm screen;
+    ASSERT_TRUE(eventually([&] {
+        screen = capture(input);
+        if (screen.width != 1280 || screen.height != 720 || !lightIn(screen, 14, 14, 28)) return false;
+        for (int top : rows)
+            if (!headshotColour(screen.at(402, top + 12)) || !headshotColour(screen.at(402, top + 34))) return false;
+        return true;
+    })) << "the menu with the pictures";
+    for (int top : rows) {
+        EXPECT_TRUE(near(screen.at(402, top + 12), skin, 10)) << "the face at the top of the headshot at " << top;
+        EXPECT_FALSE(near(screen.at(402, top + 34), skin, 10)) << "the shirt at the bottom of the headshot at " << top;
+    }
+    // The Z's stroke runs from the top bar's right end down to the bottom
+    // bar's left end: a third of the way down it is right of the middle.
+    EXPECT_TRUE(light(screen.at(32, 25))) << "the icon's Z upright";
+    EXPECT_FALSE(light(screen.at(23, 25))) << "the icon's Z upright";
 
     player.signal(SIGTERM);
     EXPECT_TRUE(player.wait(std::chrono::seconds(30)));
