@@ -63,7 +63,7 @@ server_pid="" web_pid="" client_pid=""
 # for still has its entry, as a zombie).
 running() {
     local stat
-    stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 1
+    { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
     [[ "${stat##*) }" != Z* ]]
 }
 
@@ -83,6 +83,8 @@ end() {
 }
 
 stop_all() {
+    # A second signal does not cut the stopping short.
+    trap '' HUP INT TERM
     if [ -n "$client_pid" ]; then end "$client_pid"; fi
     if [ -n "$server_pid$web_pid" ]; then end $server_pid $web_pid; fi
     rm -f "$server_log" "$web_log"
