@@ -1,5 +1,6 @@
 #include "script/data_store.h"
 
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -112,7 +113,8 @@ int dsIncrementAsync(lua_State* L) {
         return 1;
     }
     const double updated = dsRead(L, key).num(0) + delta;
-    dsWrite(L, key, updated);
+    // Kept as its JSON text would read back: no NaN or infinity, but null.
+    dsWrite(L, key, std::isfinite(updated) ? Json(updated) : Json());
     lua_pushnumber(L, updated);
     return 1;
 }
