@@ -345,7 +345,20 @@ TEST(PlainSearch, FindsWhatTheLibraryFinds) {
         {"print(table.concat(('abc'):split(''), '|'))", {"a|b|c"}},
         {"print(#(''):split('ab'))", {"1"}},
         {"print(pcall(string.find, nil, 'x'))", {"false\tinvalid argument #1 to 'find' (string expected, got nil)"}},
+        // The library's own errors name the script's line, as they do called directly.
+        {"print(pcall(function() return string.find('a', '(') end))", {"false\ttest:1: unfinished capture"}},
+        {"print(1)\nstring.find('x', '[a')", {"1", "Script error: test:2: malformed pattern (missing ']')"}},
     });
+}
+
+// A needle or separator longer than the text is not looked for: no room is
+// needed for it, as the library needs none.
+TEST(PlainSearch, ANeedleLongerThanTheTextTakesNoMemory) {
+    ScriptRun run;
+    run.host->impl().budget.memoryLimit = run.host->impl().budget.memoryUsed + (std::size_t{64} << 20);
+    run.run("local needle = string.rep('ab', 20e6)\n"
+            "print(string.find('abab', needle, 1, true), ('abab'):find(needle, -2), #('ab'):split(needle))");
+    EXPECT_EQ(run.take(), Lines({"nil\tnil\t1"}));
 }
 
 // The host's own work inside one call stops at the thread's deadline: the
