@@ -83,6 +83,21 @@ TEST(TimeBudget, AFrameSpendsOneBudgetInAllAndTheRestRunLaterInOrder) {
     EXPECT_EQ(run.host->pendingThreads(), 0);
 }
 
+// A chunk whose first run the frame's end puts off, before it starts or
+// while it runs, reports an error without text as a fresh frame does.
+TEST(TimeBudget, AChunkPutOffReportsItsErrorAsAChunk) {
+    ShortRun run;
+    run.run(spin(0.12));
+    run.run(spin(0.12) + "error({})");
+    run.run("error({})");
+    for (int i = 0; i < 3; ++i) run.tick(0.1);
+    Lines printed;
+    for (const std::string& line : run.take()) {
+        if (line != "~tick") printed.push_back(line);
+    }
+    EXPECT_EQ(printed, (Lines{"Script error: error", "Script error: error"}));
+}
+
 TEST(TimeBudget, AThreadStoppedAtTheFrameEndStillTimesOutOnItsOwnBudget) {
     ShortRun run;
     run.run(spin(0.1));
