@@ -182,12 +182,14 @@ int iDestroy(lua_State* L) {
 }
 
 int iClone(lua_State* L) {
-    const auto copy = checkInstance(L, 1)->clone();
+    const auto original = checkInstance(L, 1);
+    // The copies take what the originals take: room for them comes first.
+    std::size_t bytes = footprint(L, *original);
+    for (const auto& descendant : original->descendants()) bytes += footprint(L, *descendant);
+    requireRoom(L, bytes);
+    const auto copy = original->clone();
     std::vector<std::shared_ptr<Instance>> copies{copy};
     for (auto& descendant : copy->descendants()) copies.push_back(std::move(descendant));
-    std::size_t bytes = 0;
-    for (const auto& instance : copies) bytes += footprint(L, *instance);
-    requireRoom(L, bytes);
     for (const auto& instance : copies) remeasure(L, instance);
     pushInstance(L, copy);
     return 1;
@@ -367,9 +369,18 @@ int iGetPropertyChangedSignal(lua_State* L) {
     return 1;
 }
 
+// About the bytes the arguments from `first` take once copied into values.
+std::size_t argumentBytes(lua_State* L, int first) {
+    std::size_t bytes = 0;
+    for (int i = first; i <= lua_gettop(L); ++i) bytes += sizeof(Value) + textBytes(L, i);
+    return bytes;
+}
+
 int iFire(lua_State* L) {
     const auto event = checkInstance(L, 1);
     requireClass(L, *event, "BindableEvent", "Fire is only valid on BindableEvent");
+    // The copies count while the listeners run.
+    const HeldBytes copies(L, argumentBytes(L, 2));
     event->Event.fire(remoteArgs(L, 2));
     return 0;
 }
@@ -378,6 +389,8 @@ int iFire(lua_State* L) {
 // becomes the script's error.
 void fireRemote(lua_State* L, const std::shared_ptr<Instance>& event, const std::shared_ptr<Instance>& player,
                 int first) {
+    // The values, and the message the hook makes of them: its JSON and its text.
+    const HeldBytes copies(L, 3 * argumentBytes(L, first));
     const std::string refused = hostOf(L).services.remote(event, player, remoteArgs(L, first));
     if (!refused.empty()) luaL_errorL(L, "%s", refused.c_str());
 }

@@ -110,6 +110,18 @@ void sweepFreedInstances(lua_State* L) {
     });
 }
 
+BudgetCharge::BudgetCharge(ScriptHost::Impl& host, std::size_t bytes)
+    : alive_(host.alive), budget_(&host.budget), bytes_(bytes) {
+    budget_->memoryUsed += bytes_;
+}
+
+BudgetCharge::~BudgetCharge() {
+    if (budget_ && alive_.lock()) budget_->memoryUsed -= bytes_;
+}
+
+CountedText::CountedText(ScriptHost::Impl& host, std::string given)
+    : text(std::move(given)), charge(host, sizeof(CountedText) + text.size()) {}
+
 HeldBytes::HeldBytes(lua_State* L, std::size_t bytes) : L_(L), bytes_(bytes) {
     requireRoom(L, bytes);
     hostOf(L).budget.memoryUsed += bytes;
