@@ -255,9 +255,10 @@ TEST(JsonBounds, TreesAndTextsStayWithinTheBudget) {
     EXPECT_EQ(small.take(), (Lines{"Script error: not enough memory", "Script error: not enough memory", "3"}));
 }
 
-// What scripts store in instances, and the instances they make, count
-// against the memory budget (lowered here to 64 MiB); once freed, the memory
-// is there again.
+// What scripts store in instances, the instances they make, and what the
+// host keeps or copies for them (connections, property-changed signals'
+// names, event arguments, data-store keys) count against the memory budget
+// (lowered here to 64 MiB); once freed, the memory is there again.
 TEST(MemoryBudget, InstancesAndTheirTextsCountAgainstIt) {
     const std::string big = "local big = string.rep('x', 4 * 1024 * 1024) local keep = {}\n";
     for (const std::string source : {
@@ -268,6 +269,11 @@ TEST(MemoryBudget, InstancesAndTheirTextsCountAgainstIt) {
              "for i = 1, 40 do keep[i] = tweens:Create(workspace.Block, TweenInfo.new(1), {Text = big}) end",
              "workspace.Block.Text = big for i = 1, 40 do keep[i] = workspace.Block:Clone() end",
              "for i = 1, 2e5 do keep[i] = Instance.new('Folder') end",
+             "for i = 1, 40 do keep[i] = workspace.Block:GetPropertyChangedSignal(big) end",
+             "local f = function() end for i = 1, 2e5 do workspace.Block.Changed:Connect(f) end",
+             "local e = Instance.new('BindableEvent', workspace) e.Event:Connect(function() end)\n"
+             "e:Fire(big, big, big, big, big, big, big, big, big, big, big, big, big, big, big, big, big, big)",
+             "game:GetService('DataStoreService'):GetDataStore('s'):SetAsync(big .. big .. big .. big .. big .. big, 1)",
          }) {
         SCOPED_TRACE(source);
         ScriptRun run;
@@ -280,6 +286,46 @@ TEST(MemoryBudget, InstancesAndTheirTextsCountAgainstIt) {
         zan::collectAllGarbage(run.host->impl().state);
         EXPECT_LT(run.host->impl().budget.memoryUsed, std::size_t(8) << 20);
     }
+}
+
+// A connection's memory is given back when it is disconnected; the
+// connections of a property-changed signal share its name.
+TEST(MemoryBudget, ConnectionsCountWhileTheyLast) {
+    ScriptRun run;
+    zan::ScriptBudget& budget = run.host->impl().budget;
+    const auto usedAfterCollection = [&run, &budget] {
+        zan::collectAllGarbage(run.host->impl().state);
+        return budget.memoryUsed;
+    };
+    run.run("local keep = {} local f = function() end\n"
+            "for i = 1, 1e4 do keep[i] = workspace.Block.Changed:Connect(f) end task.wait()\n"
+            "for _, c in keep do c:Disconnect() end keep = nil task.wait()\n"
+            "local s = workspace.Block:GetPropertyChangedSignal(string.rep('x', 8e6))\n"
+            "keep = {} for i = 1, 100 do keep[i] = s:Connect(function() print('changed') end) end task.wait()");
+    const std::size_t connected = usedAfterCollection();
+    run.tick(0.1);
+    EXPECT_GT(connected - usedAfterCollection(), std::size_t{10000 * 300});
+    run.tick(0.1);
+    EXPECT_LT(usedAfterCollection(), connected + (std::size_t{20} << 20));
+    EXPECT_EQ(run.take(), (Lines{"~tick", "~tick"}));
+}
+
+// A printed line stops at 64 KiB, marked, whatever the arguments, without
+// splitting a character; the arguments past it are not turned into text.
+TEST(Output, ALongLineIsCut) {
+    ScriptRun run;
+    run.run("local mb = string.rep('x', 1e6) print(mb, mb, mb, mb, mb, mb, mb, mb, mb, mb)\n"
+            "print(string.rep('x', 65532) .. '\\u{e9}zzz')\n"
+            "print(string.rep('y', 65536)) print('a', nil, 1.5)\n"
+            "print(string.rep('x', 70000), setmetatable({}, {__tostring = function() print('not here') return '' end}))");
+    const Lines lines = run.take();
+    ASSERT_EQ(lines.size(), 5u);
+    const std::string cut = std::string(65533, 'x') + "...";
+    EXPECT_TRUE(lines[0] == cut) << lines[0].size();
+    EXPECT_TRUE(lines[1] == std::string(65532, 'x') + "...") << lines[1].size();
+    EXPECT_TRUE(lines[2] == std::string(65536, 'y')) << lines[2].size();
+    EXPECT_EQ(lines[3], "a\tnil\t1.5");
+    EXPECT_TRUE(lines[4] == cut) << lines[4].size();
 }
 
 // Counting a write costs the same however many members the instance has:
