@@ -276,7 +276,7 @@ TEST(MemoryBudget, InstancesAndTheirTextsCountAgainstIt) {
              "game:GetService('DataStoreService'):GetDataStore('s'):SetAsync(big .. big .. big .. big .. big .. big, 1)",
          }) {
         SCOPED_TRACE(source);
-        ScriptRun run;
+        UnhurriedRun run;
         run.host->impl().budget.memoryLimit = std::size_t(64) << 20;
         run.run(big + source);
         EXPECT_LE(run.host->impl().budget.memoryUsed, std::size_t(64) << 20);
