@@ -197,6 +197,7 @@ int iClone(lua_State* L) {
 
 int iFindFirstChild(lua_State* L) {
     const auto instance = checkInstance(L, 1);
+    const HeldBytes copy(L, textBytes(L, 2));
     const std::string name = luaL_checkstring(L, 2);
     pushInstance(L, instance->findFirstChild(name, lua_toboolean(L, 3) != 0));
     return 1;
@@ -204,12 +205,14 @@ int iFindFirstChild(lua_State* L) {
 
 int iWaitForChild(lua_State* L) {
     const auto instance = checkInstance(L, 1);
+    const HeldBytes copy(L, textBytes(L, 2));
     pushInstance(L, instance->findFirstChild(luaL_checkstring(L, 2), false));
     return 1;
 }
 
 int iFindFirstChildOfClass(lua_State* L) {
     const auto instance = checkInstance(L, 1);
+    const HeldBytes copy(L, textBytes(L, 2));
     pushInstance(L, instance->findFirstChildOfClass(luaL_checkstring(L, 2)));
     return 1;
 }
@@ -226,6 +229,7 @@ int iGetDescendants(lua_State* L) {
 
 int iIsA(lua_State* L) {
     const auto instance = checkInstance(L, 1);
+    const HeldBytes copy(L, textBytes(L, 2));
     lua_pushboolean(L, Instance::classIsA(instance->className(), luaL_checkstring(L, 2)));
     return 1;
 }
@@ -238,6 +242,7 @@ int iIsDescendantOf(lua_State* L) {
 
 int iSetAttribute(lua_State* L) {
     const auto instance = checkInstance(L, 1);
+    const HeldBytes copy(L, textBytes(L, 2));
     const std::string name = luaL_checkstring(L, 2);
     const bool resizes = changesSize(L, instance->attributes(), name, 3);
     std::size_t before = 0;
@@ -253,6 +258,7 @@ int iSetAttribute(lua_State* L) {
 int iGetAttribute(lua_State* L) {
     const auto instance = checkInstance(L, 1);
     const auto& attributes = instance->attributes();
+    const HeldBytes copy(L, textBytes(L, 2));
     const auto found = attributes.find(luaL_checkstring(L, 2));
     if (found == attributes.end()) {
         lua_pushnil(L);
@@ -427,6 +433,7 @@ int iGetMouseLocation(lua_State* L) {
 
 int iIsKeyDown(lua_State* L) {
     const auto instance = checkInstance(L, 1);
+    const HeldBytes copy(L, textBytes(L, 2));
     lua_pushboolean(L, instance->boolean(std::string("Key_") + luaL_checkstring(L, 2), false));
     return 1;
 }
@@ -544,6 +551,7 @@ int instNewIndex(lua_State* L) {
     const MemberName* member = memberNamed(L, 2, &text);
     const MemberKind kind = member ? member->kind : MemberKind::event;
     if (kind == MemberKind::name) {
+        const HeldBytes copy(L, textBytes(L, 3));
         const std::string name = luaL_checkstring(L, 3);
         requireRoom(L, name.size());
         const std::size_t before = instance->name().size();
@@ -554,6 +562,7 @@ int instNewIndex(lua_State* L) {
     } else if (kind == MemberKind::className) {
         luaL_errorL(L, "ClassName is read-only");
     } else {
+        const HeldBytes copy(L, textBytes(L, 2));
         const std::string key = text;
         const bool resizes = changesSize(L, instance->properties(), key, 3);
         std::size_t before = 0;
@@ -584,6 +593,7 @@ int instEq(lua_State* L) {
 }
 
 int instNew(lua_State* L) {
+    const HeldBytes copy(L, textBytes(L, 1));
     const std::string className = luaL_checkstring(L, 1);
     std::shared_ptr<Instance> parent;
     if (!lua_isnoneornil(L, 2)) parent = checkInstance(L, 2);

@@ -83,7 +83,8 @@ struct CountedText {
 
 // Counts memory that the host holds only for the length of one call (a
 // JSON tree, a text) while it lives; made with requireRoom, so it raises
-// Luau's out-of-memory error when the bytes do not fit.
+// Luau's out-of-memory error when the bytes do not fit. A few hundred bytes
+// go uncounted.
 class HeldBytes {
 public:
     HeldBytes(lua_State* L, std::size_t bytes);

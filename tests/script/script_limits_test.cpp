@@ -274,6 +274,8 @@ TEST(MemoryBudget, InstancesAndTheirTextsCountAgainstIt) {
              "local e = Instance.new('BindableEvent', workspace) e.Event:Connect(function() end)\n"
              "e:Fire(big, big, big, big, big, big, big, big, big, big, big, big, big, big, big, big, big, big)",
              "game:GetService('DataStoreService'):GetDataStore('s'):SetAsync(big .. big .. big .. big .. big .. big, 1)",
+             "print(workspace:FindFirstChild(string.rep(big, 9)))",
+             "workspace.Block.Name = string.rep(big, 7)",
          }) {
         SCOPED_TRACE(source);
         UnhurriedRun run;
