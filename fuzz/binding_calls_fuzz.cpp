@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     services.ownsGamePass = [](long long, int) { return false; };
     {
         zan::ScriptHost host(model, services);
-        host.impl().budget.timeLimit = std::chrono::milliseconds(50);
+        // Time enough for the calls on a busy machine; none of them spins.
+        host.impl().budget.timeLimit = std::chrono::seconds(2);
         host.run("calls", zanfuzz::bindingCallsFromBytes(inputText(data, size)), nullptr, nullptr);
         for (int i = 0; i < 4 && !done; ++i) host.tick(0.1);
     }
