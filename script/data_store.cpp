@@ -83,7 +83,8 @@ void dsWrite(lua_State* L, const StoreKey& key, const Json& value) {
     if (!value.dumpWithin(kMaxValueText)) luaL_errorL(L, "DataStore value too large");
     const ScriptHost::Impl& host = hostOf(L);
     if (!host.services.api) return putInMemory(L, key.entry(), &value);
-    if (!host.services.api->dsSet(std::string(key.store), std::string(key.key), value)) luaL_errorL(L, "DataStore request failed");
+    if (!host.services.api->dsSet(std::string(key.store), std::string(key.key), value))
+        luaL_errorL(L, "DataStore request failed");
 }
 
 // Pushes a stored value: nil for null.
@@ -136,7 +137,8 @@ int dsRemoveAsync(lua_State* L) {
     const Json old = dsRead(L, key);
     const ScriptHost::Impl& host = hostOf(L);
     if (!host.services.api) putInMemory(L, key.entry(), nullptr);
-    else if (!host.services.api->dsRemove(std::string(key.store), std::string(key.key))) luaL_errorL(L, "DataStore request failed");
+    else if (!host.services.api->dsRemove(std::string(key.store), std::string(key.key)))
+        luaL_errorL(L, "DataStore request failed");
     return pushStored(L, old);
 }
 

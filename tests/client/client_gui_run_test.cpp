@@ -253,8 +253,8 @@ std::string hostileCopiesScenario() {
         {"Lines", "local s = string.rep('x', 64e6) print(s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, "
                   "s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s)"},
         {"Fire", "local r = Instance.new('RemoteEvent', game:GetService('ReplicatedStorage')) "
-                 "local s = string.rep('x', 64e6) print('fire', pcall(r.FireServer, r, s, s, s, s, s, s, s, s, s, s, s, "
-                 "s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s))"},
+                 "local s = string.rep('x', 64e6) print('fire', pcall(r.FireServer, r, s, s, s, s, s, s, s, s, "
+                 "s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s))"},
         {"Keys", "local k = string.rep('k', 300e6) print('key', pcall(function() "
                  "game:GetService('DataStoreService'):GetDataStore('s'):SetAsync(k, 1) end))"},
         {"Prompts", "local m = game:GetService('MarketplaceService') local p = game:GetService('Players').LocalPlayer "
@@ -292,10 +292,10 @@ TEST(ClientGui, HostileCopiesStayWithinTheScriptsBudget) {
         end = std::min(out.find('\n', at), out.size());
         shortLines += out.substr(at, std::min<std::size_t>(end - at, 200)) + "\n";
     }
-    for (const char* line : {"[client script] missing\ttrue\n", "[client script] filters\ttrue\n",
-                             "[client script] fire\tfalse\tnot enough memory\n",
-                             "[client script] key\tfalse\tnot enough memory\n",
-                             "[client script] prompts\tfalse\tPrompts:1: too many purchase prompts waiting to be sent\n"})
+    for (const char* line :
+         {"[client script] missing\ttrue\n", "[client script] filters\ttrue\n",
+          "[client script] fire\tfalse\tnot enough memory\n", "[client script] key\tfalse\tnot enough memory\n",
+          "[client script] prompts\tfalse\tPrompts:1: too many purchase prompts waiting to be sent\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << shortLines;
     EXPECT_NE(out.find("[client script] " + std::string(65533, 'x') + "...\n"), std::string::npos);
     EXPECT_LT(out.size(), std::size_t{1} << 20);

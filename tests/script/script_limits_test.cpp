@@ -273,7 +273,8 @@ TEST(MemoryBudget, InstancesAndTheirTextsCountAgainstIt) {
              "local f = function() end for i = 1, 2e5 do workspace.Block.Changed:Connect(f) end",
              "local e = Instance.new('BindableEvent', workspace) e.Event:Connect(function() end)\n"
              "e:Fire(big, big, big, big, big, big, big, big, big, big, big, big, big, big, big, big, big, big)",
-             "game:GetService('DataStoreService'):GetDataStore('s'):SetAsync(big .. big .. big .. big .. big .. big, 1)",
+             "local ds = game:GetService('DataStoreService'):GetDataStore('s')\n"
+             "ds:SetAsync(big .. big .. big .. big .. big .. big, 1)",
              "print(workspace:FindFirstChild(string.rep(big, 9)))",
              "workspace.Block.Name = string.rep(big, 7)",
          }) {
@@ -319,7 +320,8 @@ TEST(Output, ALongLineIsCut) {
     run.run("local mb = string.rep('x', 1e6) print(mb, mb, mb, mb, mb, mb, mb, mb, mb, mb)\n"
             "print(string.rep('x', 65532) .. '\\u{e9}zzz')\n"
             "print(string.rep('y', 65536)) print('a', nil, 1.5)\n"
-            "print(string.rep('x', 70000), setmetatable({}, {__tostring = function() print('not here') return '' end}))");
+            "print(string.rep('x', 70000),\n"
+            "      setmetatable({}, {__tostring = function() print('not here') return '' end}))");
     const Lines lines = run.take();
     ASSERT_EQ(lines.size(), 5u);
     const std::string cut = std::string(65533, 'x') + "...";
