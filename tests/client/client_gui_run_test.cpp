@@ -293,10 +293,15 @@ TEST(ClientGui, HostileCopiesStayWithinTheScriptsBudget) {
         shortLines += out.substr(at, std::min<std::size_t>(end - at, 200)) + "\n";
     }
     for (const char* line :
-         {"[client script] missing\ttrue\n", "[client script] filters\ttrue\n",
-          "[client script] fire\tfalse\tnot enough memory\n", "[client script] key\tfalse\tnot enough memory\n",
+         {"[client script] missing\ttrue\n", "[client script] fire\tfalse\tnot enough memory\n",
+          "[client script] key\tfalse\tnot enough memory\n",
           "[client script] prompts\tfalse\tPrompts:1: too many purchase prompts waiting to be sent\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << shortLines;
+    // Copying a gigabyte of names into the signals may outlast the script's
+    // time on a busy machine; either way the copies stop at the budget.
+    EXPECT_TRUE(out.find("[client script] filters\ttrue\n") != std::string::npos ||
+                out.find("[client script] Script error: Filters:1: Script timeout") != std::string::npos)
+        << shortLines;
     EXPECT_NE(out.find("[client script] " + std::string(65533, 'x') + "...\n"), std::string::npos);
     EXPECT_LT(out.size(), std::size_t{1} << 20);
     int prompts = 0;

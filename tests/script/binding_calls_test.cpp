@@ -4,12 +4,15 @@
 // error, and the script that made them gets to its end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/instance.h"
 #include "fuzz/binding_calls.h"
+#include "script/host_record.h"
 #include "tests/script/script_cases.h"
 
 namespace {
@@ -26,6 +29,8 @@ zan::ScriptServices clientServices() {
 
 TEST(BindingCalls, EveryBindingTakesEveryArgumentListWithoutCrashing) {
     zantest::ScriptRun run(clientServices());
+    // Thousands of calls take a while under the sanitizers on a busy machine.
+    run.host->impl().budget.timeLimit = std::chrono::minutes(1);
     zan::Instance::create("Player", "Player")->setParent(run.model.players);
     ASSERT_TRUE(run.run(zanfuzz::bindingCallsSweep()));
     // The calls that wait end within the ticks; a busy machine may need a few
