@@ -74,6 +74,7 @@ Session::Session(Options& options, SDL_Window* window, unsigned int partTexture,
             [this] { saveSettings(settingsPath, hud.settings); }} {
     gui.send = [this](const zan::Json& message, bool reliable) { net.send(message, reliable); };
     gui.queuedBytes = [this] { return net.queuedBytes(); };
+    gui.queuedMessages = [this] { return net.queuedMessages(); };
     // A TextBox taking the keyboard also lets go of the keys held for moving.
     gui.enableTextInput = [this](bool on) {
         if (on) {

@@ -7,6 +7,12 @@
 
 namespace zan {
 
+// Messages sent that ENet still holds, and their bytes.
+struct QueuedMessages {
+    std::size_t bytes = 0;
+    std::size_t messages = 0;
+};
+
 namespace {
 
 constexpr std::size_t kChannels = 2;
@@ -48,18 +54,21 @@ ENetHost* createHost(const ENetAddress* address, std::size_t peers) {
 // ENet frees a packet once it is sent (unreliable) or acknowledged
 // (reliable), or when its peer or host goes: then its bytes leave the count.
 void releaseQueued(ENetPacket* packet) {
-    *static_cast<std::size_t*>(packet->userData) -= packet->dataLength;
+    auto& queued = *static_cast<QueuedMessages*>(packet->userData);
+    queued.bytes -= packet->dataLength;
+    --queued.messages;
 }
 
-// With `queued`, the packet's bytes count there until ENet frees it; the
-// count must outlive the host.
-void sendTo(ENetPeer* peer, const std::string& text, bool reliable, std::size_t* queued = nullptr) {
+// With `queued`, the packet counts there until ENet frees it; the count must
+// outlive the host.
+void sendTo(ENetPeer* peer, const std::string& text, bool reliable, QueuedMessages* queued = nullptr) {
     ENetPacket* packet =
         enet_packet_create(text.data(), text.size(),
                            reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
     if (packet == nullptr) return;
     if (queued != nullptr) {
-        *queued += packet->dataLength;
+        queued->bytes += packet->dataLength;
+        ++queued->messages;
         packet->userData = queued;
         packet->freeCallback = releaseQueued;
     }
@@ -116,8 +125,8 @@ struct NetClient::Impl {
     ENetHost* host = nullptr;
     ENetPeer* peer = nullptr;
     bool connected = false;
-    // Bytes of sent messages that ENet still holds.
-    std::size_t queuedBytes = 0;
+    // Sent messages that ENet still holds.
+    QueuedMessages queued;
 
     // Drops any earlier host and starts an attempt; false when no peer could
     // be made.
@@ -169,11 +178,15 @@ bool NetClient::connected() const {
 
 void NetClient::send(const Json& message, bool reliable) {
     if (impl->peer == nullptr || !impl->connected) return;
-    sendTo(impl->peer, message.dump(), reliable, &impl->queuedBytes);
+    sendTo(impl->peer, message.dump(), reliable, &impl->queued);
 }
 
 std::size_t NetClient::queuedBytes() const {
-    return impl->queuedBytes;
+    return impl->queued.bytes;
+}
+
+std::size_t NetClient::queuedMessages() const {
+    return impl->queued.messages;
 }
 
 void NetClient::poll(int timeoutMs, const std::function<void(const Json&)>& onMessage) {

@@ -38,6 +38,8 @@ public:
     // Bytes of sent messages not yet delivered: unreliable ones not yet put
     // on the wire, reliable ones not yet acknowledged.
     std::size_t queuedBytes() const;
+    // How many of them there are.
+    std::size_t queuedMessages() const;
     // Services the host: waits up to timeoutMs for the first event, then
     // handles every event already there, handing each received message to
     // onMessage in arrival order.

@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "script/host_record.h"
 #include "script/instance_members.h"
 #include "script/listeners.h"
 #include "script/state_helpers.h"
@@ -100,8 +101,11 @@ void newUd(lua_State* L, Signal* signal, const std::shared_ptr<Instance>& owner)
     pushTagged(L, kSignalTag, SigBox{signal, owner, {}});
 }
 
-void pushFilteredSignal(lua_State* L, Signal* signal, const std::shared_ptr<Instance>& owner, std::string filter) {
-    pushTagged(L, kSignalTag, SigBox{signal, owner, std::move(filter)});
+void pushFilteredSignal(lua_State* L, Signal* signal, const std::shared_ptr<Instance>& owner, std::string_view filter) {
+    if (filter.empty()) return newUd(L, signal, owner);
+    requireRoom(L, sizeof(CountedText) + filter.size());
+    auto text = std::make_shared<const CountedText>(hostOf(L), std::string(filter));
+    pushTagged(L, kSignalTag, SigBox{signal, owner, std::move(text)});
 }
 
 const InstBox* instanceBox(lua_State* L, int index) {

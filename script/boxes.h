@@ -4,11 +4,13 @@
 // when the script state collects it. Every push makes a new box.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/instance.h"
 #include "core/signal.h"
 #include "core/value.h"
 #include "script/luau_api.h"
+#include "script/outside_memory.h"
 
 namespace zan {
 
@@ -19,7 +21,7 @@ struct InstBox {
 struct SigBox {
     Signal* signal = nullptr;         // a member of owner, or one of the host's own signals
     std::shared_ptr<Instance> owner;  // keeps the signal alive; empty for the host's signals
-    std::string filter;               // a property name; empty for none
+    std::shared_ptr<const CountedText> filter;  // a property name, shared with the connections; null for none
 };
 
 struct ConnBox {
@@ -37,8 +39,9 @@ void pushInstance(lua_State* L, const std::shared_ptr<Instance>& instance);
 // Pushes a new signal box with no filter.
 void newUd(lua_State* L, Signal* signal, const std::shared_ptr<Instance>& owner);
 // Pushes a new signal box that passes only fires whose first value is the
-// property name filter.
-void pushFilteredSignal(lua_State* L, Signal* signal, const std::shared_ptr<Instance>& owner, std::string filter);
+// property name filter (none when it is empty). The name counts in the
+// scripts' memory; Luau's out-of-memory error when it does not fit.
+void pushFilteredSignal(lua_State* L, Signal* signal, const std::shared_ptr<Instance>& owner, std::string_view filter);
 
 // The box at index, or null when the value there is not an Instance box.
 const InstBox* instanceBox(lua_State* L, int index);

@@ -1,12 +1,15 @@
 #include "script/data_store.h"
 
+#include <cmath>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "net/server_api.h"
 #include "script/host_record.h"
 #include "script/json_bridge.h"
+#include "script/outside_memory.h"
 #include "script/state_helpers.h"
 
 namespace zan {
@@ -18,24 +21,34 @@ constexpr std::size_t kMaxValueText = 4194304;
 // What a std::map node costs beyond its key and value.
 constexpr std::size_t kMapNodeOverhead = 48;
 
-struct StoreKey {
-    std::string store;
-    std::string key;
-    std::string entry() const { return store + "/" + key; }
-};
-
-// Argument 1 is the store table, whose "__name" (text or a number) names the
-// store; argument 2 is the key (text or a number).
-StoreKey storeKey(lua_State* L) {
+// The store name of the store table at argument 1: its "__name" (text or a
+// number, taken as text up to its first zero byte).
+const char* storeName(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
     lua_getfield(L, 1, "__name");
     const char* store = lua_tostring(L, -1);
     if (!store) luaL_errorL(L, "DataStore has no name");
-    StoreKey result{store, {}};
-    lua_pop(L, 1);
-    result.key = luaL_checkstring(L, 2);
-    return result;
+    lua_replace(L, 1);
+    return store;
 }
+
+// Argument 1 is the store table (left in its place as the store name's text)
+// and argument 2 the key (text or a number). The call's copies of the two,
+// the in-memory entry's name among them, count in the scripts' memory while
+// it lasts.
+struct StoreKey {
+    explicit StoreKey(lua_State* L)
+        : store(storeName(L)), key(luaL_checkstring(L, 2)), copies(L, 2 * (store.size() + key.size() + 1)) {}
+    std::string_view store;
+    std::string_view key;
+    HeldBytes copies;
+    std::string entry() const {
+        std::string name;
+        name.reserve(store.size() + 1 + key.size());
+        name.append(store).append("/").append(key);
+        return name;
+    }
+};
 
 std::size_t entryCost(const std::string& entry, const Json& value) {
     return kMapNodeOverhead + entry.size() + jsonFootprint(value);
@@ -60,7 +73,7 @@ void putInMemory(lua_State* L, const std::string& entry, const Json* value) {
 // The stored value, or null when missing or unreadable; never raises.
 Json dsRead(lua_State* L, const StoreKey& key) {
     const ScriptHost::Impl& host = hostOf(L);
-    if (host.services.api) return host.services.api->dsGet(key.store, key.key).at("value");
+    if (host.services.api) return host.services.api->dsGet(std::string(key.store), std::string(key.key)).at("value");
     const auto found = host.store.find(key.entry());
     return found == host.store.end() ? Json() : found->second;
 }
@@ -70,7 +83,8 @@ void dsWrite(lua_State* L, const StoreKey& key, const Json& value) {
     if (!value.dumpWithin(kMaxValueText)) luaL_errorL(L, "DataStore value too large");
     const ScriptHost::Impl& host = hostOf(L);
     if (!host.services.api) return putInMemory(L, key.entry(), &value);
-    if (!host.services.api->dsSet(key.store, key.key, value)) luaL_errorL(L, "DataStore request failed");
+    if (!host.services.api->dsSet(std::string(key.store), std::string(key.key), value))
+        luaL_errorL(L, "DataStore request failed");
 }
 
 // Pushes a stored value: nil for null.
@@ -79,10 +93,10 @@ int pushStored(lua_State* L, const Json& value) {
     return 1;
 }
 
-int dsGetAsync(lua_State* L) { return pushStored(L, dsRead(L, storeKey(L))); }
+int dsGetAsync(lua_State* L) { return pushStored(L, dsRead(L, StoreKey(L))); }
 
 int dsSetAsync(lua_State* L) {
-    const StoreKey key = storeKey(L);
+    const StoreKey key(L);
     dsWrite(L, key, toJson(L, 3));
     return 0;
 }
@@ -90,7 +104,7 @@ int dsSetAsync(lua_State* L) {
 // The transform runs in the calling thread and cannot yield; its error
 // reaches the caller and leaves the store as it was.
 int dsUpdateAsync(lua_State* L) {
-    const StoreKey key = storeKey(L);
+    const StoreKey key(L);
     luaL_checktype(L, 3, LUA_TFUNCTION);
     const Json current = dsRead(L, key);
     lua_pushvalue(L, 3);
@@ -102,27 +116,29 @@ int dsUpdateAsync(lua_State* L) {
 }
 
 int dsIncrementAsync(lua_State* L) {
-    const StoreKey key = storeKey(L);
+    const StoreKey key(L);
     const double delta = luaL_optnumber(L, 3, 1);
     const ScriptHost::Impl& host = hostOf(L);
     if (host.services.api) {
-        const Json answer = host.services.api->dsIncrement(key.store, key.key, delta);
+        const Json answer = host.services.api->dsIncrement(std::string(key.store), std::string(key.key), delta);
         if (answer.isNull()) luaL_errorL(L, "DataStore request failed");
         lua_pushnumber(L, answer.at("value").num(0));
         return 1;
     }
     const double updated = dsRead(L, key).num(0) + delta;
-    dsWrite(L, key, updated);
+    // Kept as its JSON text would read back: no NaN or infinity, but null.
+    dsWrite(L, key, std::isfinite(updated) ? Json(updated) : Json());
     lua_pushnumber(L, updated);
     return 1;
 }
 
 int dsRemoveAsync(lua_State* L) {
-    const StoreKey key = storeKey(L);
+    const StoreKey key(L);
     const Json old = dsRead(L, key);
     const ScriptHost::Impl& host = hostOf(L);
     if (!host.services.api) putInMemory(L, key.entry(), nullptr);
-    else if (!host.services.api->dsRemove(key.store, key.key)) luaL_errorL(L, "DataStore request failed");
+    else if (!host.services.api->dsRemove(std::string(key.store), std::string(key.key)))
+        luaL_errorL(L, "DataStore request failed");
     return pushStored(L, old);
 }
 

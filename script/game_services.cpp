@@ -61,21 +61,19 @@ double checkId(lua_State* L, int index, double max) {
 int checkSmallId(lua_State* L, int index) { return static_cast<int>(checkId(L, index, kMaxId)); }
 long long checkUserId(lua_State* L, int index) { return static_cast<long long>(checkId(L, index, kMaxUserId)); }
 
-int promptGamePass(lua_State* L) {
-    const int passId = checkSmallId(L, 3);
+// Hands a purchase prompt to its hook; what the hook refuses becomes the
+// script's error.
+int prompt(lua_State* L, const std::function<std::string(const std::shared_ptr<Instance>&, int)>& hook) {
+    const int id = checkSmallId(L, 3);
     const auto player = checkInstance(L, 2);
-    const auto& hook = hostOf(L).services.promptGamePass;
-    if (hook) hook(player, passId);
+    if (!hook) return 0;
+    const std::string refused = hook(player, id);
+    if (!refused.empty()) luaL_errorL(L, "%s", refused.c_str());
     return 0;
 }
 
-int promptProduct(lua_State* L) {
-    const int productId = checkSmallId(L, 3);
-    const auto player = checkInstance(L, 2);
-    const auto& hook = hostOf(L).services.promptProduct;
-    if (hook) hook(player, productId);
-    return 0;
-}
+int promptGamePass(lua_State* L) { return prompt(L, hostOf(L).services.promptGamePass); }
+int promptProduct(lua_State* L) { return prompt(L, hostOf(L).services.promptProduct); }
 
 // Answers a question about a user and an ID through the hook; false without one.
 int askAboutUser(lua_State* L, const std::function<bool(long long, int)>& hook) {

@@ -27,6 +27,9 @@ struct Sleeper {
     int ref = 0;
     double wakeTime = 0;
     ScriptBudget::Clock::duration ran{};
+    // How its error reads when the error value has no text: a chunk's first
+    // run, put off by the frame's end, keeps its own.
+    const char* errorFallback = "?";
 };
 
 struct ListenerFunction;

@@ -182,12 +182,14 @@ int iDestroy(lua_State* L) {
 }
 
 int iClone(lua_State* L) {
-    const auto copy = checkInstance(L, 1)->clone();
+    const auto original = checkInstance(L, 1);
+    // The copies take what the originals take: room for them comes first.
+    std::size_t bytes = footprint(L, *original);
+    for (const auto& descendant : original->descendants()) bytes += footprint(L, *descendant);
+    requireRoom(L, bytes);
+    const auto copy = original->clone();
     std::vector<std::shared_ptr<Instance>> copies{copy};
     for (auto& descendant : copy->descendants()) copies.push_back(std::move(descendant));
-    std::size_t bytes = 0;
-    for (const auto& instance : copies) bytes += footprint(L, *instance);
-    requireRoom(L, bytes);
     for (const auto& instance : copies) remeasure(L, instance);
     pushInstance(L, copy);
     return 1;
@@ -195,6 +197,7 @@ int iClone(lua_State* L) {
 
 int iFindFirstChild(lua_State* L) {
     const auto instance = checkInstance(L, 1);
+    const HeldBytes copy(L, textBytes(L, 2));
     const std::string name = luaL_checkstring(L, 2);
     pushInstance(L, instance->findFirstChild(name, lua_toboolean(L, 3) != 0));
     return 1;
@@ -202,12 +205,14 @@ int iFindFirstChild(lua_State* L) {
 
 int iWaitForChild(lua_State* L) {
     const auto instance = checkInstance(L, 1);
+    const HeldBytes copy(L, textBytes(L, 2));
     pushInstance(L, instance->findFirstChild(luaL_checkstring(L, 2), false));
     return 1;
 }
 
 int iFindFirstChildOfClass(lua_State* L) {
     const auto instance = checkInstance(L, 1);
+    const HeldBytes copy(L, textBytes(L, 2));
     pushInstance(L, instance->findFirstChildOfClass(luaL_checkstring(L, 2)));
     return 1;
 }
@@ -224,6 +229,7 @@ int iGetDescendants(lua_State* L) {
 
 int iIsA(lua_State* L) {
     const auto instance = checkInstance(L, 1);
+    const HeldBytes copy(L, textBytes(L, 2));
     lua_pushboolean(L, Instance::classIsA(instance->className(), luaL_checkstring(L, 2)));
     return 1;
 }
@@ -236,6 +242,7 @@ int iIsDescendantOf(lua_State* L) {
 
 int iSetAttribute(lua_State* L) {
     const auto instance = checkInstance(L, 1);
+    const HeldBytes copy(L, textBytes(L, 2));
     const std::string name = luaL_checkstring(L, 2);
     const bool resizes = changesSize(L, instance->attributes(), name, 3);
     std::size_t before = 0;
@@ -251,6 +258,7 @@ int iSetAttribute(lua_State* L) {
 int iGetAttribute(lua_State* L) {
     const auto instance = checkInstance(L, 1);
     const auto& attributes = instance->attributes();
+    const HeldBytes copy(L, textBytes(L, 2));
     const auto found = attributes.find(luaL_checkstring(L, 2));
     if (found == attributes.end()) {
         lua_pushnil(L);
@@ -367,9 +375,18 @@ int iGetPropertyChangedSignal(lua_State* L) {
     return 1;
 }
 
+// About the bytes the arguments from `first` take once copied into values.
+std::size_t argumentBytes(lua_State* L, int first) {
+    std::size_t bytes = 0;
+    for (int i = first; i <= lua_gettop(L); ++i) bytes += sizeof(Value) + textBytes(L, i);
+    return bytes;
+}
+
 int iFire(lua_State* L) {
     const auto event = checkInstance(L, 1);
     requireClass(L, *event, "BindableEvent", "Fire is only valid on BindableEvent");
+    // The copies count while the listeners run.
+    const HeldBytes copies(L, argumentBytes(L, 2));
     event->Event.fire(remoteArgs(L, 2));
     return 0;
 }
@@ -378,6 +395,8 @@ int iFire(lua_State* L) {
 // becomes the script's error.
 void fireRemote(lua_State* L, const std::shared_ptr<Instance>& event, const std::shared_ptr<Instance>& player,
                 int first) {
+    // The values, and the message the hook makes of them: its JSON and its text.
+    const HeldBytes copies(L, 3 * argumentBytes(L, first));
     const std::string refused = hostOf(L).services.remote(event, player, remoteArgs(L, first));
     if (!refused.empty()) luaL_errorL(L, "%s", refused.c_str());
 }
@@ -414,6 +433,7 @@ int iGetMouseLocation(lua_State* L) {
 
 int iIsKeyDown(lua_State* L) {
     const auto instance = checkInstance(L, 1);
+    const HeldBytes copy(L, textBytes(L, 2));
     lua_pushboolean(L, instance->boolean(std::string("Key_") + luaL_checkstring(L, 2), false));
     return 1;
 }
@@ -531,6 +551,7 @@ int instNewIndex(lua_State* L) {
     const MemberName* member = memberNamed(L, 2, &text);
     const MemberKind kind = member ? member->kind : MemberKind::event;
     if (kind == MemberKind::name) {
+        const HeldBytes copy(L, textBytes(L, 3));
         const std::string name = luaL_checkstring(L, 3);
         requireRoom(L, name.size());
         const std::size_t before = instance->name().size();
@@ -541,6 +562,7 @@ int instNewIndex(lua_State* L) {
     } else if (kind == MemberKind::className) {
         luaL_errorL(L, "ClassName is read-only");
     } else {
+        const HeldBytes copy(L, textBytes(L, 2));
         const std::string key = text;
         const bool resizes = changesSize(L, instance->properties(), key, 3);
         std::size_t before = 0;
@@ -571,6 +593,7 @@ int instEq(lua_State* L) {
 }
 
 int instNew(lua_State* L) {
+    const HeldBytes copy(L, textBytes(L, 1));
     const std::string className = luaL_checkstring(L, 1);
     std::shared_ptr<Instance> parent;
     if (!lua_isnoneornil(L, 2)) parent = checkInstance(L, 2);

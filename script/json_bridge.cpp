@@ -1,6 +1,7 @@
 #include "script/json_bridge.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -41,7 +42,12 @@ public:
         take(sizeof(Json));
         switch (lua_type(L_, index)) {
         case LUA_TBOOLEAN: return lua_toboolean(L_, index) != 0;
-        case LUA_TNUMBER: return lua_tonumber(L_, index);
+        case LUA_TNUMBER: {
+            // JSON has no NaN or infinity: such a number is null, as its text says.
+            const double number = lua_tonumber(L_, index);
+            if (!std::isfinite(number)) return nullptr;
+            return number;
+        }
         case LUA_TSTRING: {
             const char* text = lua_tostring(L_, index);
             const std::size_t length = std::strlen(text);
@@ -256,7 +262,9 @@ std::string encodedText(lua_State* L) {
 
 Json toJson(lua_State* L, int index, std::size_t* bytes) {
     Converter converter(L);
-    Json value = converter.convert(lua_absindex(L, index), 0);
+    // A missing argument (an index past the top) converts as nil does.
+    const int at = index > 0 || lua_ispseudo(index) ? index : lua_absindex(L, index);
+    Json value = converter.convert(at, 0);
     if (bytes) *bytes = converter.bytes();
     return value;
 }

@@ -11,6 +11,11 @@ namespace zan {
 
 namespace {
 
+// What one connection costs beyond the Luau state: its listener record, the
+// listener and the owner's Destroying hook (each a std::function holding a
+// closure), and their entries in the two signals.
+constexpr std::size_t kConnectionBytes = 320;
+
 // Takes the thread that runs the function on top of main's stack (left
 // there), with that function's environment as the thread's globals: the idle
 // thread that environment's pool entry holds, else a new one. A native
@@ -113,11 +118,11 @@ void runListener(lua_State* main, int function, const std::vector<Value>& args) 
     releaseThread(host, ref, status);
 }
 
-bool passesFilter(const std::string& filter, const std::vector<Value>& args) {
-    if (filter.empty()) return true;
+bool passesFilter(const CountedText* filter, const std::vector<Value>& args) {
+    if (!filter) return true;
     if (args.empty()) return false;
     const auto* text = std::get_if<std::string>(&args.front());
-    return text && *text == filter;
+    return text && *text == filter->text;
 }
 
 }  // namespace
@@ -134,18 +139,20 @@ void ListenerFunction::release() {
 }
 
 int connectFunction(lua_State* L, int function, Signal& signal, const std::shared_ptr<Instance>& owner,
-                    const std::string& filter) {
+                    std::shared_ptr<const CountedText> filter) {
     ScriptHost::Impl& host = hostOf(L);
+    requireRoom(L, kConnectionBytes);
     auto fn = std::make_shared<ListenerFunction>();
+    fn->charge.emplace(host, kConnectionBytes);
     fn->host = host.alive;
     lua_pushvalue(L, function);
     fn->ref = lua_ref(L, -1);
     lua_pop(L, 1);
     fn->owner = owner;
 
-    const int id = signal.connect([fn, filter](const std::vector<Value>& args) {
+    const int id = signal.connect([fn, filter = std::move(filter)](const std::vector<Value>& args) {
         const auto state = fn->host.lock();
-        if (!state || fn->ref == 0 || !passesFilter(filter, args)) return;
+        if (!state || fn->ref == 0 || !passesFilter(filter.get(), args)) return;
         runListener(*state, fn->ref, args);
     });
     if (owner) {

@@ -8,11 +8,13 @@
 // environment: no thread ever runs functions of two scripts, so none lets a
 // listener reach another script's globals.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/instance.h"
 #include "core/signal.h"
 #include "script/host_record.h"
+#include "script/outside_memory.h"
 
 namespace zan {
 
@@ -25,6 +27,7 @@ struct ListenerFunction {
     int ref = 0;                     // 0 once released
     std::weak_ptr<Instance> owner;   // the signal's instance, if any
     int destroyingHook = 0;          // the owner's Destroying listener that schedules the release
+    std::optional<BudgetCharge> charge;  // what the connection takes: listener, hook and their entries
 
     ListenerFunction() = default;
     ListenerFunction(const ListenerFunction&) = delete;
@@ -37,8 +40,10 @@ struct ListenerFunction {
 // Connects the function at stack index `function` of L to the signal;
 // returns the connection id. Only fires whose first value is the text
 // filter reach it when the filter is not empty.
+// What the connection costs the host, counted while its listener lives.
+// Raises Luau's out-of-memory error when that does not fit.
 int connectFunction(lua_State* L, int function, Signal& signal, const std::shared_ptr<Instance>& owner,
-                    const std::string& filter);
+                    std::shared_ptr<const CountedText> filter);
 
 // Makes the host's table of idle listener threads, one per environment.
 void openIdleListenerThreads(ScriptHost::Impl& host);

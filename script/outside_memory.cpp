@@ -15,6 +15,9 @@ namespace {
 // instance's shared ownership and its entry in the measured instances cost.
 constexpr std::size_t kMapNodeBytes = 32;
 constexpr std::size_t kBookkeepingBytes = 96;
+// Held memory this small goes uncounted: a call holds little of it, and the
+// hot paths (a member name copied for a property write) stay cheap.
+constexpr std::size_t kNegligibleBytes = 256;
 
 std::size_t heapBytes(const std::string& text) { return text.size(); }
 
@@ -110,8 +113,21 @@ void sweepFreedInstances(lua_State* L) {
     });
 }
 
-HeldBytes::HeldBytes(lua_State* L, std::size_t bytes) : L_(L), bytes_(bytes) {
-    requireRoom(L, bytes);
+BudgetCharge::BudgetCharge(ScriptHost::Impl& host, std::size_t bytes)
+    : alive_(host.alive), budget_(&host.budget), bytes_(bytes) {
+    budget_->memoryUsed += bytes_;
+}
+
+BudgetCharge::~BudgetCharge() {
+    if (budget_ && alive_.lock()) budget_->memoryUsed -= bytes_;
+}
+
+CountedText::CountedText(ScriptHost::Impl& host, std::string given)
+    : text(std::move(given)), charge(host, sizeof(CountedText) + text.size()) {}
+
+HeldBytes::HeldBytes(lua_State* L, std::size_t bytes) : L_(L), bytes_(bytes < kNegligibleBytes ? 0 : bytes) {
+    if (bytes_ == 0) return;
+    requireRoom(L, bytes_);
     hostOf(L).budget.memoryUsed += bytes;
 }
 

@@ -12,6 +12,8 @@
 
 #include "core/instance.h"
 #include "script/luau_api.h"
+#include "script/script_budget.h"
+#include "script/script_host.h"
 
 namespace zan {
 
@@ -53,9 +55,36 @@ void recount(lua_State* L, const std::shared_ptr<const Instance>& instance, std:
 // Gives back the bytes of measured instances that have been freed.
 void sweepFreedInstances(lua_State* L);
 
+// Counts memory that the host keeps for a script for as long as the charge
+// lives, which may be longer than the host (a listener left in a signal of
+// the tree): once the host is gone nothing is given back. Make room first
+// (requireRoom): counting never raises.
+class BudgetCharge {
+public:
+    BudgetCharge() = default;
+    BudgetCharge(ScriptHost::Impl& host, std::size_t bytes);
+    ~BudgetCharge();
+    BudgetCharge(const BudgetCharge&) = delete;
+    BudgetCharge& operator=(const BudgetCharge&) = delete;
+
+private:
+    std::weak_ptr<lua_State*> alive_;
+    ScriptBudget* budget_ = nullptr;
+    std::size_t bytes_ = 0;
+};
+
+// A text the host keeps for a script (a property name a signal passes),
+// counted while any holder lives; the holders share it rather than copy it.
+struct CountedText {
+    CountedText(ScriptHost::Impl& host, std::string text);
+    const std::string text;
+    const BudgetCharge charge;
+};
+
 // Counts memory that the host holds only for the length of one call (a
 // JSON tree, a text) while it lives; made with requireRoom, so it raises
-// Luau's out-of-memory error when the bytes do not fit.
+// Luau's out-of-memory error when the bytes do not fit. A few hundred bytes
+// go uncounted.
 class HeldBytes {
 public:
     HeldBytes(lua_State* L, std::size_t bytes);

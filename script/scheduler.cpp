@@ -40,6 +40,14 @@ void reportScriptError(ScriptHost::Impl& host, lua_State* thread, const char* fa
     host.services.output(std::string("Script error: ") + (message ? message : fallback));
 }
 
+void keepErrorFallback(ScriptHost::Impl& host, lua_State* thread, const char* fallback) {
+    if (host.deferredTurns.empty()) return;
+    Sleeper& last = host.deferredTurns.back();
+    lua_getref(host.state, last.ref);
+    if (lua_tothread(host.state, -1) == thread) last.errorFallback = fallback;
+    lua_pop(host.state, 1);
+}
+
 void startThread(lua_State* caller, int function, double delay) {
     ScriptHost::Impl& host = hostOf(caller);
     if (delay <= 0) checkNesting(caller);
@@ -93,7 +101,8 @@ void wakeDueThreads(ScriptHost::Impl& host) {
             // run yet gets the arguments stored above its function.
             const int nargs = lua_status(thread) == LUA_YIELD ? 0 : lua_gettop(thread) - 1;
             status = resumeBudgeted(thread, nullptr, nargs, sleeper.ran);
-            if (status != LUA_OK && status != LUA_YIELD) reportScriptError(host, thread, "?");
+            if (status == LUA_YIELD) keepErrorFallback(host, thread, sleeper.errorFallback);
+            else if (status != LUA_OK) reportScriptError(host, thread, sleeper.errorFallback);
         }
         releaseThread(host, sleeper.ref, status);
     }

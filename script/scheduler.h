@@ -29,6 +29,11 @@ void releaseThread(ScriptHost::Impl& host, int ref, int status);
 // no text: the first run of a chunk says "error", every other thread "?".
 void reportScriptError(ScriptHost::Impl& host, lua_State* thread, const char* fallback);
 
+// Gives the thread's turn that the frame's end has just put off (the last
+// deferred turn, when it is the thread's) the error fallback of the run it
+// goes on with.
+void keepErrorFallback(ScriptHost::Impl& host, lua_State* thread, const char* fallback);
+
 // Starts the function at stack index `function` of the caller, with every
 // value above it as arguments (all of them are moved off the caller's
 // stack), on a new sandboxed thread of the main state. With a delay above 0

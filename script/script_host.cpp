@@ -23,6 +23,9 @@ namespace zan {
 
 namespace {
 
+// What a chunk's first run reports for an error value without text.
+constexpr const char* kChunkErrorFallback = "error";
+
 // A new table of native functions, stored as the global `name`.
 void setGlobalTable(lua_State* L, const char* name, std::initializer_list<std::pair<const char*, lua_CFunction>> fns) {
     lua_createtable(L, 0, static_cast<int>(fns.size()));
@@ -131,12 +134,13 @@ bool ScriptHost::run(const std::string& name, const std::string& source, std::st
         return false;
     }
     const int status = resumeBudgeted(thread, nullptr, 0);
+    if (status == LUA_YIELD) keepErrorFallback(host, thread, kChunkErrorFallback);
     const bool ok = status == LUA_OK || status == LUA_YIELD;
     if (!ok) {
-        reportScriptError(host, thread, "error");
+        reportScriptError(host, thread, kChunkErrorFallback);
         if (error) {
             const char* message = lua_tostring(thread, -1);
-            *error = message ? message : "error";
+            *error = message ? message : kChunkErrorFallback;
         }
     }
     releaseThread(host, ref, status);

@@ -31,8 +31,11 @@ struct ScriptServices {
     std::function<std::string(const std::shared_ptr<Instance>& remoteEvent, const std::shared_ptr<Instance>& player,
                               const std::vector<Value>& args)>
         remote;
-    std::function<void(const std::shared_ptr<Instance>& player, int passId)> promptGamePass;
-    std::function<void(const std::shared_ptr<Instance>& player, int productId)> promptProduct;
+    // A purchase prompt for the player. Returns why it could not be sent,
+    // which the script gets as an error, or nothing when it was sent (or
+    // needed not be).
+    std::function<std::string(const std::shared_ptr<Instance>& player, int passId)> promptGamePass;
+    std::function<std::string(const std::shared_ptr<Instance>& player, int productId)> promptProduct;
     std::function<bool(long long userId, int passId)> ownsGamePass;
     std::function<bool(long long userId, int badgeId)> awardBadge;
     std::function<bool(long long userId, int badgeId)> hasBadge;

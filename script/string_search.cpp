@@ -11,12 +11,21 @@ namespace {
 // The characters that make a pattern more than plain text.
 constexpr std::string_view kPatternSpecials = "^$*+?.([%-";
 
-// Calls Luau's own function, upvalue 1, with every argument; returns all it returns.
+// Calls Luau's own function, upvalue 1, with every argument; returns all it
+// returns. Its errors name the position it was called from, which is this
+// function, not the script's line: they are raised again here with the
+// script's.
 int callLibraryVersion(lua_State* L) {
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+    const int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
+    if (status == LUA_OK) return lua_gettop(L);
+    if (status == LUA_ERRRUN && lua_type(L, -1) == LUA_TSTRING) {
+        luaL_where(L, 1);
+        lua_insert(L, -2);
+        lua_concat(L, 2);
+    }
+    lua_error(L);
 }
 
 // The border table of a needle takes four bytes a byte: it counts in the
@@ -41,7 +50,8 @@ int strFind(lua_State* L) {
     long long init = luaL_optinteger(L, 3, 1);
     if (init < 0) init += static_cast<long long>(length) + 1;
     if (init < 1) init = 1;
-    if (init > static_cast<long long>(length) + 1) {
+    // Nothing is found past the end, nor where the needle is longer than what is left.
+    if (init > static_cast<long long>(length) + 1 || needleLength > length - static_cast<std::size_t>(init - 1)) {
         lua_pushnil(L);
         return 1;
     }
@@ -65,9 +75,15 @@ int strSplit(lua_State* L) {
     const char* separator = luaL_optlstring(L, 2, ",", &separatorLength);
     // An empty or one-byte separator is split in linear time already.
     if (separatorLength < 2) return callLibraryVersion(L);
+    lua_createtable(L, 0, 0);
+    // A separator longer than the text is nowhere in it.
+    if (separatorLength > length) {
+        lua_pushvalue(L, 1);
+        lua_rawseti(L, -2, 1);
+        return 1;
+    }
     const CountedSearch counted(L, {separator, separatorLength});
     const std::string_view haystack(text, length);
-    lua_createtable(L, 0, 0);
     int pieces = 0;
     std::size_t start = 0;
     for (std::size_t at; (at = counted.search.find(haystack, start)) != std::string_view::npos;

@@ -17,6 +17,9 @@ namespace {
 // all; a script that fires faster than the connection carries them gets an
 // error instead of piling up memory.
 constexpr std::size_t kMaxQueuedRemoteBytes = std::size_t{16} << 20;
+// The most of them: small messages cost the connection far more than their
+// text.
+constexpr std::size_t kMaxQueuedRemoteMessages = 10000;
 
 // Pass ids from the server: truncated towards zero, 0 for anything that is
 // no number or does not fit an int.
@@ -80,24 +83,33 @@ zan::ScriptServices Gui::scriptServices() {
         // The connection drops a larger message without a word.
         const std::optional<std::string> text = message.dumpWithin(zan::kMaxMessageBytes);
         if (!text) return "remote event message too large";
-        if (queuedBytes && queuedBytes() + text->size() > kMaxQueuedRemoteBytes)
-            return "too many remote event messages waiting to be sent";
+        if (!roomToSend(text->size())) return "too many remote event messages waiting to be sent";
         send(message, event->className() != "UnreliableRemoteEvent");
         return {};
     };
-    services.promptGamePass = [this](const std::shared_ptr<zan::Instance>& who, int passId) {
-        if (send && who && who == player)
-            send(zan::Json(zan::Json::Object{{"t", "pass_request"}, {"pass_id", passId}}), true);
+    services.promptGamePass = [this](const std::shared_ptr<zan::Instance>& who, int passId) -> std::string {
+        return sendPrompt(who, zan::Json(zan::Json::Object{{"t", "pass_request"}, {"pass_id", passId}}));
     };
-    services.promptProduct = [this](const std::shared_ptr<zan::Instance>& who, int productId) {
-        if (send && who && who == player)
-            send(zan::Json(zan::Json::Object{{"t", "pass_request"}, {"kind", "product"}, {"pass_id", productId}}),
-                 true);
+    services.promptProduct = [this](const std::shared_ptr<zan::Instance>& who, int productId) -> std::string {
+        return sendPrompt(
+            who, zan::Json(zan::Json::Object{{"t", "pass_request"}, {"kind", "product"}, {"pass_id", productId}}));
     };
     services.ownsGamePass = [this](long long user, int passId) {
         return user == userId && ownedPasses.count(passId) > 0;
     };
     return services;
+}
+
+bool Gui::roomToSend(std::size_t bytes) const {
+    if (queuedBytes && queuedBytes() + bytes > kMaxQueuedRemoteBytes) return false;
+    return !queuedMessages || queuedMessages() < kMaxQueuedRemoteMessages;
+}
+
+std::string Gui::sendPrompt(const std::shared_ptr<zan::Instance>& who, const zan::Json& message) {
+    if (!send || !who || who != player) return {};
+    if (!roomToSend(message.dump().size())) return "too many purchase prompts waiting to be sent";
+    send(message, true);
+    return {};
 }
 
 void Gui::updateSurfaces(const zan::Json& message) {

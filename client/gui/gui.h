@@ -62,9 +62,11 @@ struct Gui {
 
     // Sends one game message to the server (the session's connection).
     std::function<void(const zan::Json& message, bool reliable)> send;
-    // Bytes of sent messages the connection still holds; remote events fired
-    // while too many wait are refused. Empty: no bound.
+    // Bytes of sent messages the connection still holds, and how many there
+    // are; remote events and purchase prompts made while too many wait are
+    // refused. Empty: no bound.
     std::function<std::size_t()> queuedBytes;
+    std::function<std::size_t()> queuedMessages;
     // Turns the platform's text input on or off.
     std::function<void(bool on)> enableTextInput;
 
@@ -110,6 +112,11 @@ struct Gui {
     // local player's owned game passes. The hooks refer to this record, which
     // must not move while a host holds them.
     zan::ScriptServices scriptServices();
+    // Whether a message of that many bytes may join those the connection holds.
+    bool roomToSend(std::size_t bytes) const;
+    // Sends a "pass_request" for the local player; a prompt for anyone else is
+    // ignored. Returns why it was refused, or nothing.
+    std::string sendPrompt(const std::shared_ptr<zan::Instance>& who, const zan::Json& message);
 
     // Applies the "surfaces" member of a "gui" or "surfaceupdate" message to
     // the world's SurfaceGui tree: builds it the first time, later updates it

@@ -3,8 +3,11 @@
 // update of it; checked on the client's screenshot and output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/json.h"
 #include "tests/client/game_server_process.h"
@@ -234,6 +237,78 @@ std::string hostileScriptsScenario() {
     return R"({"rules": [
         {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots + R"(,
         {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(}}]})";
+}
+
+// Local scripts that call bindings with arguments missing, and that make the
+// client copy or keep for them far more than their memory budget: property
+// names of signals, connections, printed lines, remote event arguments, a
+// data-store key, purchase prompts.
+std::string hostileCopiesScenario() {
+    const std::vector<std::pair<std::string, std::string>> scripts = {
+        {"Missing", "local ok = pcall(function() return game:GetService('HttpService'):JSONEncode() end) "
+                    "game:GetService('DataStoreService'):GetDataStore('s'):SetAsync('k') print('missing', ok)"},
+        {"Filters", "local big = string.rep('x', 64e6) local keep = {} pcall(function() "
+                    "for i = 1, 200 do keep[i] = workspace:GetPropertyChangedSignal(big) end end) "
+                    "print('filters', #keep < 200)"},
+        {"Lines", "local s = string.rep('x', 64e6) print(s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, "
+                  "s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s)"},
+        {"Fire", "local r = Instance.new('RemoteEvent', game:GetService('ReplicatedStorage')) "
+                 "local s = string.rep('x', 64e6) print('fire', pcall(r.FireServer, r, s, s, s, s, s, s, s, s, "
+                 "s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s))"},
+        {"Keys", "local k = string.rep('k', 300e6) print('key', pcall(function() "
+                 "game:GetService('DataStoreService'):GetDataStore('s'):SetAsync(k, 1) end))"},
+        {"Prompts", "local m = game:GetService('MarketplaceService') local p = game:GetService('Players').LocalPlayer "
+                    "print('prompts', pcall(function() for i = 1, 1e6 do m:PromptGamePassPurchase(p, 7) end end))"},
+        // Last: it spends its whole time budget, and the frame's, connecting.
+        {"Connections", "local e = Instance.new('BindableEvent') local f = function() end "
+                        "for i = 1, 2e7 do e.Event:Connect(f) end"},
+    };
+    std::string tree = R"({"c": "PlayerGui", "n": "PlayerGui", "k": [)";
+    for (const auto& [name, source] : scripts) {
+        if (name != scripts.front().first) tree += ", ";
+        tree += R"({"c": "LocalScript", "n": ")" + name + R"(", "p": {"Source": ")" + source + R"("}})";
+    }
+    tree += "]}";
+    return R"({"rules": [
+        {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots + R"(,
+        {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(}}]})";
+}
+
+TEST(ClientGui, HostileCopiesStayWithinTheScriptsBudget) {
+    TempFolder folder;
+    loadedgame::PictureApi api;
+    GameServerProcess server(folder, hostileCopiesScenario());
+    ASSERT_TRUE(server.started());
+    ChildProcess player = startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(),
+                                               "--seconds", "6"},
+                                      {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    ASSERT_TRUE(player.wait(std::chrono::seconds(120))) << "the client did not stop";
+    EXPECT_EQ(player.exitCode(), 0) << player.err();
+    server.stop();
+    const std::string& out = player.out();
+    // The output without the long line, for the messages.
+    std::string shortLines;
+    for (std::size_t at = 0, end; at < out.size(); at = end + 1) {
+        end = std::min(out.find('\n', at), out.size());
+        shortLines += out.substr(at, std::min<std::size_t>(end - at, 200)) + "\n";
+    }
+    for (const char* line :
+         {"[client script] missing\ttrue\n", "[client script] fire\tfalse\tnot enough memory\n",
+          "[client script] key\tfalse\tnot enough memory\n",
+          "[client script] prompts\tfalse\tPrompts:1: too many purchase prompts waiting to be sent\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << shortLines;
+    // Copying a gigabyte of names into the signals may outlast the script's
+    // time on a busy machine; either way the copies stop at the budget.
+    EXPECT_TRUE(out.find("[client script] filters\ttrue\n") != std::string::npos ||
+                out.find("[client script] Script error: Filters:1: Script timeout") != std::string::npos)
+        << shortLines;
+    EXPECT_NE(out.find("[client script] " + std::string(65533, 'x') + "...\n"), std::string::npos);
+    EXPECT_LT(out.size(), std::size_t{1} << 20);
+    int prompts = 0;
+    for (const zan::Json& entry : server.record())
+        if (entry.at("message").at("t").str() == "pass_request") ++prompts;
+    EXPECT_GT(prompts, 0);
+    EXPECT_LE(prompts, 10000);
 }
 
 TEST(ClientGui, InfinitePropertiesMeetTheLimitsForLargeValues) {

@@ -88,6 +88,15 @@ TEST(DataStoreInMemory, ReadWriteIncrementUpdateRemove) {
          {"Script error: test:2: invalid argument #3 to 'UpdateAsync' (function expected, got number)"}},
         {"game:GetService('DataStoreService'):GetDataStore():GetAsync('k')",
          {"Script error: test:2: DataStore has no name"}},
+        // A missing value is nil: it stores null, which reads back as nil.
+        {"ds:SetAsync('k', 1) ds:SetAsync('k') print(ds:GetAsync('k'), http:JSONEncode())\n"
+         "ds:UpdateAsync('k', function() return 1 end) print(ds:UpdateAsync('k', function() return {} end).x)",
+         {"nil\tnull", "nil"}},
+        // What the JSON text says null reads back as nil, wherever it is.
+        {"ds:SetAsync('k', 0 / 0) print(ds:GetAsync('k'))\n"
+         "ds:SetAsync('k', {a = -math.huge, b = 1}) local t = ds:GetAsync('k') print(t.a, t.b)\n"
+         "print(ds:IncrementAsync('n', 0 / 0) ~= ds:IncrementAsync('n', 0), ds:GetAsync('n'))",
+         {"nil", "nil\t1", "true\t0"}},
     }));
 }
 

@@ -83,6 +83,21 @@ TEST(TimeBudget, AFrameSpendsOneBudgetInAllAndTheRestRunLaterInOrder) {
     EXPECT_EQ(run.host->pendingThreads(), 0);
 }
 
+// A chunk whose first run the frame's end puts off, before it starts or
+// while it runs, reports an error without text as a fresh frame does.
+TEST(TimeBudget, AChunkPutOffReportsItsErrorAsAChunk) {
+    ShortRun run;
+    run.run(spin(0.12));
+    run.run(spin(0.12) + "error({})");
+    run.run("error({})");
+    for (int i = 0; i < 3; ++i) run.tick(0.1);
+    Lines printed;
+    for (const std::string& line : run.take()) {
+        if (line != "~tick") printed.push_back(line);
+    }
+    EXPECT_EQ(printed, (Lines{"Script error: error", "Script error: error"}));
+}
+
 TEST(TimeBudget, AThreadStoppedAtTheFrameEndStillTimesOutOnItsOwnBudget) {
     ShortRun run;
     run.run(spin(0.1));
@@ -240,9 +255,10 @@ TEST(JsonBounds, TreesAndTextsStayWithinTheBudget) {
     EXPECT_EQ(small.take(), (Lines{"Script error: not enough memory", "Script error: not enough memory", "3"}));
 }
 
-// What scripts store in instances, and the instances they make, count
-// against the memory budget (lowered here to 64 MiB); once freed, the memory
-// is there again.
+// What scripts store in instances, the instances they make, and what the
+// host keeps or copies for them (connections, property-changed signals'
+// names, event arguments, data-store keys) count against the memory budget
+// (lowered here to 64 MiB); once freed, the memory is there again.
 TEST(MemoryBudget, InstancesAndTheirTextsCountAgainstIt) {
     const std::string big = "local big = string.rep('x', 4 * 1024 * 1024) local keep = {}\n";
     for (const std::string source : {
@@ -253,9 +269,17 @@ TEST(MemoryBudget, InstancesAndTheirTextsCountAgainstIt) {
              "for i = 1, 40 do keep[i] = tweens:Create(workspace.Block, TweenInfo.new(1), {Text = big}) end",
              "workspace.Block.Text = big for i = 1, 40 do keep[i] = workspace.Block:Clone() end",
              "for i = 1, 2e5 do keep[i] = Instance.new('Folder') end",
+             "for i = 1, 40 do keep[i] = workspace.Block:GetPropertyChangedSignal(big) end",
+             "local f = function() end for i = 1, 2e5 do workspace.Block.Changed:Connect(f) end",
+             "local e = Instance.new('BindableEvent', workspace) e.Event:Connect(function() end)\n"
+             "e:Fire(big, big, big, big, big, big, big, big, big, big, big, big, big, big, big, big, big, big)",
+             "local ds = game:GetService('DataStoreService'):GetDataStore('s')\n"
+             "ds:SetAsync(big .. big .. big .. big .. big .. big, 1)",
+             "print(workspace:FindFirstChild(string.rep(big, 9)))",
+             "workspace.Block.Name = string.rep(big, 7)",
          }) {
         SCOPED_TRACE(source);
-        ScriptRun run;
+        UnhurriedRun run;
         run.host->impl().budget.memoryLimit = std::size_t(64) << 20;
         run.run(big + source);
         EXPECT_LE(run.host->impl().budget.memoryUsed, std::size_t(64) << 20);
@@ -265,6 +289,47 @@ TEST(MemoryBudget, InstancesAndTheirTextsCountAgainstIt) {
         zan::collectAllGarbage(run.host->impl().state);
         EXPECT_LT(run.host->impl().budget.memoryUsed, std::size_t(8) << 20);
     }
+}
+
+// A connection's memory is given back when it is disconnected; the
+// connections of a property-changed signal share its name.
+TEST(MemoryBudget, ConnectionsCountWhileTheyLast) {
+    ScriptRun run;
+    zan::ScriptBudget& budget = run.host->impl().budget;
+    const auto usedAfterCollection = [&run, &budget] {
+        zan::collectAllGarbage(run.host->impl().state);
+        return budget.memoryUsed;
+    };
+    run.run("local keep = {} local f = function() end\n"
+            "for i = 1, 1e4 do keep[i] = workspace.Block.Changed:Connect(f) end task.wait()\n"
+            "for _, c in keep do c:Disconnect() end keep = nil task.wait()\n"
+            "local s = workspace.Block:GetPropertyChangedSignal(string.rep('x', 8e6))\n"
+            "keep = {} for i = 1, 100 do keep[i] = s:Connect(function() print('changed') end) end task.wait()");
+    const std::size_t connected = usedAfterCollection();
+    run.tick(0.1);
+    EXPECT_GT(connected - usedAfterCollection(), std::size_t{10000 * 300});
+    run.tick(0.1);
+    EXPECT_LT(usedAfterCollection(), connected + (std::size_t{20} << 20));
+    EXPECT_EQ(run.take(), (Lines{"~tick", "~tick"}));
+}
+
+// A printed line stops at 64 KiB, marked, whatever the arguments, without
+// splitting a character; the arguments past it are not turned into text.
+TEST(Output, ALongLineIsCut) {
+    ScriptRun run;
+    run.run("local mb = string.rep('x', 1e6) print(mb, mb, mb, mb, mb, mb, mb, mb, mb, mb)\n"
+            "print(string.rep('x', 65532) .. '\\u{e9}zzz')\n"
+            "print(string.rep('y', 65536)) print('a', nil, 1.5)\n"
+            "print(string.rep('x', 70000),\n"
+            "      setmetatable({}, {__tostring = function() print('not here') return '' end}))");
+    const Lines lines = run.take();
+    ASSERT_EQ(lines.size(), 5u);
+    const std::string cut = std::string(65533, 'x') + "...";
+    EXPECT_TRUE(lines[0] == cut) << lines[0].size();
+    EXPECT_TRUE(lines[1] == std::string(65532, 'x') + "...") << lines[1].size();
+    EXPECT_TRUE(lines[2] == std::string(65536, 'y')) << lines[2].size();
+    EXPECT_EQ(lines[3], "a\tnil\t1.5");
+    EXPECT_TRUE(lines[4] == cut) << lines[4].size();
 }
 
 // Counting a write costs the same however many members the instance has:
@@ -345,7 +410,20 @@ TEST(PlainSearch, FindsWhatTheLibraryFinds) {
         {"print(table.concat(('abc'):split(''), '|'))", {"a|b|c"}},
         {"print(#(''):split('ab'))", {"1"}},
         {"print(pcall(string.find, nil, 'x'))", {"false\tinvalid argument #1 to 'find' (string expected, got nil)"}},
+        // The library's own errors name the script's line, as they do called directly.
+        {"print(pcall(function() return string.find('a', '(') end))", {"false\ttest:1: unfinished capture"}},
+        {"print(1)\nstring.find('x', '[a')", {"1", "Script error: test:2: malformed pattern (missing ']')"}},
     });
+}
+
+// A needle or separator longer than the text is not looked for: no room is
+// needed for it, as the library needs none.
+TEST(PlainSearch, ANeedleLongerThanTheTextTakesNoMemory) {
+    ScriptRun run;
+    run.host->impl().budget.memoryLimit = run.host->impl().budget.memoryUsed + (std::size_t{64} << 20);
+    run.run("local needle = string.rep('ab', 20e6)\n"
+            "print(string.find('abab', needle, 1, true), ('abab'):find(needle, -2), #('ab'):split(needle))");
+    EXPECT_EQ(run.take(), Lines({"nil\tnil\t1"}));
 }
 
 // The host's own work inside one call stops at the thread's deadline: the

@@ -54,9 +54,11 @@ TEST(ScriptServicesTables, HooksGetTheCheckedArguments) {
     zan::ScriptServices services;
     services.promptGamePass = [&calls](const std::shared_ptr<zan::Instance>& player, int id) {
         calls.push_back("pass " + player->name() + " " + std::to_string(id));
+        return std::string();
     };
     services.promptProduct = [&calls](const std::shared_ptr<zan::Instance>& player, int id) {
         calls.push_back("product " + player->name() + " " + std::to_string(id));
+        return std::string();
     };
     services.ownsGamePass = [&calls](long long user, int id) {
         calls.push_back("owns " + std::to_string(user) + " " + std::to_string(id));

@@ -87,6 +87,40 @@ TEST_F(GuiScripts, PurchasePromptsOnlyForTheLocalPlayer) {
     EXPECT_TRUE(sent[0].reliable && sent[1].reliable);
 }
 
+// Prompts wait to be sent like remote events: past as many messages, or as
+// many bytes, as the connection may hold, they come back to the script as
+// errors, in a loop as well.
+TEST_F(GuiScripts, PurchasePromptsTheConnectionCannotCarryAreRefused) {
+    std::size_t queued = 0;
+    std::size_t queuedBytes = 0;
+    gui.queuedMessages = [&queued] { return queued; };
+    gui.queuedBytes = [&queuedBytes] { return queuedBytes; };
+    const zan::ScriptServices services = gui.scriptServices();
+    queued = 10000;
+    EXPECT_EQ(services.promptGamePass(gui.player, 7), "too many purchase prompts waiting to be sent");
+    EXPECT_EQ(services.promptProduct(gui.player, 8), "too many purchase prompts waiting to be sent");
+    EXPECT_EQ(services.remote(shared("Events/Ping"), nullptr, {1.0}),
+              "too many remote event messages waiting to be sent");
+    queued = 0;
+    queuedBytes = std::size_t{16} << 20;
+    EXPECT_EQ(services.promptGamePass(gui.player, 7), "too many purchase prompts waiting to be sent");
+    EXPECT_TRUE(sent.empty());
+    queuedBytes = 0;
+    EXPECT_EQ(services.promptGamePass(gui.player, 7), "");
+    EXPECT_EQ(sent.size(), 1u);
+
+    // Each sent message waits until the test lets it go.
+    gui.send = [&queued](const Json&, bool) { ++queued; };
+    testing::internal::CaptureStdout();
+    gui.scriptHost->run("Prompt",
+                        "local m = game:GetService('MarketplaceService') local p = game.Players.LocalPlayer\n"
+                        "for i = 1, 1e6 do m:PromptGamePassPurchase(p, 7) end",
+                        nullptr, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[client script] Script error: Prompt:2: too many purchase prompts waiting to be sent\n");
+    EXPECT_EQ(queued, 10000u);
+}
+
 TEST_F(GuiScripts, OwnedPassesOfTheLocalUserOnly) {
     const zan::ScriptServices services = gui.scriptServices();
     EXPECT_TRUE(services.ownsGamePass(12, 3));
