@@ -69,8 +69,8 @@ struct ScriptHost::Impl {
     std::vector<Sleeper> sleepers;
     // Threads that did not get (all of) their turn in a frame's script time,
     // in the order they had it: they go on in the next tick, after the
-    // sleepers that were due before it. At most kMaxWaitingTurns that have
-    // not started yet.
+    // sleepers that were due before it. At most the budget's
+    // waitingTurnLimit that have not started yet.
     std::vector<Sleeper> deferredTurns;
     std::map<const Instance*, TweenState> tweens;
     // Where the stepping of tweens stopped when a frame's script time ran

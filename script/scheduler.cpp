@@ -43,7 +43,7 @@ bool roomForThread(ScriptHost::Impl& host) {
 }
 
 bool dropTurn(ScriptHost::Impl& host) {
-    if (host.deferredTurns.size() < kMaxWaitingTurns || !host.budget.frameUsedUp()) return false;
+    if (host.deferredTurns.size() < host.budget.waitingTurnLimit || !host.budget.frameUsedUp()) return false;
     reportDroppedTurn(host, kTurnsDroppedMessage);
     return true;
 }

@@ -22,7 +22,8 @@ AnchoredThread newAnchoredThread(lua_State* main);
 bool roomForThread(ScriptHost::Impl& host);
 
 // Whether a turn that would start now is dropped: the frame's script time
-// is used up and kMaxWaitingTurns turns already wait for a later frame.
+// is used up and the budget's waitingTurnLimit turns already wait for a
+// later frame.
 // The first turn a frame drops is reported with one error line.
 bool dropTurn(ScriptHost::Impl& host);
 

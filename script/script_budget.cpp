@@ -87,6 +87,7 @@ void collectAllGarbage(lua_State* L) {
     ScriptBudget& budget = hostOf(L).budget;
     const FrameWork timed(budget);
     lua_gc(L, LUA_GCCOLLECT, 0);
+    ++budget.fullCollections;
     sweepFreedInstances(L);
     budget.usedAfterCollection = budget.memoryUsed;
     budget.refusedSinceCollection = false;

@@ -51,6 +51,8 @@ struct ScriptBudget {
     std::chrono::milliseconds timeLimit = kScriptTimeLimit;
     // Script time of one frame, never more than timeLimit.
     std::chrono::milliseconds frameLimit = kFrameScriptTime;
+    // Turns not yet started that may wait for a later frame; tests lower it.
+    std::size_t waitingTurnLimit = kMaxWaitingTurns;
     // When the thread being resumed must have yielded; none outside resumes.
     Clock::time_point deadline = Clock::time_point::max();
     // Script time spent since the frame began (the end of the last tick),
@@ -65,6 +67,8 @@ struct ScriptBudget {
     // a turn it dropped.
     bool collectedThisFrame = false;
     bool droppedThisFrame = false;
+    // Full collections so far.
+    std::size_t fullCollections = 0;
     // The thread the innermost resume started, and whether the frame's end
     // made it yield.
     lua_State* running = nullptr;
