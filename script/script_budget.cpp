@@ -169,7 +169,7 @@ int resumeBudgeted(lua_State* thread, lua_State* from, int nargs, ScriptBudget::
         pushRefusal(budget, thread, kTimeoutMessage);
         return LUA_ERRRUN;
     }
-    if (budget.frameUsedUp()) {
+    if (now >= budget.frameDeadline) {
         deferToLaterFrame(host, thread, ran);
         return LUA_YIELD;
     }
