@@ -129,10 +129,10 @@ std::vector<Sleeper> resumeTurns(ScriptHost::Impl& host, std::vector<Sleeper> tu
 }  // namespace
 
 void wakeDueThreads(ScriptHost::Impl& host, double previousClock) {
-    // Overdue: already due at the last tick, which had no time left for
-    // them. They go first, and get a share of the frame even when it is
-    // used up, so that no backlog keeps a due thread waiting more than
-    // about two frames.
+    // Overdue: due by the clock of the last tick, which had no time left
+    // for them (or which they began to wait in). They go first, and get a
+    // quarter of a frame even when this one is used up, so that no backlog
+    // keeps a due thread waiting more than about two frames.
     std::vector<Sleeper> overdue;
     std::vector<Sleeper> due;
     std::vector<Sleeper> later;
@@ -148,7 +148,9 @@ void wakeDueThreads(ScriptHost::Impl& host, double previousClock) {
 
     ScriptBudget& budget = host.budget;
     const ScriptBudget::Clock::time_point frameDeadline = budget.frameDeadline;
-    if (!overdue.empty() && budget.frameUsedUp()) budget.frameDeadline = ScriptBudget::Clock::now() + budget.frameBudget() / 4;
+    if (!overdue.empty() && budget.frameUsedUp()) {
+        budget.frameDeadline = ScriptBudget::Clock::now() + budget.frameBudget() / 4;
+    }
     overdue = resumeTurns(host, std::move(overdue));
     budget.frameDeadline = frameDeadline;
     // Threads the frame's end stopped, and turns that had to wait, in the

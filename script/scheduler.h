@@ -23,8 +23,7 @@ bool roomForThread(ScriptHost::Impl& host);
 
 // Whether a turn that would start now is dropped: the frame's script time
 // is used up and the budget's waitingTurnLimit turns already wait for a
-// later frame.
-// The first turn a frame drops is reported with one error line.
+// later frame. The first turn a frame drops is reported with one error line.
 bool dropTurn(ScriptHost::Impl& host);
 
 // Reports "Script error: " and the message unless this frame has reported
@@ -55,11 +54,12 @@ void startThread(lua_State* caller, int function, double delay);
 
 // Resumes, in order, the turns deferred by earlier frames, then the
 // sleepers due at the current clock; sleepers that were due already at
-// previousClock (the clock of the last tick) go first of all, with a share
-// of the frame of their own even when it is used up. Threads that wait again, and threads started
-// meanwhile, join the lists for a later tick. Once the frame's script time
-// is used up, the due sleepers left wait at the front of the sleepers and
-// the deferred turns left at the end of theirs.
+// previousClock (the clock of the last tick) go first of all, with a
+// quarter of a frame of their own even when it is used up. Threads that
+// wait again, and threads started meanwhile, join the lists for a later
+// tick. Once the frame's script time is used up, the due sleepers left wait
+// at the front of the sleepers and the deferred turns left at the end of
+// theirs.
 void wakeDueThreads(ScriptHost::Impl& host, double previousClock);
 
 // task.spawn and task.defer; task.delay; task.wait and wait.

@@ -105,8 +105,8 @@ FrameWork::FrameWork(ScriptBudget& budget, ScriptBudget::Clock::time_point now)
     : budget_(budget), outermost_(budget.workSince == ScriptBudget::Clock::time_point::max()) {
     if (!outermost_) return;
     budget_.workSince = now;
-    const ScriptBudget::Clock::duration left = budget_.frameBudget() - std::min(budget_.frameSpent, budget_.frameBudget());
-    budget_.frameDeadline = budget_.workSince + left;
+    const ScriptBudget::Clock::duration frame = budget_.frameBudget();
+    budget_.frameDeadline = now + (frame - std::min(budget_.frameSpent, frame));
 }
 
 FrameWork::~FrameWork() {

@@ -137,9 +137,8 @@ bool collectOncePerFrame(lua_State* L);
 // Collects all garbage when the budget is nearly spent and has grown by a
 // good part since the last full collection, or when growth has been refused
 // since then, so that only live memory keeps scripts from allocating; at
-// most once a frame (collectOncePerFrame). Called
-// at safe points between script code (before a resume, before the host
-// refuses memory of its own).
+// most once a frame (collectOncePerFrame). Called at safe points between
+// script code (before a resume, before the host refuses memory of its own).
 void collectWhenNearlyFull(lua_State* L);
 
 // While one lives, the allocator grants growth past the limit even inside a
