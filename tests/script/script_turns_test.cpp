@@ -90,6 +90,23 @@ TEST(WaitingTurns, PastTheBoundAFireIsDroppedWithOneLineAFrame) {
     EXPECT_GT(drops, 0);
 }
 
+// A crowd of listeners within the bound all get their turns, in later
+// frames, however often the frame's time runs out: none is dropped.
+TEST(WaitingTurns, ACrowdWithinTheBoundAllRuns) {
+    ScriptRun run;
+    run.host->impl().budget.timeLimit = std::chrono::milliseconds(200);
+    run.run("local rs = game:GetService('RunService') "
+            "rs.Heartbeat:Connect(function() " + spin(0.3) + " end) "
+            "local counts = {} for i = 1, 2000 do counts[i] = 0 rs.Heartbeat:Connect(function() counts[i] += 1 end) end "
+            "local report = Instance.new('BindableEvent', workspace) report.Name = 'Report' "
+            "report.Event:Connect(function() local least = math.huge "
+            "  for _, n in counts do least = math.min(least, n) end print('each ran twice', least >= 2) end)");
+    for (int i = 0; i < 4; ++i) run.tick(0.1);
+    EXPECT_EQ(countLines(run.take(), zan::kTurnsDroppedMessage), 0);
+    run.model.workspace->findFirstChild("Report", false)->Event.fire({});
+    EXPECT_EQ(run.take(), Lines{"each ran twice\ttrue"});
+}
+
 // Refusals that each asked for a full collection made one frame last for
 // seconds: a frame has one at most.
 TEST(FrameBound, AFrameHasOneFullCollectionAtMost) {
