@@ -46,7 +46,12 @@ void vector3Operations(benchmark::State& state) {
     const std::string source =
         "local v = Vector3.new(1, 2, 3) local sum = Vector3.new()\n"
         "for i = 1, 1000000 do sum = sum + v end";
-    for (auto _ : state) mustRun(host, source);
+    // Each run ends its frame, so that the frame's script time never runs
+    // out across iterations.
+    for (auto _ : state) {
+        mustRun(host, source);
+        host.tick(0);
+    }
     state.SetItemsProcessed(state.iterations() * 1000000);
 }
 BENCHMARK(vector3Operations)->Unit(benchmark::kMillisecond);

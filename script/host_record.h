@@ -2,6 +2,7 @@
 // The script host's own state, reachable from every binding through the
 // Luau state's callback block.
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +33,16 @@ struct Sleeper {
     const char* errorFallback = "?";
 };
 
+// Appends a waiting turn to one of the host's lists (sleepers, deferred
+// turns); its bytes count in the memory budget until takeTurn.
+inline void addTurn(ScriptBudget& budget, std::vector<Sleeper>& list, const Sleeper& turn) {
+    list.push_back(turn);
+    budget.memoryUsed += sizeof(Sleeper);
+}
+
+// A turn taken off the host's lists for good: its bytes are free again.
+inline void takeTurn(ScriptBudget& budget) { budget.memoryUsed -= sizeof(Sleeper); }
+
 struct ListenerFunction;
 
 // One running tween: what it animates, how, and how far it has got.
@@ -48,6 +59,9 @@ struct TweenState {
     int repeatCount = 0;  // extra passes; negative repeats forever
     bool reverses = false;
     bool playing = false;
+    // The first walk over the tweens that steps it: a tween made during a
+    // walk starts at the next.
+    std::uint64_t firstWalk = 0;
 };
 
 struct ScriptHost::Impl {
@@ -57,9 +71,17 @@ struct ScriptHost::Impl {
     double clock = 0;
     std::vector<Sleeper> sleepers;
     // Threads that did not get (all of) their turn in a frame's script time,
-    // in the order they had it: they go first in the next tick.
+    // in the order they had it: they go on in the next tick, after the
+    // sleepers that were due before it. At most the budget's
+    // waitingTurnLimit that have not started yet.
     std::vector<Sleeper> deferredTurns;
     std::map<const Instance*, TweenState> tweens;
+    // Where the stepping of tweens stopped when a frame's script time ran
+    // out: the next tick goes on from the first tween at or after it. Null
+    // when the last walk went round.
+    const Instance* tweenCursor = nullptr;
+    // Walks over the tweens begun so far.
+    std::uint64_t tweenWalks = 0;
     Signal heartbeat;
     Signal gamePassPurchaseFinished;
     Signal productPurchaseFinished;

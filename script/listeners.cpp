@@ -16,6 +16,22 @@ namespace {
 // closure), and their entries in the two signals.
 constexpr std::size_t kConnectionBytes = 320;
 
+// The thread data of a thread that a script has a handle to.
+char handedOutMark;
+
+bool handedOut(lua_State* thread) { return lua_getthreaddata(thread) == &handedOutMark; }
+
+// coroutine.running, which marks the thread it hands out: a thread that a
+// script holds is never kept idle for another listener.
+int coRunning(lua_State* L) {
+    if (lua_pushthread(L)) {
+        lua_pushnil(L);  // the main thread is not a coroutine
+    } else {
+        lua_setthreaddata(L, &handedOutMark);
+    }
+    return 1;
+}
+
 // Takes the thread that runs the function on top of main's stack (left
 // there), with that function's environment as the thread's globals: the idle
 // thread that environment's pool entry holds, else a new one. A native
@@ -84,12 +100,14 @@ void keepIdle(ScriptHost::Impl& host, lua_State* main, lua_State* thread) {
 // code.
 void runListener(lua_State* main, int function, const std::vector<Value>& args) {
     ScriptHost::Impl& host = hostOf(main);
+    const FrameWork timed(host.budget);
+    if (dropTurn(host)) return;
     lua_getref(main, function);
     const bool native = lua_iscfunction(main, -1);
     const auto [thread, ref] = takeThread(host, main);
     if (!thread) {
         lua_pop(main, 1);
-        if (host.services.output) host.services.output(std::string("Script error: ") + kOutOfMemoryMessage);
+        reportDroppedTurn(host, kOutOfMemoryMessage);
         return;
     }
     const int count = static_cast<int>(args.size());
@@ -109,8 +127,9 @@ void runListener(lua_State* main, int function, const std::vector<Value>& args) 
     const int status = resumeBudgeted(thread, nullptr, count);
     if (status != LUA_OK && status != LUA_YIELD) reportScriptError(host, thread, "?");
     // Only a thread that ran its listener to the end is idle: one that waits
-    // or was deferred goes on later, one that failed holds its error.
-    if (status == LUA_OK && !native && lua_status(thread) == LUA_OK) {
+    // or was deferred goes on later, one that failed holds its error, and
+    // one that a script holds may be resumed by it.
+    if (status == LUA_OK && !native && lua_status(thread) == LUA_OK && !handedOut(thread)) {
         keepIdle(host, main, thread);
     } else {
         lua_pop(main, 1);
@@ -180,6 +199,13 @@ void openIdleListenerThreads(ScriptHost::Impl& host) {
     lua_setmetatable(main, -2);
     host.idleListenerThreads = lua_ref(main, -1);
     lua_pop(main, 1);
+}
+
+void replaceCoroutineRunning(lua_State* L) {
+    lua_getglobal(L, "coroutine");
+    lua_pushcfunction(L, coRunning, "running");
+    lua_setfield(L, -2, "running");
+    lua_pop(L, 1);
 }
 
 void releaseDestroyedListeners(ScriptHost::Impl& host) {

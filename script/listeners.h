@@ -45,6 +45,11 @@ struct ListenerFunction {
 int connectFunction(lua_State* L, int function, Signal& signal, const std::shared_ptr<Instance>& owner,
                     std::shared_ptr<const CountedText> filter);
 
+// Replaces coroutine.running with one that marks the thread it hands out,
+// so that a listener thread a script holds is never reused; listeners that
+// never ask keep reusing theirs. Called before the globals are locked.
+void replaceCoroutineRunning(lua_State* L);
+
 // Makes the host's table of idle listener threads, one per environment.
 void openIdleListenerThreads(ScriptHost::Impl& host);
 

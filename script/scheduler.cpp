@@ -24,12 +24,33 @@ AnchoredThread newAnchoredThread(lua_State* main) {
 }
 
 void releaseThread(ScriptHost::Impl& host, int ref, int status) {
-    lua_unref(host.state, ref);
-    if (status == LUA_ERRMEM) collectAllGarbage(host.state);
+    lua_State* main = host.state;
+    if (status == LUA_OK) {
+        // A finished thread keeps what it returned on its stack, which would
+        // make it read as suspended and let a resume call the first value.
+        lua_getref(main, ref);
+        if (lua_State* thread = lua_tothread(main, -1); thread && lua_costatus(main, thread) != LUA_CONOR)
+            lua_settop(thread, 0);
+        lua_pop(main, 1);
+    }
+    lua_unref(main, ref);
+    if (status == LUA_ERRMEM) collectOncePerFrame(main);
 }
 
-bool roomForThread(const ScriptHost::Impl& host) {
-    return host.budget.nestedResumes == 0 || host.budget.fits(kThreadBytes);
+bool roomForThread(ScriptHost::Impl& host) {
+    if (host.budget.fits(kThreadBytes)) return true;
+    return collectOncePerFrame(host.state) && host.budget.fits(kThreadBytes);
+}
+
+bool dropTurn(ScriptHost::Impl& host) {
+    if (host.deferredTurns.size() < host.budget.waitingTurnLimit || !host.budget.frameUsedUp()) return false;
+    reportDroppedTurn(host, kTurnsDroppedMessage);
+    return true;
+}
+
+void reportDroppedTurn(ScriptHost::Impl& host, const char* message) {
+    if (std::exchange(host.budget.droppedThisFrame, true) || !host.services.output) return;
+    host.services.output(std::string("Script error: ") + message);
 }
 
 void reportScriptError(ScriptHost::Impl& host, lua_State* thread, const char* fallback) {
@@ -50,7 +71,13 @@ void keepErrorFallback(ScriptHost::Impl& host, lua_State* thread, const char* fa
 
 void startThread(lua_State* caller, int function, double delay) {
     ScriptHost::Impl& host = hostOf(caller);
-    if (delay <= 0) checkNesting(caller);
+    if (delay <= 0) {
+        checkNesting(caller);
+        if (dropTurn(host)) {
+            lua_settop(caller, function - 1);
+            return;
+        }
+    }
     if (!roomForThread(host)) {
         // Luau's own text, fixed in its string table: pushing it allocates nothing.
         lua_pushstring(caller, kOutOfMemoryMessage);
@@ -67,7 +94,7 @@ void startThread(lua_State* caller, int function, double delay) {
         lua_xmove(caller, thread, values);
     }
     if (delay > 0) {
-        host.sleepers.push_back({ref, host.clock + delay});
+        addTurn(host.budget, host.sleepers, {ref, host.clock + delay});
         return;
     }
     const int status = resumeBudgeted(thread, caller, values - 1);
@@ -75,37 +102,76 @@ void startThread(lua_State* caller, int function, double delay) {
     releaseThread(host, ref, status);
 }
 
-void wakeDueThreads(ScriptHost::Impl& host) {
-    std::vector<Sleeper> due = std::exchange(host.deferredTurns, {});
-    std::vector<Sleeper> later;
-    for (const Sleeper& sleeper : host.sleepers) (host.clock >= sleeper.wakeTime ? due : later).push_back(sleeper);
-    host.sleepers = std::move(later);
+namespace {
 
+// Resumes one waiting turn, then lets go of it.
+void resumeTurn(ScriptHost::Impl& host, const Sleeper& turn) {
     lua_State* main = host.state;
-    for (auto next = due.begin(); next != due.end(); ++next) {
-        // Those whose turn no longer fits in this frame go first in the
-        // next, after a thread that the frame's end stopped.
-        if (host.budget.frameUsedUp()) {
-            host.deferredTurns.insert(host.deferredTurns.end(), next, due.end());
-            return;
-        }
-        const Sleeper& sleeper = *next;
-        lua_getref(main, sleeper.ref);
-        lua_State* thread = lua_tothread(main, -1);
-        lua_pop(main, 1);
-        // Only a suspended thread can go on; one that a script has since
-        // resumed to its end itself is let go.
-        int status = LUA_OK;
-        if (thread && lua_costatus(main, thread) == LUA_COSUS) {
-            // A waiting thread gets no values; a delayed task that has not
-            // run yet gets the arguments stored above its function.
-            const int nargs = lua_status(thread) == LUA_YIELD ? 0 : lua_gettop(thread) - 1;
-            status = resumeBudgeted(thread, nullptr, nargs, sleeper.ran);
-            if (status == LUA_YIELD) keepErrorFallback(host, thread, sleeper.errorFallback);
-            else if (status != LUA_OK) reportScriptError(host, thread, sleeper.errorFallback);
-        }
-        releaseThread(host, sleeper.ref, status);
+    lua_getref(main, turn.ref);
+    lua_State* thread = lua_tothread(main, -1);
+    lua_pop(main, 1);
+    // Only a suspended thread can go on; one that a script has since
+    // resumed to its end itself is let go.
+    int status = LUA_OK;
+    if (thread && lua_costatus(main, thread) == LUA_COSUS) {
+        // A waiting thread gets no values; a delayed task that has not run
+        // yet gets the arguments stored above its function.
+        const int nargs = lua_status(thread) == LUA_YIELD ? 0 : lua_gettop(thread) - 1;
+        status = resumeBudgeted(thread, nullptr, nargs, turn.ran);
+        if (status == LUA_YIELD) keepErrorFallback(host, thread, turn.errorFallback);
+        else if (status != LUA_OK) reportScriptError(host, thread, turn.errorFallback);
     }
+    takeTurn(host.budget);
+    releaseThread(host, turn.ref, status);
+}
+
+// Resumes the turns in order while the frame's script time lasts; returns
+// those it did not come to.
+std::vector<Sleeper> resumeTurns(ScriptHost::Impl& host, std::vector<Sleeper> turns) {
+    for (auto next = turns.begin(); next != turns.end(); ++next) {
+        if (host.budget.frameUsedUp()) return {next, turns.end()};
+        resumeTurn(host, *next);
+    }
+    return {};
+}
+
+}  // namespace
+
+void wakeDueThreads(ScriptHost::Impl& host, double previousClock) {
+    // Overdue: due by the clock of the last tick, which had no time left
+    // for them (or which they began to wait in). They go first, and get a
+    // quarter of a frame even when this one is used up, so that no backlog
+    // keeps a due thread waiting more than about two frames.
+    std::vector<Sleeper> overdue;
+    std::vector<Sleeper> due;
+    std::vector<Sleeper> later;
+    for (const Sleeper& sleeper : host.sleepers) {
+        if (host.clock < sleeper.wakeTime) {
+            later.push_back(sleeper);
+        } else {
+            (sleeper.wakeTime <= previousClock ? overdue : due).push_back(sleeper);
+        }
+    }
+    host.sleepers = std::move(later);
+    std::vector<Sleeper> backlog = std::exchange(host.deferredTurns, {});
+
+    ScriptBudget& budget = host.budget;
+    const ScriptBudget::Clock::time_point frameDeadline = budget.frameDeadline;
+    if (!overdue.empty() && budget.frameUsedUp()) {
+        budget.frameDeadline = ScriptBudget::Clock::now() + budget.frameBudget() / 4;
+    }
+    overdue = resumeTurns(host, std::move(overdue));
+    budget.frameDeadline = frameDeadline;
+    // Threads the frame's end stopped, and turns that had to wait, in the
+    // order they came; then the threads due now.
+    backlog = resumeTurns(host, std::move(backlog));
+    due = resumeTurns(host, std::move(due));
+
+    // What the frame had no time for waits where it was: due sleepers at the
+    // front of the sleepers, the backlog after the turns deferred meanwhile.
+    overdue.insert(overdue.end(), due.begin(), due.end());
+    host.sleepers.insert(host.sleepers.begin(), overdue.begin(), overdue.end());
+    host.deferredTurns.insert(host.deferredTurns.end(), backlog.begin(), backlog.end());
 }
 
 int taskSpawn(lua_State* L) {
@@ -131,7 +197,7 @@ int taskWait(lua_State* L) {
     lua_pushthread(L);
     const int ref = lua_ref(L, -1);
     lua_pop(L, 1);
-    host.sleepers.push_back({ref, host.clock + std::max(seconds, 0.0)});
+    addTurn(host.budget, host.sleepers, {ref, host.clock + std::max(seconds, 0.0)});
     return lua_yield(L, 0);
 }
 

@@ -47,11 +47,16 @@ void ScriptBudget::interrupt(lua_State* L, int gc) {
     if (!budget.timedOut) {
         const Clock::time_point now = Clock::now();
         if (now < budget.deadline) {
-            if (now >= budget.frameDeadline && L == budget.running && lua_isyieldable(L)) {
+            if (now < budget.frameDeadline) return;
+            if (L == budget.running && lua_isyieldable(L)) {
                 budget.preempted = true;
                 lua_yield(L, 0);
+                return;
             }
-            return;
+            // A thread that cannot yield here would run on past the frame's
+            // end; every safepoint it reaches from now on raises, so a pcall
+            // that catches this does not let it go on either.
+            raiseTimeout(L, 0);
         }
         budget.timedOut = true;
     }
@@ -75,15 +80,46 @@ void collectWhenNearlyFull(lua_State* L) {
     // heap rare.
     const bool grown = budget.memoryUsed > budget.memoryLimit / 2 &&
                        budget.memoryUsed >= budget.usedAfterCollection + budget.memoryLimit / 8;
-    if (grown || budget.refusedSinceCollection) collectAllGarbage(L);
+    if (grown || budget.refusedSinceCollection) collectOncePerFrame(L);
 }
 
 void collectAllGarbage(lua_State* L) {
-    lua_gc(L, LUA_GCCOLLECT, 0);
-    sweepFreedInstances(L);
     ScriptBudget& budget = hostOf(L).budget;
+    const FrameWork timed(budget);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    ++budget.fullCollections;
+    sweepFreedInstances(L);
     budget.usedAfterCollection = budget.memoryUsed;
     budget.refusedSinceCollection = false;
+}
+
+bool collectOncePerFrame(lua_State* L) {
+    ScriptBudget& budget = hostOf(L).budget;
+    if (budget.collectedThisFrame) return false;
+    budget.collectedThisFrame = true;
+    collectAllGarbage(L);
+    return true;
+}
+
+FrameWork::FrameWork(ScriptBudget& budget, ScriptBudget::Clock::time_point now)
+    : budget_(budget), outermost_(budget.workSince == ScriptBudget::Clock::time_point::max()) {
+    if (!outermost_) return;
+    budget_.workSince = now;
+    const ScriptBudget::Clock::duration frame = budget_.frameBudget();
+    budget_.frameDeadline = now + (frame - std::min(budget_.frameSpent, frame));
+}
+
+FrameWork::~FrameWork() {
+    if (!outermost_) return;
+    budget_.frameSpent += ScriptBudget::Clock::now() - budget_.workSince;
+    budget_.workSince = ScriptBudget::Clock::time_point::max();
+    budget_.frameDeadline = ScriptBudget::Clock::time_point::max();
+}
+
+void endFrame(ScriptBudget& budget) {
+    budget.frameSpent = {};
+    budget.collectedThisFrame = false;
+    budget.droppedThisFrame = false;
 }
 
 namespace {
@@ -108,7 +144,7 @@ void deferToLaterFrame(ScriptHost::Impl& host, lua_State* thread, ScriptBudget::
     lua_pushthread(thread);
     const int ref = lua_ref(thread, -1);
     lua_pop(thread, 1);
-    host.deferredTurns.push_back({ref, host.clock, ran});
+    addTurn(host.budget, host.deferredTurns, {ref, host.clock, ran});
 }
 
 }  // namespace
@@ -118,30 +154,29 @@ void checkNesting(lua_State* caller) {
 }
 
 int resumeBudgeted(lua_State* thread, lua_State* from, int nargs, ScriptBudget::Clock::duration ran) {
-    collectWhenNearlyFull(thread);
     ScriptHost::Impl& host = hostOf(thread);
     ScriptBudget& budget = host.budget;
+    // A collection before the thread starts counts in its time and the frame's.
+    const ScriptBudget::Clock::time_point now = ScriptBudget::Clock::now();
+    const FrameWork timed(budget, now);
+    collectWhenNearlyFull(thread);
     const bool nested = budget.nestedResumes > 0;
     if (budget.nestedResumes >= kMaxNestedResumes || (nested && nestedStackBytes(budget) > kMaxNestedStackBytes)) {
         pushRefusal(budget, thread, kNestingMessage);
         return LUA_ERRRUN;
     }
-    const ScriptBudget::Clock::time_point now = ScriptBudget::Clock::now();
-    if (nested && (budget.timedOut || now >= budget.deadline)) {
+    if (nested && (budget.timedOut || ScriptBudget::Clock::now() >= budget.deadline)) {
         pushRefusal(budget, thread, kTimeoutMessage);
         return LUA_ERRRUN;
     }
-    if (nested ? now >= budget.frameDeadline : budget.frameUsedUp()) {
+    if (now >= budget.frameDeadline) {
         deferToLaterFrame(host, thread, ran);
         return LUA_YIELD;
     }
     const ScriptBudget::Clock::time_point outerDeadline = budget.deadline;
     const bool outerTimedOut = budget.timedOut;
     lua_State* const outerRunning = budget.running;
-    if (!nested) {
-        budget.frameDeadline = now + (budget.timeLimit - budget.frameSpent);
-        budget.stackBase = static_cast<const char*>(__builtin_frame_address(0));
-    }
+    if (!nested) budget.stackBase = static_cast<const char*>(__builtin_frame_address(0));
     budget.deadline = std::min(outerDeadline, now + (budget.timeLimit - ran));
     budget.timedOut = false;
     budget.running = thread;
@@ -153,13 +188,8 @@ int resumeBudgeted(lua_State* thread, lua_State* from, int nargs, ScriptBudget::
     budget.deadline = outerDeadline;
     budget.timedOut = outerTimedOut;
     budget.running = outerRunning;
-    const ScriptBudget::Clock::duration took = ScriptBudget::Clock::now() - now;
-    if (!nested) {
-        budget.frameSpent += took;
-        budget.frameDeadline = ScriptBudget::Clock::time_point::max();
-        budget.stackBase = nullptr;
-    }
-    if (preempted) deferToLaterFrame(host, thread, ran + took);
+    if (!nested) budget.stackBase = nullptr;
+    if (preempted) deferToLaterFrame(host, thread, ran + (ScriptBudget::Clock::now() - now));
     return status;
 }
 

@@ -3,8 +3,10 @@
 // memory budget for the Luau state, the in-memory data store and what else
 // scripts make the host keep (outside_memory.h) together, a running-time
 // budget for each script thread between two yields, a budget of script time
-// per frame shared by all threads, and a bound on threads started from inside
-// other threads, whose resumes nest on the native stack.
+// per frame shared by all threads and by the host's own work for them, a
+// bound on threads started from inside other threads, whose resumes nest on
+// the native stack, and a bound on the turns that wait for a later frame.
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 
@@ -14,6 +16,14 @@ namespace zan {
 
 constexpr std::size_t kScriptMemoryLimit = std::size_t(1) << 30;
 constexpr std::chrono::milliseconds kScriptTimeLimit{3000};
+// Script time of one frame, shared by all threads and the host's work for
+// them: a game whose scripts use it up every frame still draws two frames a
+// second.
+constexpr std::chrono::milliseconds kFrameScriptTime{500};
+// Turns that may wait for a later frame because a frame's script time ran
+// out: every listener of a large screen can still wait, while a fire past
+// them is dropped instead of making one more thread.
+constexpr std::size_t kMaxWaitingTurns = 65536;
 constexpr int kMaxNestedResumes = 200;
 // Native stack that resumes nested inside each other may take, counted from
 // the outermost resume: a quarter of the usual 8 MiB main-thread stack, so
@@ -27,6 +37,7 @@ constexpr std::size_t kThreadBytes = 4096;
 constexpr const char* kOutOfMemoryMessage = "not enough memory";
 constexpr const char* kTimeoutMessage = "Script timeout: exhausted allowed execution time";
 constexpr const char* kNestingMessage = "script threads nested too deeply";
+constexpr const char* kTurnsDroppedMessage = "too many script threads waiting for their turn; events dropped";
 
 struct ScriptBudget {
     using Clock = std::chrono::steady_clock;
@@ -36,15 +47,28 @@ struct ScriptBudget {
     std::size_t memoryUsed = 0;
     // What memoryUsed may reach; tests lower it.
     std::size_t memoryLimit = kScriptMemoryLimit;
-    // Running time a thread may take between yields, and all threads
-    // together in one frame; tests shorten it.
+    // Running time a thread may take between yields; tests shorten it.
     std::chrono::milliseconds timeLimit = kScriptTimeLimit;
+    // Script time of one frame, never more than timeLimit.
+    std::chrono::milliseconds frameLimit = kFrameScriptTime;
+    // Turns not yet started that may wait for a later frame; tests lower it.
+    std::size_t waitingTurnLimit = kMaxWaitingTurns;
     // When the thread being resumed must have yielded; none outside resumes.
     Clock::time_point deadline = Clock::time_point::max();
-    // Script time spent since the frame began (the end of the last tick).
+    // Script time spent since the frame began (the end of the last tick),
+    // not counting the host's work under way.
     Clock::duration frameSpent{};
-    // When the frame's script time runs out, during a resume.
+    // When the host's work for scripts under way began (a tick, a fire that
+    // reaches listeners, a resume), and when the frame's script time runs out
+    // during it; both max while none is under way (see FrameWork).
+    Clock::time_point workSince = Clock::time_point::max();
     Clock::time_point frameDeadline = Clock::time_point::max();
+    // Whether this frame has had its one full collection, and has reported
+    // a turn it dropped.
+    bool collectedThisFrame = false;
+    bool droppedThisFrame = false;
+    // Full collections so far.
+    std::size_t fullCollections = 0;
     // The thread the innermost resume started, and whether the frame's end
     // made it yield.
     lua_State* running = nullptr;
@@ -70,9 +94,13 @@ struct ScriptBudget {
     // The bytes left before the limit.
     std::size_t remaining() const { return memoryUsed < memoryLimit ? memoryLimit - memoryUsed : 0; }
 
+    // The script time of one frame.
+    Clock::duration frameBudget() const { return std::min(timeLimit, frameLimit); }
     // Whether this frame's script time is used up: threads and listeners
     // whose turn comes now wait for a later frame.
-    bool frameUsedUp() const { return frameSpent >= timeLimit; }
+    bool frameUsedUp() const {
+        return workSince == Clock::time_point::max() ? frameSpent >= frameBudget() : Clock::now() >= frameDeadline;
+    }
 
     // The Luau state's allocator (ud is the budget). While a script thread
     // runs it refuses any growth past the limit, which Luau raises as its
@@ -86,7 +114,9 @@ struct ScriptBudget {
     // deadline, raises kTimeoutMessage in that thread. The clock is read at
     // every safepoint: a loop of slow library calls passes few of them. A
     // thread that is within its own budget when the frame's runs out yields
-    // there, where it can, and goes on in a later frame.
+    // there, where it can, and goes on in a later frame; where it cannot
+    // (inside a native call: a gsub callback, a sort comparator) it is
+    // stopped with kTimeoutMessage.
     static void interrupt(lua_State* L, int gc);
 };
 
@@ -96,14 +126,19 @@ struct ScriptBudget {
 void checkDeadline(lua_State* L);
 
 // Collects all garbage of the state, then gives back the bytes of the freed
-// instances that scripts made or changed.
+// instances that scripts made or changed. Its time counts in the frame.
 void collectAllGarbage(lua_State* L);
+
+// collectAllGarbage unless this frame has had its full collection already:
+// on a large heap one takes long, and refusals that each asked for one
+// would fill the frame with them. True when it collected.
+bool collectOncePerFrame(lua_State* L);
 
 // Collects all garbage when the budget is nearly spent and has grown by a
 // good part since the last full collection, or when growth has been refused
-// since then, so that only live memory keeps scripts from allocating. Called
-// at safe points between script code (before a resume, before the host
-// refuses memory of its own).
+// since then, so that only live memory keeps scripts from allocating; at
+// most once a frame (collectOncePerFrame). Called at safe points between
+// script code (before a resume, before the host refuses memory of its own).
 void collectWhenNearlyFull(lua_State* L);
 
 // While one lives, the allocator grants growth past the limit even inside a
@@ -121,6 +156,27 @@ public:
 private:
     ScriptBudget& budget_;
 };
+
+// Times the host's work for scripts that begins outside any other: until
+// the outermost one ends, all of its time (resumes, listener dispatch, tween
+// steps, collections) counts in the frame's script time, and the frame's
+// deadline is known. Nested ones change nothing.
+class FrameWork {
+public:
+    // `now` is when the work began.
+    explicit FrameWork(ScriptBudget& budget, ScriptBudget::Clock::time_point now = ScriptBudget::Clock::now());
+    ~FrameWork();
+    FrameWork(const FrameWork&) = delete;
+    FrameWork& operator=(const FrameWork&) = delete;
+
+private:
+    ScriptBudget& budget_;
+    bool outermost_;
+};
+
+// Ends the frame: its script time, its full collection and its report of
+// dropped turns start afresh.
+void endFrame(ScriptBudget& budget);
 
 // Raises kNestingMessage in the calling script when no further resume may
 // nest inside the ones under way.

@@ -42,6 +42,7 @@ void setGlobalFunction(lua_State* L, const char* name, lua_CFunction fn) {
 void openEnvironment(lua_State* L, ScriptHost::Impl& host) {
     luaL_openlibs(L);
     replacePlainSearches(L);
+    replaceCoroutineRunning(L);
     registerBoxes(L);
     registerValueTypes(L);
     setGlobalTable(L, "UDim2", {{"new", u2New}, {"fromScale", u2Scale}, {"fromOffset", u2Offset}});
@@ -181,14 +182,20 @@ void ScriptHost::startScript(const std::shared_ptr<Instance>& script) {
 
 void ScriptHost::tick(double dt) {
     Impl& host = *impl_;
-    host.clock += dt;
-    releaseDestroyedListeners(host);
-    stepTweens(host, dt);
-    wakeDueThreads(host);
-    host.heartbeat.fire({dt});
+    {
+        // All of the tick counts in the frame's script time: the host's own
+        // work for scripts as well as theirs.
+        const FrameWork timed(host.budget);
+        const double previousClock = host.clock;
+        host.clock += dt;
+        releaseDestroyedListeners(host);
+        stepTweens(host, dt);
+        wakeDueThreads(host, previousClock);
+        host.heartbeat.fire({dt});
+    }
     // The frame ends here: what the session does before the next tick
     // (input, messages) counts toward the next frame's script time.
-    host.budget.frameSpent = {};
+    endFrame(host.budget);
 }
 
 void ScriptHost::finishProduct(long long userId, int productId, bool purchased) {

@@ -8,9 +8,12 @@
 // script's error never reaches the caller: it becomes one "Script error: "
 // line on the output hook. Each script thread has a budget of 3 s of running
 // time between yields (no call of the host's own functions runs past it), all
-// of them together 3 s per frame (from the end of one tick to the end of the
-// next), and the whole state, with what scripts make the host keep for them,
-// 1 GiB of memory.
+// of them together, with the host's own work for them (ticks, listener
+// dispatch, tween steps, collections), 0.5 s per frame (from the end of one
+// tick to the end of the next), and the whole state, with what scripts make
+// the host keep for them (threads and waiting turns included), 1 GiB of
+// memory. Turns that wait for a later frame are bounded in number: past the
+// bound a fire is dropped, with one error line a frame.
 #include <memory>
 #include <string>
 
@@ -52,7 +55,8 @@ public:
     // Advances the script clock by dt, steps the playing tweens, resumes the
     // threads that became due, in the order they began to wait, then fires
     // RunService.Heartbeat(dt). Threads and listeners whose turn comes once
-    // the frame's script time is used up run first in the next tick.
+    // the frame's script time is used up go on in the next tick; threads
+    // whose wait was due before it go first there.
     void tick(double dt);
 
     // The end of a purchase prompt: fire MarketplaceService's

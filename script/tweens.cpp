@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -99,13 +101,36 @@ Position positionOf(const TweenState& state, double t) {
     return {t >= end ? 0.0 : (odd ? 1 - fraction : fraction), end};
 }
 
-// Whether two references name the same instance, expired or not.
-bool sameOwner(const std::weak_ptr<Instance>& a, const std::weak_ptr<Instance>& b) {
-    return !a.owner_before(b) && !b.owner_before(a);
-}
-
 void setPlaybackState(const std::shared_ptr<Instance>& tween, const char* state) {
     tween->set("PlaybackState", std::string(state));
+}
+
+// Steps one entry of the tween map by dt in the given walk, or removes it
+// when its Tween instance is gone.
+void stepTween(ScriptHost::Impl& host, std::map<const Instance*, TweenState>::iterator entry, std::uint64_t walk,
+               double dt) {
+    TweenState& state = entry->second;
+    const std::shared_ptr<Instance> tween = state.tween.lock();
+    if (!tween) {
+        host.tweens.erase(entry);
+        return;
+    }
+    if (!state.playing || state.firstWalk > walk) return;
+    state.elapsed += dt;
+    if (state.delay > state.elapsed) return;
+    const double t = (state.elapsed - state.delay) / std::max(state.time, 0.000001);
+    const Position position = positionOf(state, t);
+    const double alpha = gui::ease(state.easingStyle, state.easingDirection, position.p);
+    const std::shared_ptr<Instance> target = state.target;
+    for (std::size_t i = 0; i < state.goals.size() && i < state.startValues.size(); ++i) {
+        const auto [name, goal] = state.goals[i];
+        target->set(name, between(state.startValues[i], goal, alpha));
+    }
+    if (t >= position.end) {
+        state.playing = false;
+        setPlaybackState(tween, "Completed");
+        tween->Completed.fire({std::string("Completed")});
+    }
 }
 
 }  // namespace
@@ -166,6 +191,7 @@ int iTweenCreate(lua_State* L) {
 
     auto tween = Instance::create("Tween", "");
     state.tween = tween;
+    state.firstWalk = hostOf(L).tweenWalks + 1;
     hostOf(L).tweens.insert_or_assign(tween.get(), std::move(state));
     requireRoom(L, footprint(L, *tween));
     remeasure(L, tween);
@@ -219,39 +245,34 @@ int iTweenResume(lua_State* L) {
 }
 
 void stepTweens(ScriptHost::Impl& host, double dt) {
-    // Only the tweens that exist when the walk begins are stepped: listeners
-    // that the property writes run may create tweens (which start at the
-    // next tick) but never remove one. A new tween may take the key of one
-    // that expired, so each entry is matched by its Tween as well.
-    std::vector<std::pair<const Instance*, std::weak_ptr<Instance>>> walk;
-    walk.reserve(host.tweens.size());
-    for (const auto& [key, state] : host.tweens) walk.emplace_back(key, state.tween);
-    for (const auto& [key, walked] : walk) {
-        const auto current = host.tweens.find(key);
-        if (current == host.tweens.end() || !sameOwner(current->second.tween, walked)) continue;
-        TweenState& state = current->second;
-        const std::shared_ptr<Instance> tween = state.tween.lock();
-        if (!tween) {
-            host.tweens.erase(current);
-            continue;
+    // The walk goes from where the last one stopped, round to there, and
+    // stops where the frame's script time runs out: the tweens it did not
+    // reach lag a frame behind, and still reach their end values and
+    // Completed. Listeners that the property writes run may create tweens
+    // (which start at the next walk) but never remove one; the walk takes
+    // the next entry before it steps the current one and is the only one to
+    // remove entries.
+    constexpr int kStepsPerClockRead = 16;
+    const std::uint64_t walk = ++host.tweenWalks;
+    const Instance* const start = std::exchange(host.tweenCursor, nullptr);
+    int untilClockRead = kStepsPerClockRead;
+    const auto stepFrom = [&](std::map<const Instance*, TweenState>::iterator current, const Instance* stop) {
+        while (current != host.tweens.end() && (!stop || host.tweens.key_comp()(current->first, stop))) {
+            if (--untilClockRead == 0) {
+                untilClockRead = kStepsPerClockRead;
+                if (host.budget.frameUsedUp()) {
+                    host.tweenCursor = current->first;
+                    return false;
+                }
+            }
+            const auto next = std::next(current);
+            stepTween(host, current, walk, dt);
+            current = next;
         }
-        if (!state.playing) continue;
-        state.elapsed += dt;
-        if (state.delay > state.elapsed) continue;
-        const double t = (state.elapsed - state.delay) / std::max(state.time, 0.000001);
-        const Position position = positionOf(state, t);
-        const double alpha = gui::ease(state.easingStyle, state.easingDirection, position.p);
-        const std::shared_ptr<Instance> target = state.target;
-        for (std::size_t i = 0; i < state.goals.size() && i < state.startValues.size(); ++i) {
-            const auto [name, goal] = state.goals[i];
-            target->set(name, between(state.startValues[i], goal, alpha));
-        }
-        if (t >= position.end) {
-            state.playing = false;
-            setPlaybackState(tween, "Completed");
-            tween->Completed.fire({std::string("Completed")});
-        }
-    }
+        return true;
+    };
+    if (!stepFrom(start ? host.tweens.lower_bound(start) : host.tweens.begin(), nullptr)) return;
+    if (start) stepFrom(host.tweens.begin(), start);
 }
 
 }  // namespace zan

@@ -18,7 +18,9 @@ int iTweenCancel(lua_State* L);
 int iTweenResume(lua_State* L);
 
 // Advances every playing tween by dt and writes its properties; drops the
-// tweens whose Tween instance is gone.
+// tweens whose Tween instance is gone. Stops where the frame's script time
+// runs out; the next call goes on from that tween, so those not reached lag
+// a frame behind.
 void stepTweens(ScriptHost::Impl& host, double dt);
 
 }  // namespace zan

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/data_model.h"
+#include "script/host_record.h"
 #include "script/script_host.h"
 
 namespace zantest {
@@ -24,7 +25,8 @@ struct ScriptCase {
 };
 
 // A host whose output hook records lines, on a model whose Workspace holds a
-// Part "Block" and whose ReplicatedStorage holds a Folder "Shared".
+// Part "Block" and whose ReplicatedStorage holds a Folder "Shared"; its
+// frame's script time is a thread's whole budget.
 class ScriptRun {
 public:
     explicit ScriptRun(zan::ScriptServices services = {}) {
@@ -34,6 +36,10 @@ public:
         shared->setParent(model.service("ReplicatedStorage"));
         services.output = [this](const std::string& line) { lines.push_back(line); };
         host = std::make_unique<zan::ScriptHost>(model, std::move(services));
+        // A frame as long as a thread's budget: on a busy machine a test's
+        // heavy script would otherwise go on only at a tick the test never
+        // makes. Tests of the frame's bound lower both.
+        host->impl().budget.frameLimit = zan::kScriptTimeLimit;
     }
 
     // Runs the source as the chunk "test".

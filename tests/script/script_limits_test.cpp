@@ -28,7 +28,10 @@ struct ShortRun : ScriptRun {
 // A host whose time budget a busy machine does not reach, for the tests of
 // memory: filling a gigabyte may take seconds.
 struct UnhurriedRun : ScriptRun {
-    UnhurriedRun() { host->impl().budget.timeLimit = std::chrono::minutes(1); }
+    UnhurriedRun() {
+        host->impl().budget.timeLimit = std::chrono::minutes(1);
+        host->impl().budget.frameLimit = std::chrono::minutes(1);
+    }
 };
 
 // Luau that spins for the given number of seconds.
@@ -240,6 +243,7 @@ TEST(JsonBounds, TreesAndTextsStayWithinTheBudget) {
     ScriptRun run;
     // Tens of megabytes through the sanitizers take a while.
     run.host->impl().budget.timeLimit = std::chrono::seconds(60);
+    run.host->impl().budget.frameLimit = std::chrono::seconds(60);
     run.run("local http = game:GetService('HttpService')\n"
             "local big = string.rep('x', 4 * 1024 * 1024)\n"
             "local t = {} for i = 1, 15 do t[i] = big end print(#http:JSONEncode(t))\n"
@@ -283,8 +287,10 @@ TEST(MemoryBudget, InstancesAndTheirTextsCountAgainstIt) {
         run.host->impl().budget.memoryLimit = std::size_t(64) << 20;
         run.run(big + source);
         EXPECT_LE(run.host->impl().budget.memoryUsed, std::size_t(64) << 20);
+        // The next frame's full collection frees what the failed script left.
+        run.tick(0);
         run.run("for _, child in workspace:GetChildren() do child:Destroy() end print('alive')");
-        EXPECT_EQ(run.take(), (Lines{"Script error: not enough memory", "alive"}));
+        EXPECT_EQ(run.take(), (Lines{"Script error: not enough memory", "~tick", "alive"}));
         // Once the instances are garbage, their memory is given back.
         zan::collectAllGarbage(run.host->impl().state);
         EXPECT_LT(run.host->impl().budget.memoryUsed, std::size_t(8) << 20);
@@ -339,6 +345,7 @@ TEST(Output, ALongLineIsCut) {
 TEST(MemoryBudget, CountingWritesToAnInstanceWithManyMembersStaysCheap) {
     ScriptRun run;
     run.host->impl().budget.timeLimit = std::chrono::seconds(20);
+    run.host->impl().budget.frameLimit = std::chrono::seconds(20);
     run.run("local p = workspace.Block for i = 1, 3e4 do p['k' .. i] = i p:SetAttribute('a' .. i, 'v' .. i) end\n"
             "print(p.k30000, p:GetAttribute('a30000'))");
     EXPECT_EQ(run.take(), (Lines{"30000\tv30000"}));

@@ -90,14 +90,14 @@ TEST(Signals, EventsThatFireThemselvesEndInAnErrorLine) {
 // in) another script's listener.
 TEST(Signals, ListenerThreadsStayWithTheirScript) {
     ScriptRun run;
-    run.run("local e = Instance.new('BindableEvent', workspace) e.Name = 'Ping' secret = 'a' local last "
+    run.run("local e = Instance.new('BindableEvent', workspace) e.Name = 'Ping' secret = 'a' "
             "e.Event:Connect(function() "
-            "  print('a', getfenv(0).secret, last and coroutine.status(last)) last = coroutine.running() "
+            "  print('a', getfenv(0).secret) "
             "  setfenv(0, {secret = 'swapped'}) "
             "end)");
     run.run("secret = 'b' workspace.Ping.Event:Connect(function() print('b', getfenv(0).secret) task.wait(5) end) "
             "for i = 1, 3 do workspace.Ping:Fire() end");
-    EXPECT_EQ(run.take(), (Lines{"a\ta\tnil", "b\tb", "a\ta\trunning", "b\tb", "a\ta\trunning", "b\tb"}));
+    EXPECT_EQ(run.take(), (Lines{"a\ta", "b\tb", "a\ta", "b\tb", "a\ta", "b\tb"}));
 }
 
 TEST(Signals, ListenersThatFanOutShareTheBudgetOfTheFiringThread) {
