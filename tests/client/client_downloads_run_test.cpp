@@ -5,6 +5,8 @@
 // or cost memory beyond the same scene without clothing.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -78,6 +80,50 @@ TEST(ClientDownloads, TricklingWebApiDoesNotHoldTheEndOfTheSession) {
                                "/render/game/5.rgba", "/render/avatar/11-headshot.rgba"})
         EXPECT_TRUE(asked(api, target)) << target;
 }
+
+// Ends the player the way the desktop ends a program once the silent
+// resolver has been asked for a name, and gives the seconds from then until
+// it has exited (at most 60).
+double secondsToEndDuringALookup(ChildProcess& player, const std::string& lookups) {
+    eventually([&] { return !readFile(lookups).empty() || !player.running(); });
+    const Clock::time_point asked = Clock::now();
+    player.signal(SIGTERM);
+    return secondsUntilExit(player, asked);
+}
+
+// A web API whose host name the resolver never answers for, over plain http
+// and over https: the session's end must not wait for the lookups.
+class NameLookupNeverAnswers : public testing::TestWithParam<const char*> {};
+
+TEST_P(NameLookupNeverAnswers, TheSessionStillEndsAtOnce) {
+    TempFolder folder;
+    const std::string parts =
+        R"([{"id": 1, "n": "Crate", "p": [0, 2, 0], "s": [2, 2, 2], "c": [0.5, 0.5, 0.5], "mesh": 7, "tex": true},
+            {"id": 2, "n": "Torso", "m": "Player", "r": 0, "p": [3, 2, 0], "s": [2, 2, 1], "sh": 21, "pa": 22}])";
+    GameServerProcess server(folder, R"({"rules": [
+        {"on": "join", "send": {"t": "welcome", "name": "Player", "game": {"id": 5, "name": "Silent"}}},
+        {"on": "join", "send": {"t": "players", "list": [{"id": 11, "n": "Player"}]}},
+        {"on": "join", "every": 0.1, "times": 60, "send": {"t": "snapshot", "time": "$now", "full": true,
+                                                           "parts": )" + parts + R"(}})" +
+                                     loadedgame::kEmptyGui + "]}");
+    ASSERT_TRUE(server.started());
+    const std::string lookups = folder / "lookups";
+    const std::vector<std::string> args{"--port", std::to_string(server.port()), "--api", GetParam(), "--seconds", "60"};
+    ChildProcess player = startPlayer(folder, args,
+                                      {{"LD_PRELOAD", ZAN_SILENT_RESOLVER},
+                                       {"ZAN_SILENT_RESOLVER_LOG", lookups},
+                                       // The resolver is loaded ahead of the sanitizers' runtime.
+                                       {"ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0"}});
+    const double took = secondsToEndDuringALookup(player, lookups);
+    ASSERT_FALSE(player.running()) << "the client did not stop";
+    EXPECT_NE(readFile(lookups).find("api.silent.test"), std::string::npos) << player.out() << player.err();
+    EXPECT_EQ(player.termSignal(), 0) << player.out() << player.err();
+    EXPECT_LT(took, kEndWithinSeconds) << "from the end of play to the exit";
+    std::printf("ended %.2f s after a lookup began\n", took);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndSecure, NameLookupNeverAnswers,
+                         testing::Values("http://api.silent.test:8080", "https://api.silent.test"));
 
 // A scene of 2,000 small parts in rows; with clothing, each names a shirt of
 // its own.
