@@ -1,12 +1,16 @@
 // Downloaded assets on the world as a player sees them: the built client
 // against the test game server, with a loopback web API serving a catalog
-// mesh, its picture and clothing; checked by its screenshot.
+// mesh, its picture and clothing; checked by its screenshot. A crowd wearing
+// 200 distinct pictures shows all of them, each fetched once.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "tests/client/game_server_process.h"
 #include "tests/client/loaded_game.h"
@@ -172,6 +176,87 @@ TEST(ClientAssets, ScreenshotShowsMeshesClothingDebrisAndShadows) {
         if (zantest::requestTarget(request) == "/items/7/mesh") ++meshRequests;
     EXPECT_EQ(meshRequests, 1);
     EXPECT_TRUE(std::filesystem::is_directory(folder / "data/Zandrel/Player/cache"));
+}
+
+// 100 characters in blue, in rows behind the player, each in a red shirt and
+// green pants of its own: 200 distinct clothing items. No heads, so that
+// nothing of their bodies shows once they are dressed.
+std::string clothedCrowdScenario() {
+    std::string parts;
+    const std::array<std::pair<const char*, std::array<double, 3>>, 5> body{{{"Torso", {0, 3, 2}},
+                                                                               {"Left Arm", {-1.5, 3, 1}},
+                                                                               {"Right Arm", {1.5, 3, 1}},
+                                                                               {"Left Leg", {-0.5, 1, 1}},
+                                                                               {"Right Leg", {0.5, 1, 1}}}};
+    int id = 0;
+    for (int i = 0; i < 100; ++i) {
+        const double x = (i % 10 - 4.5) * 3.2, z = -(i / 10) * 3.5;
+        const std::string model = i == 0 ? "Player" : "C" + std::to_string(i);
+        for (const auto& [name, place] : body) {
+            ++id;
+            parts += std::string(id > 1 ? ", " : "") + R"({"id": )" + std::to_string(id) + R"(, "n": ")" + name +
+                     R"(", "m": ")" + model + R"(", "r": 0, "o": [)" + std::to_string(x) + ", 3, " +
+                     std::to_string(z) + R"(], "p": [)" + std::to_string(x + place[0]) + ", " +
+                     std::to_string(place[1]) + ", " + std::to_string(z) + R"(], "s": [)" + std::to_string(place[2]) +
+                     R"(, 2, 1], "c": [0, 0, 1], "sh": )" +
+                     std::to_string(1000 + 2 * i) + R"(, "pa": )" + std::to_string(1001 + 2 * i) + "}";
+        }
+    }
+    return R"({"rules": [
+        {"on": "join", "send": {"t": "welcome", "name": "Player", "opts": {"shadows": false}}})" +
+           loadedgame::kPlayersAndSnapshots + loadedgame::kEmptyGui + R"(,
+        {"on": "join", "every": 0.1, "send": {"t": "snapshot", "time": "$now", "full": true, "lighting": )" +
+           std::string(kLighting) + R"(, "parts": [)" + parts + "]}}]}";
+}
+
+TEST(ClientAssets, AHundredClothedCharactersAllShowDressedAndNothingIsFetchedAgain) {
+    TempFolder folder;
+    std::size_t clothingRequests = 0;
+    zantest::LoopbackServer api([](const std::string& request) {
+        const std::string target = zantest::requestTarget(request);
+        if (target.ends_with("/clothing")) {
+            const bool shirt = std::stoi(target.substr(7)) % 2 == 0;
+            return zantest::answer(
+                zantest::httpText(200, solidPicture(64, 64, shirt ? Rgb{255, 0, 0} : Rgb{0, 255, 0})));
+        }
+        if (zantest::Reply picture; loadedgame::pictureReply(request, picture)) return picture;
+        return zantest::answer(zantest::httpText(404, "no such item"));
+    });
+    const auto countClothingRequests = [&] {
+        clothingRequests = 0;
+        for (const std::string& request : api.requests())
+            clothingRequests += zantest::requestTarget(request).ends_with("/clothing");
+        return clothingRequests;
+    };
+    GameServerProcess server(folder, clothedCrowdScenario());
+    ASSERT_TRUE(server.started());
+    // No cache folder (its parent is a file): every fetch is a request, so
+    // the web API sees each picture fetched again.
+    std::ofstream(folder / "blocked") << "not a folder";
+    const std::string shot = folder / "crowd.ppm";
+    ChildProcess player = startPlayer(folder,
+                                      {"--port", std::to_string(server.port()), "--api", api.url(""), "--seconds",
+                                       "25", "--zoom", "45", "--screenshot", shot},
+                                      {{"ASAN_OPTIONS", "detect_leaks=0"}, {"XDG_DATA_HOME", folder / "blocked/data"}});
+    for (int wait = 0; wait < 250 && countClothingRequests() < 200 && player.running(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GE(clothingRequests, 200u) << "the warm-up did not end before the run";
+    ASSERT_TRUE(player.wait(std::chrono::seconds(90))) << "the client did not stop";
+    ASSERT_EQ(player.exitCode(), 0) << player.out() << player.err();
+    EXPECT_EQ(countClothingRequests(), 200u) << "pictures fetched again";
+
+    const Ppm image = readPpm(shot);
+    ASSERT_EQ(image.width, 1280);
+    int body = 0, dressed = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const Rgb c = image.at(x, y);
+            if (c[2] > 200 && c[0] < 60 && c[1] < 60) ++body;
+            if ((c[0] > 200 && c[1] < 60 && c[2] < 60) || (c[1] > 200 && c[0] < 60 && c[2] < 60)) ++dressed;
+        }
+    std::printf("dressed pixels %d, body pixels %d, clothing requests %zu\n", dressed, body, clothingRequests);
+    EXPECT_LT(body, 50) << "undressed body pixels";
+    EXPECT_GT(dressed, 20000);
 }
 
 }  // namespace

@@ -125,14 +125,17 @@ TEST_P(NameLookupNeverAnswers, TheSessionStillEndsAtOnce) {
 INSTANTIATE_TEST_SUITE_P(PlainAndSecure, NameLookupNeverAnswers,
                          testing::Values("http://api.silent.test:8080", "https://api.silent.test"));
 
-// A scene of 2,000 small parts in rows; with clothing, each names a shirt of
-// its own.
+// A scene of 2,000 small parts in rows: with clothing, each the torso of a
+// character of its own that names a shirt of its own.
 std::string crowdScenario(bool clothing) {
     std::string parts;
     for (int i = 0; i < 2000; ++i) {
-        parts += std::string(i ? ", " : "") + R"({"id": )" + std::to_string(i + 1) + R"(, "n": "P", "p": [)" +
+        parts += std::string(i ? ", " : "") + R"({"id": )" + std::to_string(i + 1) + R"(, "p": [)" +
                  std::to_string(i % 50 - 25) + ", 0.5, " + std::to_string(i / 50 - 60) + R"(], "s": [0.5, 0.5, 0.5])";
-        if (clothing) parts += R"(, "sh": )" + std::to_string(1000 + i);
+        if (clothing)
+            parts += R"(, "n": "Torso", "m": "C)" + std::to_string(i) + R"(", "r": 0, "sh": )" + std::to_string(1000 + i);
+        else
+            parts += R"(, "n": "P")";
         parts += "}";
     }
     return R"({"rules": [{"on": "join", "send": {"t": "welcome", "name": "Player"}})" +
