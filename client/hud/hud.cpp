@@ -97,7 +97,9 @@ void Hud::onMessage(const zan::Json& message, double now) {
 
 void Hud::addToast(Request toast) {
     toasts.push_back(std::move(toast));
-    if (toasts.size() > kMaxToasts) toasts.pop_front();
+    if (toasts.size() <= kMaxToasts) return;
+    toasts.pop_front();
+    forgetUnlisted();
 }
 
 void Hud::setPlayers(const zan::Json& list) {
@@ -130,6 +132,12 @@ void Hud::forgetUnlisted() {
     for (const Request& toast : toasts)
         if (!toast.badge) kept.insert(toast.id);
     std::erase_if(retries, [&](const auto& tries) { return !kept.contains(tries.first); });
+    std::erase_if(headshots, [&](const auto& headshot) { return !kept.contains(headshot.first); });
+}
+
+bool Hud::showsHeadshot(std::int64_t id) const {
+    return orderKeys.contains(id) ||
+           std::any_of(toasts.begin(), toasts.end(), [&](const Request& toast) { return !toast.badge && toast.id == id; });
 }
 
 double Hud::healthFraction() const {
@@ -176,7 +184,10 @@ void Hud::pump(const std::string& apiBase, double now) {
             ++it;
             continue;
         }
-        if (gl::Texture texture = upload(it->second.get())) {
+        // The headshot of a user who has left since it was asked for is not kept.
+        if (!showsHeadshot(it->first)) {
+            it->second.get();
+        } else if (gl::Texture texture = upload(it->second.get())) {
             headshots[it->first] = std::move(texture);
         } else {
             auto& [failures, nextTry] = retries[it->first];
@@ -186,7 +197,9 @@ void Hud::pump(const std::string& apiBase, double now) {
         it = downloads.erase(it);
     }
 
+    const std::size_t toastCount = toasts.size();
     std::erase_if(toasts, [&](const Request& toast) { return now > toast.until + kToastFadeSeconds; });
+    if (toasts.size() != toastCount) forgetUnlisted();
 }
 
 void Hud::requestHeadshot(std::int64_t id, const std::string& apiBase, double now) {

@@ -72,6 +72,7 @@ struct Hud {
     std::int64_t badgeCounter = 0;
     // A random place in the list per listed user, kept while the user stays listed.
     std::map<std::int64_t, double> orderKeys;
+    // Headshots of the listed users and of friend requests' senders.
     std::map<std::int64_t, gl::Texture> headshots;
     std::map<std::int64_t, std::future<std::string>> downloads;
     std::future<std::string> faviconDownload;
@@ -156,8 +157,11 @@ private:
     void drawToast(const Request& toast, int top, int w, double now);
     void addToast(Request toast);
     void setPlayers(const zan::Json& list);
-    // Drops the order keys and headshot failures of users no longer listed.
+    // Drops the order keys, headshots and headshot failures of users no
+    // longer listed (the senders of the friend requests shown keep theirs).
     void forgetUnlisted();
+    // Whether the user is listed or sent a friend request shown now.
+    bool showsHeadshot(std::int64_t id) const;
     void requestHeadshot(std::int64_t id, const std::string& apiBase, double now);
     std::size_t runningDownloads() const;
 };

@@ -165,4 +165,44 @@ TEST_F(HudPump, AtMostEightDownloadsRunAtOnce) {
     for (int id = 1; id <= 30; ++id) EXPECT_EQ(hud.retries[id].first, 1) << id;
 }
 
+TEST_F(HudPump, HeadshotsGoWithTheirUsers) {
+    // Headshot answers take a while, so that one is still on its way when
+    // its user leaves.
+    LoopbackServer server([](const std::string& request) {
+        zantest::Reply reply = answer(httpText(200, hudtest::picture(1, 1, 1)));
+        if (zantest::requestTarget(request) == "/render/avatar/4-headshot.rgba") reply.steps.front().pauseMs = 300;
+        return reply;
+    });
+    const std::string api = server.url("");
+    Hud hud;
+    const auto frames = [&](double from, double to) {
+        for (double now = from; now < to; now += 0.25) {
+            hud.pump(api, now);
+            settle(hud);
+        }
+    };
+    hud.onMessage(Json::parse(R"({"t":"players","list":[{"id":1},{"id":2}]})"), 0);
+    hud.onMessage(Json::parse(R"({"t":"friendreq","from":3,"name":"Ann"})"), 0);  // until 20
+    frames(0, 1);
+    ASSERT_TRUE(hud.headshots.contains(1) && hud.headshots.contains(2) && hud.headshots.contains(3));
+    const unsigned left = hud.headshots.at(1).id(), stays = hud.headshots.at(2).id();
+
+    hud.onMessage(Json::parse(R"({"t":"players","list":[{"id":2},{"id":4}]})"), 1);
+    EXPECT_FALSE(hud.headshots.contains(1));
+    EXPECT_EQ(glIsTexture(left), GL_FALSE);
+    EXPECT_EQ(hud.headshots.at(2).id(), stays);
+    EXPECT_TRUE(hud.headshots.contains(3)) << "the request's sender is still shown";
+    hud.pump(api, 1);
+    ASSERT_TRUE(hud.downloads.contains(4));
+    hud.onMessage(Json::parse(R"({"t":"players","list":[{"id":2}]})"), 1);
+    frames(1, 2);
+    EXPECT_FALSE(hud.headshots.contains(4)) << "fetched for a user who has left";
+
+    // The request's toast gone, its sender's headshot goes too.
+    frames(20, 21);
+    EXPECT_TRUE(hud.toasts.empty());
+    EXPECT_EQ(hud.headshots.size(), 1u);
+    EXPECT_TRUE(hud.headshots.contains(2));
+}
+
 }  // namespace
