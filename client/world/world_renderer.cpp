@@ -167,7 +167,7 @@ CameraView drawWorld(WorldState& world, double& pitch, const WorldInputs& inputs
             drawPart(part, world.walk, inMaze, inputs, world.batch, overlays);
     world.batch.close();
     drawOverlays(overlays, inputs.clothing);
-    drawDebris(world.debris.pieces, inputs.meshes, inputs.partTexture);
+    drawDebris(world.debris.pieces, inputs.meshes, inputs.partTexture, world.batch, world.debrisFaces);
     if (inputs.shadows) drawShadows(parts, world.walk, world.ground);
     return view;
 }
