@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/client/crowd_scenarios.h"
 #include "tests/client/game_server_process.h"
 #include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
@@ -23,18 +24,7 @@ namespace {
 
 using Rgb = std::array<int, 3>;
 
-// Flat light (ambient white, no sun): every surface shows exactly its colour.
-constexpr const char* kLighting =
-    R"({"clock": 14, "ambient": [1, 1, 1], "sun": [0, 0, 0], "sky": [0.53, 0.74, 0.92],
-        "fog": [0.53, 0.74, 0.92], "fogStart": 200, "fogEnd": 400})";
-
-// A ".rgba" picture of one colour.
-std::string solidPicture(int width, int height, Rgb colour) {
-    std::string data{char(width >> 8), char(width & 255), char(height >> 8), char(height & 255)};
-    for (int i = 0; i < width * height; ++i)
-        data += std::string{char(colour[0]), char(colour[1]), char(colour[2]), char(255)};
-    return data;
-}
+using crowd::solidPicture;
 
 // A cube from -1 to 1 with a texture coordinate on every corner; coloured
 // vertices give the untextured one its own colour.
@@ -100,7 +90,7 @@ std::string sceneScenario() {
         {"id": 4, "n": "Hover", "p": [8, 6, -2], "s": [2, 2, 2], "c": [1, 1, 1]})" +
                               characterParts("Player", 0, 0, R"(, "c": [0.2, 0.3, 0.8], "sh": 21, "pa": 22)");
     const auto snapshot = [&](const std::string& builderExtra) {
-        return R"({"t": "snapshot", "time": "$now", "full": true, "lighting": )" + std::string(kLighting) +
+        return R"({"t": "snapshot", "time": "$now", "full": true, "lighting": )" + std::string(crowd::kFlatLighting) +
                R"(, "parts": [)" + world + characterParts("Builder", 0, -16, builderExtra) + "]}";
     };
     return R"({"rules": [
@@ -178,44 +168,13 @@ TEST(ClientAssets, ScreenshotShowsMeshesClothingDebrisAndShadows) {
     EXPECT_TRUE(std::filesystem::is_directory(folder / "data/Zandrel/Player/cache"));
 }
 
-// 100 characters in blue, in rows behind the player, each in a red shirt and
-// green pants of its own: 200 distinct clothing items. No heads, so that
-// nothing of their bodies shows once they are dressed.
-std::string clothedCrowdScenario() {
-    std::string parts;
-    const std::array<std::pair<const char*, std::array<double, 3>>, 5> body{{{"Torso", {0, 3, 2}},
-                                                                               {"Left Arm", {-1.5, 3, 1}},
-                                                                               {"Right Arm", {1.5, 3, 1}},
-                                                                               {"Left Leg", {-0.5, 1, 1}},
-                                                                               {"Right Leg", {0.5, 1, 1}}}};
-    int id = 0;
-    for (int i = 0; i < 100; ++i) {
-        const double x = (i % 10 - 4.5) * 3.2, z = -(i / 10) * 3.5;
-        const std::string model = i == 0 ? "Player" : "C" + std::to_string(i);
-        for (const auto& [name, place] : body) {
-            ++id;
-            parts += std::string(id > 1 ? ", " : "") + R"({"id": )" + std::to_string(id) + R"(, "n": ")" + name +
-                     R"(", "m": ")" + model + R"(", "r": 0, "o": [)" + std::to_string(x) + ", 3, " +
-                     std::to_string(z) + R"(], "p": [)" + std::to_string(x + place[0]) + ", " +
-                     std::to_string(place[1]) + ", " + std::to_string(z) + R"(], "s": [)" + std::to_string(place[2]) +
-                     R"(, 2, 1], "c": [0, 0, 1], "sh": )" +
-                     std::to_string(1000 + 2 * i) + R"(, "pa": )" + std::to_string(1001 + 2 * i) + "}";
-        }
-    }
-    return R"({"rules": [
-        {"on": "join", "send": {"t": "welcome", "name": "Player", "opts": {"shadows": false}}})" +
-           loadedgame::kPlayersAndSnapshots + loadedgame::kEmptyGui + R"(,
-        {"on": "join", "every": 0.1, "send": {"t": "snapshot", "time": "$now", "full": true, "lighting": )" +
-           std::string(kLighting) + R"(, "parts": [)" + parts + "]}}]}";
-}
-
 TEST(ClientAssets, AHundredClothedCharactersAllShowDressedAndNothingIsFetchedAgain) {
     TempFolder folder;
     std::size_t clothingRequests = 0;
     zantest::LoopbackServer api([](const std::string& request) {
         const std::string target = zantest::requestTarget(request);
         if (target.ends_with("/clothing")) {
-            const bool shirt = std::stoi(target.substr(7)) % 2 == 0;
+            const bool shirt = crowd::isShirt(std::stoi(target.substr(7)));
             return zantest::answer(
                 zantest::httpText(200, solidPicture(64, 64, shirt ? Rgb{255, 0, 0} : Rgb{0, 255, 0})));
         }
@@ -228,7 +187,7 @@ TEST(ClientAssets, AHundredClothedCharactersAllShowDressedAndNothingIsFetchedAga
             clothingRequests += zantest::requestTarget(request).ends_with("/clothing");
         return clothingRequests;
     };
-    GameServerProcess server(folder, clothedCrowdScenario());
+    GameServerProcess server(folder, crowd::clothedCrowdScenario());
     ASSERT_TRUE(server.started());
     // No cache folder (its parent is a file): every fetch is a request, so
     // the web API sees each picture fetched again.
