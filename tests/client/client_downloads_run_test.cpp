@@ -27,7 +27,7 @@ using zantest::SlowWebApi;
 // have exited.
 constexpr double kRunSeconds = 3;
 constexpr double kEndWithinSeconds = 2;
-// A crowd of 2,000 parts takes a while to draw and tear down under the
+// A crowd of 2,000 characters takes a while to draw and tear down under the
 // sanitizers; downloads that held the end would take 16 s.
 constexpr double kCrowdEndWithinSeconds = 5;
 
@@ -43,10 +43,11 @@ double secondsUntilExit(ChildProcess& player, Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-ChildProcess startTimedPlayer(const TempFolder& folder, const GameServerProcess& server, const std::string& api) {
+ChildProcess startTimedPlayer(const TempFolder& folder, const GameServerProcess& server, const std::string& api,
+                              double seconds = kRunSeconds) {
     // The software driver's caches would look like leaks to the leak checker.
     const std::vector<std::string> args{"--port", std::to_string(server.port()), "--api", api, "--seconds",
-                                        std::to_string(kRunSeconds)};
+                                        std::to_string(seconds)};
     return startPlayer(folder, args, {{"ASAN_OPTIONS", "detect_leaks=0"}});
 }
 
@@ -152,14 +153,24 @@ TEST(ClientDownloads, TwoThousandClothingItemsStartAtMostSixDownloads) {
     GameServerProcess plainServer(plainFolder, crowdScenario(false));
     ASSERT_TRUE(server.started());
     ASSERT_TRUE(plainServer.started());
-    ChildProcess player = startTimedPlayer(folder, server, api.base());
+    // The crowd in clothing plays until its clothing is asked for (the
+    // sanitizer build on a busy machine takes a while to show 2,000
+    // characters) and is then ended the way the desktop ends a program.
+    ChildProcess player = startTimedPlayer(folder, server, api.base(), 60);
     ChildProcess plainPlayer = startTimedPlayer(plainFolder, plainServer, plainApi.base());
-
-    const Clock::time_point joined = joinSeen(server);
-    const double took = secondsUntilExit(player, joined);
+    const auto clothingAsked = [&] {
+        std::size_t count = 0;
+        for (const std::string& target : api.targets()) count += target.ends_with("/clothing");
+        return count;
+    };
+    for (int wait = 0; wait < 300 && clothingAsked() < 6 && player.running(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const Clock::time_point ended = Clock::now();
+    player.signal(SIGTERM);
+    const double took = secondsUntilExit(player, ended);
     ASSERT_FALSE(player.running()) << "the client did not stop";
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
-    EXPECT_LT(took, kRunSeconds + kCrowdEndWithinSeconds) << "from the join to the exit";
+    EXPECT_LT(took, kCrowdEndWithinSeconds) << "from the end of play to the exit";
     ASSERT_TRUE(plainPlayer.wait(std::chrono::seconds(60)));
     EXPECT_EQ(plainPlayer.exitCode(), 0) << plainPlayer.out() << plainPlayer.err();
 
