@@ -164,8 +164,8 @@ void Cache::pump() {
                          bytes, frame_};
         heldBytes_ += bytes;
     }
-    while ((textures_.size() > limits_.pictures || heldBytes_ > limits_.bytes) && dropOldestUnused()) {
-    }
+    while (textures_.size() > limits_.pictures || heldBytes_ > limits_.bytes)
+        if (!dropOldestUnused()) break;  // what is left is all in view
     unusedAtPump_ = static_cast<std::size_t>(
         std::count_if(textures_.begin(), textures_.end(), [&](const auto& entry) { return !inUse(entry.second); }));
 }
