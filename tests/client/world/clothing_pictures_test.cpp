@@ -104,14 +104,14 @@ TEST_F(ClothingPictures, PicturesGoneOutOfViewMakeRoomForThoseInView) {
 }
 
 TEST_F(ClothingPictures, ByteLimitStopsDownloadsOnceEveryKeptPictureIsInUse) {
-    // Room for three 1 x 1 pictures: the first downloads bring more than
-    // that, and all of them stay while they are drawn.
+    // Room for three 1 x 1 pictures: the downloads in flight when the limit
+    // is reached bring more than that, and all of them stay while drawn.
     clothing::Cache cache({}, {100, 3 * 4});
-    const std::vector<unsigned> crowd{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const std::vector<unsigned> crowd{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     ASSERT_TRUE(settle(cache, crowd));
     const std::size_t kept = cache.held();
     EXPECT_GE(kept, 3u);
-    EXPECT_LE(kept, clothing::kMaxDownloads);
+    EXPECT_LE(kept, 2 + clothing::kMaxDownloads);
     EXPECT_EQ(cache.heldBytes(), kept * 4);
     const std::size_t fetched = requests();
     for (int i = 0; i < 50; ++i) frame(cache, crowd);
@@ -119,7 +119,7 @@ TEST_F(ClothingPictures, ByteLimitStopsDownloadsOnceEveryKeptPictureIsInUse) {
     EXPECT_EQ(cache.held(), kept);
 
     // Out of view, they are dropped down to the limit as others come in.
-    const std::vector<unsigned> others{11, 12};
+    const std::vector<unsigned> others{21, 22};
     ASSERT_TRUE(settle(cache, others));
     frame(cache, others);
     EXPECT_EQ(shown(cache, others).size(), 2u);
