@@ -2,7 +2,8 @@
 // a world of 2,000 parts and 20 characters against the same frame with only
 // the sky, with and without shadows and in a window multisampled as the
 // client's is, and a world of 500 catalog-mesh parts and 50 clothed
-// characters with and without shadows. Each iteration is one whole frame, finished by
+// characters with and without shadows, and the first world with debris at its
+// bound. Each iteration is one whole frame, finished by
 // the rasterizer (glFinish), so frames per second include the drawing. Needs
 // an X display (run it under xvfb-run with LIBGL_ALWAYS_SOFTWARE=1). Also
 // the parsing of a catalog mesh of 100,000 vertices.
@@ -123,7 +124,26 @@ struct Extras {
     // In the multisampled window, each frame ends with a buffer swap (which
     // resolves the samples) instead of glFinish, as the client's frames do.
     bool multisampled = false;
+    // Debris pieces in the air for the whole run (their clock stands still).
+    std::size_t debris = 0;
 };
+
+// Pieces of the characters' body parts thrown all over the view, tumbled.
+std::vector<Debris> flyingDebris(const std::vector<DrawPart>& parts, std::size_t count) {
+    std::vector<DrawPart> body;
+    for (const DrawPart& part : parts)
+        if (part.hasYaw) body.push_back(part);
+    std::vector<Debris> pieces;
+    for (std::size_t i = 0; i < count && !body.empty(); ++i) {
+        Debris piece;
+        piece.part = body[i % body.size()];
+        piece.position = {(i % 50 - 25) * 1.2, 1.0 + (i / 50) % 8, -((i / 400) * 6.0) - 2};
+        piece.angles = {i * 37.0, i * 53.0, i * 71.0};
+        piece.age = 1;
+        pieces.push_back(piece);
+    }
+    return pieces;
+}
 
 void drawFrames(benchmark::State& state, const std::vector<DrawPart>& parts, const Extras& extras = {}) {
     SDL_Window* window = benchWindow(extras.multisampled);
@@ -138,8 +158,9 @@ void drawFrames(benchmark::State& state, const std::vector<DrawPart>& parts, con
     inputs.ownName = "Player0";
     inputs.width = kWidth;
     inputs.height = kHeight;
-    inputs.dt = 1.0 / 60;
+    inputs.dt = extras.debris ? 0 : 1.0 / 60;
     inputs.snapshots = 10;
+    world.debris.pieces = flyingDebris(parts, extras.debris);
     inputs.distance = 20;
     const gl::Texture partTexture = makePartTexture();
     inputs.partTexture = partTexture.id();
@@ -163,6 +184,13 @@ void BM_WorldFrame2000Parts20Characters(benchmark::State& state) {
     drawFrames(state, busyWorld());
 }
 BENCHMARK(BM_WorldFrame2000Parts20Characters)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same world with debris at its bound of pieces, as when characters
+// keep dying.
+void BM_WorldFrame2000Parts20Characters2000Debris(benchmark::State& state) {
+    drawFrames(state, busyWorld(), {.debris = kMaxDebrisPieces});
+}
+BENCHMARK(BM_WorldFrame2000Parts20Characters2000Debris)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // With the shadows on, as the client has them unless the player turns them
 // off: the characters' shadows fall on the boxes they stand on.

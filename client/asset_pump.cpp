@@ -54,9 +54,13 @@ void pumpAssets(MeshAssets& assets, clothing::Cache& clothing, const std::vector
     clothing.pump();
     if (api.empty()) return;
     for (const DrawPart& part : parts) {
-        clothing.want(api, static_cast<unsigned>(part.shirt));
-        clothing.want(api, static_cast<unsigned>(part.pants));
-        clothing.want(api, static_cast<unsigned>(part.tshirt));
+        // Clothing only for the body parts the world pass dresses: a picture
+        // that never shows would be dropped as unused and fetched again.
+        if (part.hasYaw && part.transparency < 1 && clothing::wornOn(part.name)) {
+            clothing.want(api, static_cast<unsigned>(part.shirt));
+            clothing.want(api, static_cast<unsigned>(part.pants));
+            clothing.want(api, static_cast<unsigned>(part.tshirt));
+        }
         if (part.mesh != 0) wantMesh(assets, part, api);
     }
 }

@@ -43,6 +43,7 @@ struct MeshAssets {
 void collectMeshJobs(MeshAssets& assets, const std::string& api);
 
 // The frame's asset step: mesh downloads collected, clothing taken in, then
-// (with a web API base) the clothing and meshes of the frame's parts asked for.
+// (with a web API base) the meshes of the frame's parts and the clothing of
+// its visible character torsos and limbs asked for.
 void pumpAssets(MeshAssets& assets, clothing::Cache& clothing, const std::vector<DrawPart>& parts,
                 const std::string& api);

@@ -47,8 +47,7 @@ int wholeRequestLimitMs(int timeoutMs);
 // fails with "incomplete response" (or the https transport's error); a CR or
 // LF in the method, URL or headers fails with "bad request" before anything
 // is sent. Once `stop` is requested the request fails with "stopped" within
-// about 50 ms (name resolution on the plain transport excepted, which takes
-// the system's time).
+// about 50 ms, also while the host name is still being looked up.
 HttpResponse httpRequest(const std::string& method, const std::string& url, const std::string& body,
                          const HttpHeaders& headers, int timeoutMs,
                          std::size_t maxResponseBytes = kMaxHttpResponseBytes, std::stop_token stop = {});

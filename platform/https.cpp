@@ -212,6 +212,9 @@ HttpsResult httpsRequest(const HttpsRequest& request) {
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    // A transfer given up while its host name is being looked up does not
+    // wait for the resolver's thread, which ends by itself.
+    curl_easy_setopt(c, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_blob extraCas{caBundle().data(), caBundle().size(), CURL_BLOB_NOCOPY};

@@ -21,7 +21,7 @@ struct HttpsRequest {
     // transfer may go without any byte moving (checked about once a second).
     long resolveTimeoutMs = 0, connectTimeoutMs = 0, sendTimeoutMs = 0, receiveTimeoutMs = 0;
     long totalTimeoutMs = 0;  // the whole transfer, redirects included; 0 = no limit of our own
-    std::stop_token stop;     // once requested, the transfer is given up (checked about once a second)
+    std::stop_token stop;     // once requested, the transfer is given up within about 50 ms, name lookup included
     std::size_t maxResponseBytes = std::size_t{64} << 20;  // past it the transfer is aborted
     bool allowPlainHttp = false;  // also accept http:// URLs (redirects still never leave https)
 };

@@ -1,7 +1,8 @@
 #include "platform/tcp.h"
 
+#include "platform/name_lookup.h"
+
 #include <fcntl.h>
-#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -50,17 +51,15 @@ bool connectWithin(int fd, const addrinfo& address, const WaitLimits& limits) {
 }  // namespace
 
 TcpStream TcpStream::connect(const std::string& host, int port, const WaitLimits& limits, Failure& failure) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* addresses = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &addresses) != 0 || !addresses) {
-        if (addresses) freeaddrinfo(addresses);
+    Clock::time_point resolveBy = limits.deadline;
+    if (limits.waitMs > 0) resolveBy = std::min(resolveBy, Clock::now() + std::chrono::milliseconds(limits.waitMs));
+    const AddressList addresses = lookUpStreamAddresses(host, port, resolveBy, limits.stop);
+    if (!addresses) {
         failure = Failure::resolve;
         return {};
     }
     int connected = -1;
-    for (const addrinfo* a = addresses; a && connected < 0 && !limits.stop.stop_requested(); a = a->ai_next) {
+    for (const addrinfo* a = addresses.get(); a && connected < 0 && !limits.stop.stop_requested(); a = a->ai_next) {
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (fd < 0) continue;
         if (connectWithin(fd, *a, limits))
@@ -68,7 +67,6 @@ TcpStream TcpStream::connect(const std::string& host, int port, const WaitLimits
         else
             ::close(fd);
     }
-    freeaddrinfo(addresses);
     failure = connected < 0 ? Failure::connect : Failure::none;
     return connected < 0 ? TcpStream() : TcpStream(connected, limits);
 }

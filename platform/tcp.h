@@ -25,9 +25,10 @@ public:
 
     // Resolves host and port (stream sockets, any address family) and
     // connects to the first address that accepts within the limits, which the
-    // stream keeps for its sends and receives. Name resolution uses the
-    // system's own time-outs. On failure the stream is not open and `failure`
-    // says which step failed.
+    // stream keeps for its sends and receives. Name resolution waits within
+    // the same limits, a stop included, and a lookup given up on is never
+    // waited for. On failure the stream is not open and `failure` says which
+    // step failed.
     static TcpStream connect(const std::string& host, int port, const WaitLimits& limits, Failure& failure);
 
     TcpStream() = default;

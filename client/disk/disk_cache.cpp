@@ -7,6 +7,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "client/disk/folder_limit.h"
+
 namespace diskcache {
 
 namespace {
@@ -24,11 +26,20 @@ std::string makeDirectory() {
     return error ? "" : folder;
 }
 
+// The cache folder with the count of what it holds, trimmed on first use.
+FolderLimit& cacheFolder() {
+    static FolderLimit limit(makeDirectory(), kMaxFolderBytes);
+    return limit;
+}
+
 }  // namespace
 
 const std::string& directory() {
-    static const std::string folder = makeDirectory();
-    return folder;
+    return cacheFolder().folder();
+}
+
+void store(const std::string& path, const std::string& data) {
+    if (!path.empty()) cacheFolder().write(path, data);
 }
 
 std::uint64_t urlHash(const std::string& url) {

@@ -17,10 +17,18 @@ namespace diskcache {
 // Largest cache file, and largest download, that the cache accepts.
 constexpr std::size_t kMaxEntryBytes = std::size_t{8} << 20;
 
+// Most bytes the cache folder's files hold: past it the files written
+// longest ago go, when the folder is first used and as downloads are stored.
+constexpr std::uintmax_t kMaxFolderBytes = std::uintmax_t{256} << 20;
+
 // The cache folder ("cache/" in the per-user data folder, ending with a
-// separator), created on the first call; "" when there is none, and then
-// nothing is read from or written to disk.
+// separator), created on the first call and then trimmed to kMaxFolderBytes;
+// "" when there is none, and then nothing is read from or written to disk.
 const std::string& directory();
+
+// Stores an accepted download in its cache file (path in the cache folder)
+// and keeps the folder within kMaxFolderBytes. Nothing for an empty path.
+void store(const std::string& path, const std::string& data);
 
 // The 64-bit hash of the URL's bytes that names its cache file.
 std::uint64_t urlHash(const std::string& url);
@@ -69,7 +77,7 @@ std::string get(const std::string& url, double maxAgeSeconds, int timeoutMs, std
     zan::HttpResponse response = zan::httpRequest("GET", url, "", {}, timeoutMs, maxBytes, std::move(stop));
     if (response.status >= 200 && response.status <= 299 && !response.body.empty() &&
         valid(static_cast<const std::string&>(response.body))) {
-        write(path, response.body);
+        store(path, response.body);
         return std::move(response.body);
     }
     // A rejected body left the validator with what it kept from the cached copy.

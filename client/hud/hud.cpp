@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "client/hud/hud_layout.h"
 #include "client/hud/pictures.h"
 #include "core/json_int.h"
 
@@ -23,6 +24,9 @@ constexpr int kMaxPictureFailures = 11;  // so 12 attempts in all
 constexpr double kRetrySeconds = 1;
 constexpr double kFaviconMaxAge = 86400;
 constexpr double kHeadshotMaxAge = 300;
+// Player rows on either side of those the settings menu shows whose
+// headshots are kept, so that scrolling back a little fetches nothing again.
+constexpr std::size_t kKeptHeadshotRows = 64;
 
 // A user id from the server: the number truncated toward zero, or the
 // fallback when it is no number or lies outside the 64-bit range.
@@ -97,7 +101,9 @@ void Hud::onMessage(const zan::Json& message, double now) {
 
 void Hud::addToast(Request toast) {
     toasts.push_back(std::move(toast));
-    if (toasts.size() > kMaxToasts) toasts.pop_front();
+    if (toasts.size() <= kMaxToasts) return;
+    toasts.pop_front();
+    forgetUnlisted();
 }
 
 void Hud::setPlayers(const zan::Json& list) {
@@ -130,6 +136,17 @@ void Hud::forgetUnlisted() {
     for (const Request& toast : toasts)
         if (!toast.badge) kept.insert(toast.id);
     std::erase_if(retries, [&](const auto& tries) { return !kept.contains(tries.first); });
+}
+
+std::set<std::int64_t> Hud::headshotsKept() const {
+    std::set<std::int64_t> kept;
+    for (const Request& toast : toasts)
+        if (!toast.badge) kept.insert(toast.id);
+    const std::size_t first = static_cast<std::size_t>(std::max(menuFirstRow, 0));
+    const std::size_t from = first > kKeptHeadshotRows ? first - kKeptHeadshotRows : 0;
+    const std::size_t to = std::min(players.size(), first + layout::Menu::kMostRows + kKeptHeadshotRows);
+    for (std::size_t row = from; row < to; ++row) kept.insert(players[row].id);
+    return kept;
 }
 
 double Hud::healthFraction() const {
@@ -169,14 +186,24 @@ void Hud::pump(const std::string& apiBase, double now) {
     for (const Request& toast : toasts) {
         if (!toast.badge) requestHeadshot(toast.id, apiBase, now);
     }
-    for (const Entry& entry : players) requestHeadshot(entry.id, apiBase, now);
+    // Only the rows the settings menu can show from its first row ask for
+    // theirs: a server may list any number of players.
+    const std::size_t firstRow = std::min(static_cast<std::size_t>(std::max(menuFirstRow, 0)), players.size());
+    const std::size_t shownEnd = std::min(players.size(), firstRow + layout::Menu::kMostRows);
+    for (std::size_t row = firstRow; row < shownEnd; ++row) requestHeadshot(players[row].id, apiBase, now);
 
+    const std::set<std::int64_t> kept = headshotsKept();
+    std::erase_if(headshots, [&](const auto& headshot) { return !kept.contains(headshot.first); });
     for (auto it = downloads.begin(); it != downloads.end();) {
         if (!finished(it->second)) {
             ++it;
             continue;
         }
-        if (gl::Texture texture = upload(it->second.get())) {
+        // The headshot of a user who has left (or scrolled far) since it was
+        // asked for is not kept.
+        if (!kept.contains(it->first)) {
+            it->second.get();
+        } else if (gl::Texture texture = upload(it->second.get())) {
             headshots[it->first] = std::move(texture);
         } else {
             auto& [failures, nextTry] = retries[it->first];
@@ -186,7 +213,9 @@ void Hud::pump(const std::string& apiBase, double now) {
         it = downloads.erase(it);
     }
 
+    const std::size_t toastCount = toasts.size();
     std::erase_if(toasts, [&](const Request& toast) { return now > toast.until + kToastFadeSeconds; });
+    if (toasts.size() != toastCount) forgetUnlisted();
 }
 
 void Hud::requestHeadshot(std::int64_t id, const std::string& apiBase, double now) {

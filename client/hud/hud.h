@@ -72,6 +72,8 @@ struct Hud {
     std::int64_t badgeCounter = 0;
     // A random place in the list per listed user, kept while the user stays listed.
     std::map<std::int64_t, double> orderKeys;
+    // Headshots of the senders of the friend requests shown and of the
+    // listed players in the menu's rows, shown or near (not of every one).
     std::map<std::int64_t, gl::Texture> headshots;
     std::map<std::int64_t, std::future<std::string>> downloads;
     std::future<std::string> faviconDownload;
@@ -119,7 +121,9 @@ struct Hud {
     void submitChat();
 
     // Per-frame upkeep: expires bubbles and toasts, starts the picture
-    // downloads and their retries, and turns finished ones into textures.
+    // downloads and their retries (headshots for the friend requests shown
+    // and the rows the settings menu can show from its first row), turns
+    // finished ones into textures and drops the headshots no longer kept.
     // apiBase has no trailing slash. Never waits for a download.
     void pump(const std::string& apiBase, double now);
 
@@ -156,8 +160,12 @@ private:
     void drawToast(const Request& toast, int top, int w, double now);
     void addToast(Request toast);
     void setPlayers(const zan::Json& list);
-    // Drops the order keys and headshot failures of users no longer listed.
+    // Drops the order keys and headshot failures of users no longer listed
+    // (the senders of the friend requests shown keep theirs).
     void forgetUnlisted();
+    // The users whose headshots are kept: the senders of the friend requests
+    // shown, and the listed players in the rows around the menu's first row.
+    std::set<std::int64_t> headshotsKept() const;
     void requestHeadshot(std::int64_t id, const std::string& apiBase, double now);
     std::size_t runningDownloads() const;
 };

@@ -62,8 +62,13 @@ struct Toast {
 };
 
 struct Menu {
+    static constexpr int kMostHeight = 440;
+    // The most player rows any window shows at once.
+    static constexpr int kMostRows = (kMostHeight - 124) / 52;
+
     int pw, ph, px, py;
-    Menu(int w, int h) : pw(std::min(w - 20, 560)), ph(std::min(h - 40, 440)), px((w - pw) / 2), py((h - ph) / 2) {}
+    Menu(int w, int h)
+        : pw(std::min(w - 20, 560)), ph(std::min(h - 40, kMostHeight)), px((w - pw) / 2), py((h - ph) / 2) {}
     Box panel() const { return {px, py, pw, ph}; }
     Box close() const { return {px + pw - 46, py + 12, 30, 30}; }
     Box tab(int k) const { return {px + 16 + 126 * k, py + 12, 120, 30}; }

@@ -104,6 +104,9 @@ void PassDialog::result(const Json& message) {
         pending = message;
         return;
     }
+    // A result shown now is newer than one held back for a decision the
+    // player has since closed: the held one must not come over it later.
+    pending = nullptr;
     state = 3;
     setResultTexts(message);
 }

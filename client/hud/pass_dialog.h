@@ -71,9 +71,10 @@ struct PassDialog {
     void decide(bool buy, const Send& send);
 
     // Applies a "pass_result". "cancelled" only closes a dialog that waits
-    // for its result, dropping a result held back for it. Other results arriving during the processing minimum
-    // are held back in pending (a later one replaces it); otherwise the
-    // dialog shows the result (state 3), whatever it showed before.
+    // for its result, dropping a result held back for it. Other results
+    // arriving during the processing minimum are held back in pending (a
+    // later one replaces it); otherwise the dialog shows the result (state
+    // 3), whatever it showed before, and drops a result still held back.
     void result(const zan::Json& message);
 
     // Once a frame: turns a finished picture download into the picture,

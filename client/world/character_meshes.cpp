@@ -219,9 +219,45 @@ std::array<float, kHeadVertices * kFloatsPerVertex> roundedHead() {
     return list.table<kHeadVertices * kFloatsPerVertex>();
 }
 
+std::array<float, kCoarseHeadVertices * kFloatsPerVertex> coarseHead() {
+    constexpr int segments = 12, rimSteps = 2;
+    const double rimCentreY = kCapY - kRimRadius;
+    std::vector<Profile> outline;
+    for (int step = 0; step <= rimSteps; ++step) {
+        const double t = step * std::numbers::pi / 2 / rimSteps;
+        outline.push_back({kSideRadius - kRimRadius + kRimRadius * std::sin(t), -rimCentreY - kRimRadius * std::cos(t),
+                           std::sin(t), -std::cos(t)});
+    }
+    for (int step = rimSteps; step >= 0; --step) {
+        const double t = step * std::numbers::pi / 2 / rimSteps;
+        outline.push_back({kSideRadius - kRimRadius + kRimRadius * std::sin(t), rimCentreY + kRimRadius * std::cos(t),
+                           std::sin(t), std::cos(t)});
+    }
+    const auto angle = [](int segment) { return (15 + 30 * segment) * std::numbers::pi / 180; };
+    TriangleList list;
+    for (std::size_t band = 0; band + 1 < outline.size(); ++band)
+        for (int segment = 0; segment < segments; ++segment) {
+            const Profile& lower = outline[band];
+            const Profile& upper = outline[band + 1];
+            const double a = angle(segment), b = angle(segment + 1);
+            list.add(around(upper, b), around(lower, b), around(lower, a));
+            list.add(around(upper, b), around(lower, a), around(upper, a));
+        }
+    const double capRadius = kSideRadius - kRimRadius;
+    for (const double y : {kCapY, -kCapY}) {
+        const Point normal{0, y > 0 ? 1.0 : -1.0, 0};
+        for (int segment = 0; segment < segments; ++segment)
+            list.add(Vertex{{0, y, 0}, normal},
+                     Vertex{{capRadius * std::cos(angle(segment + 1)), y, capRadius * std::sin(angle(segment + 1))}, normal},
+                     Vertex{{capRadius * std::cos(angle(segment)), y, capRadius * std::sin(angle(segment))}, normal});
+    }
+    return list.table<kCoarseHeadVertices * kFloatsPerVertex>();
+}
+
 }  // namespace
 
 const std::array<float, kHeadVertices * kFloatsPerVertex> headData = roundedHead();
+const std::array<float, kCoarseHeadVertices * kFloatsPerVertex> coarseHeadData = coarseHead();
 const std::array<float, kBoxVertices * kFloatsPerVertex> torsoData = chamferedBox(1, 1, 0.5);
 const std::array<float, kBoxVertices * kFloatsPerVertex> limbData = chamferedBox(0.5, 1, 0.5);
 

@@ -17,6 +17,12 @@ extern const std::array<float, kHeadVertices * kFloatsPerVertex> headData;
 constexpr float kHeadWidth = 1.198f;   // base size along x and z
 constexpr float kHeadHeight = 1.2024f;  // base size along y
 
+// The same head outlined coarsely, for the many small pieces of debris: 12
+// segments, each rim a quarter circle in two steps, both caps fans: 144
+// triangles in place of 846, the same size.
+constexpr std::size_t kCoarseHeadVertices = 432;
+extern const std::array<float, kCoarseHeadVertices * kFloatsPerVertex> coarseHeadData;
+
 // The torso: a 2 x 2 x 1 box with every edge chamfered by 0.065, flat normals.
 extern const std::array<float, kBoxVertices * kFloatsPerVertex> torsoData;
 constexpr std::array<float, 3> torsoSize{2, 2, 1};

@@ -1,5 +1,6 @@
 #include "client/world/clothing.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -119,16 +120,31 @@ std::string fetchPicture(const std::string& api, unsigned id, std::stop_token st
     }
 }
 
+bool wornOn(const std::string& partName) {
+    return partName == "Torso" || partName == "Left Arm" || partName == "Right Arm" || partName == "Left Leg" ||
+           partName == "Right Leg";
+}
+
 void Cache::want(const std::string& api, unsigned id) {
     if (id == 0 || api.empty()) return;
     if (textures_.contains(id) || pending_.contains(id)) return;
     if (attempts_[id] > kMaxFailures) return;
     if (pending_.size() >= kMaxDownloads) return;
+    if (full()) {
+        // Only a picture that has gone out of view can make room for it.
+        if (unusedAtPump_ == 0) return;
+        --unusedAtPump_;
+    }
     pending_.emplace(id,
                      downloads::start<std::string>([api, id, stop = stop_] { return fetchPicture(api, id, stop); }));
 }
 
+bool Cache::full() const {
+    return textures_.size() + pending_.size() >= limits_.pictures || heldBytes_ >= limits_.bytes;
+}
+
 void Cache::pump() {
+    ++frame_;
     for (auto it = pending_.begin(); it != pending_.end();) {
         if (it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
             ++it;
@@ -142,26 +158,34 @@ void Cache::pump() {
             ++attempts_[id];
             continue;
         }
-        // A new picture counts as drawn now, so that it is not the one dropped.
+        const std::size_t bytes = std::size_t{width} * height * 4;
         textures_[id] = {gl::uploadTexture({gl::Channels::rgba, gl::Edges::clamp}, static_cast<int>(width),
                                            static_cast<int>(height), picture.data() + 4),
-                         ++useClock_};
+                         bytes, frame_};
+        heldBytes_ += bytes;
     }
-    while (textures_.size() > kMaxPictures) dropOldest();
+    while (textures_.size() > limits_.pictures || heldBytes_ > limits_.bytes)
+        if (!dropOldestUnused()) break;  // what is left is all in view
+    unusedAtPump_ = static_cast<std::size_t>(
+        std::count_if(textures_.begin(), textures_.end(), [&](const auto& entry) { return !inUse(entry.second); }));
 }
 
-void Cache::dropOldest() {
-    auto oldest = textures_.begin();
+bool Cache::dropOldestUnused() {
+    auto oldest = textures_.end();
     for (auto it = textures_.begin(); it != textures_.end(); ++it)
-        if (it->second.lastDrawn < oldest->second.lastDrawn) oldest = it;
+        if (!inUse(it->second) && (oldest == textures_.end() || it->second.lastDrawn < oldest->second.lastDrawn))
+            oldest = it;
+    if (oldest == textures_.end()) return false;
+    heldBytes_ -= oldest->second.bytes;
     textures_.erase(oldest);
+    return true;
 }
 
 const gl::Texture& Cache::get(unsigned id) const {
     static const gl::Texture none;
     const auto found = textures_.find(id);
     if (found == textures_.end()) return none;
-    found->second.lastDrawn = ++useClock_;
+    found->second.lastDrawn = frame_;
     return found->second.texture;
 }
 

@@ -24,9 +24,22 @@ constexpr unsigned kMaxPictureSide = 1024;
 // Most clothing downloads in flight at once: snapshots decide how many items
 // are in view, so the others wait for a free place.
 constexpr std::size_t kMaxDownloads = 6;
-// Most pictures kept as textures (up to 4 MiB each): past it the one drawn
-// longest ago is dropped, and fetched again when it is needed.
-constexpr std::size_t kMaxPictures = 64;
+
+// How much the session keeps as clothing textures: at most so many pictures
+// (downloads in flight counted) and so many bytes of pixels, which the
+// downloads in flight may pass by what they bring (at most kMaxDownloads
+// pictures). Past either, the pictures that were not drawn in the last frame
+// make room, the one drawn longest ago first; a picture drawn in the last
+// frame is never dropped, and while every kept picture is in use no new
+// download starts, so what shows stays dressed and nothing is fetched again.
+struct Limits {
+    std::size_t pictures = 1024;
+    std::size_t bytes = std::size_t{320} << 20;  // 80 of the largest pictures, 250 of the template's size
+};
+
+// Whether clothing is drawn on a body part of this name: "Torso" and the
+// four limbs.
+bool wornOn(const std::string& partName);
 
 // A rectangle of the template, in template pixels.
 struct Cell {
@@ -54,7 +67,7 @@ std::array<double, 2> textureCoordinate(Kind kind, const Cell& cell, int face, f
 class Cache {
 public:
     // Its downloads end early, failed, once stop is requested.
-    explicit Cache(std::stop_token stop = {}) : stop_(std::move(stop)) {}
+    explicit Cache(std::stop_token stop = {}, Limits limits = {}) : stop_(std::move(stop)), limits_(limits) {}
     Cache(const Cache&) = delete;
     Cache& operator=(const Cache&) = delete;
     // Waits for downloads still running, and deletes the textures: main
@@ -63,36 +76,47 @@ public:
 
     // Asks for the item's picture: starts its download unless it is id 0,
     // the API base is empty, the item is here or downloading, it has failed
-    // four times, or kMaxDownloads are running (it is asked again in a later
-    // frame). A thread that cannot start is a failed download. Cheap for
-    // known items; called every frame.
+    // four times, kMaxDownloads are running, or the limits are reached and
+    // every kept picture is in use (it is asked again in a later frame). A
+    // thread that cannot start is a failed download. Cheap for known items;
+    // called every frame for the items that would show.
     void want(const std::string& api, unsigned id);
-    // Takes in the finished downloads: a valid picture becomes a texture,
-    // anything else counts as a failure; then drops the pictures drawn
-    // longest ago beyond kMaxPictures. Needs the OpenGL context current.
+    // Starts a frame: takes in the finished downloads (a valid picture
+    // becomes a texture, counted as drawn in this frame; anything else is a
+    // failure), then drops pictures not drawn in the last frame while the
+    // limits are passed. Needs the OpenGL context current.
     void pump();
     // The item's texture, or an empty one when there is none (yet). Counts
-    // as the picture being drawn now.
+    // as the picture being drawn in this frame.
     const gl::Texture& get(unsigned id) const;
 
     // Failed downloads of the item so far.
     int failures(unsigned id) const;
-    // Downloads in flight, and pictures held as textures.
+    // Downloads in flight, pictures held as textures and their pixel bytes.
     std::size_t downloading() const { return pending_.size(); }
     std::size_t held() const { return textures_.size(); }
+    std::size_t heldBytes() const { return heldBytes_; }
 
 private:
     struct Held {
         gl::Texture texture;
-        mutable std::uint64_t lastDrawn = 0;  // useClock_ when get last gave it
+        std::size_t bytes = 0;
+        mutable std::uint64_t lastDrawn = 0;  // the frame in which get last gave it
     };
-    void dropOldest();
+    bool inUse(const Held& held) const { return held.lastDrawn + 1 >= frame_; }
+    bool full() const;
+    // Drops the picture drawn longest ago that is not in use; false when
+    // every picture is in use.
+    bool dropOldestUnused();
 
     std::stop_token stop_;
+    Limits limits_;
     std::map<unsigned, Held> textures_;
     std::map<unsigned, std::future<std::string>> pending_;
     std::map<unsigned, int> attempts_;
-    mutable std::uint64_t useClock_ = 0;
+    std::size_t heldBytes_ = 0;
+    std::uint64_t frame_ = 1;         // counted by pump
+    std::size_t unusedAtPump_ = 0;    // pictures not in use when this frame began, not yet made room of
 };
 
 // The item's picture ("/items/<id>/clothing" under the API base), fetched

@@ -6,6 +6,7 @@
 
 #include <SDL_opengl.h>
 
+#include "client/world/character_meshes.h"
 #include "client/world/characters.h"
 #include "client/world/faces.h"
 #include "client/world/ground.h"
@@ -98,7 +99,11 @@ void moveDebris(std::vector<Debris>& pieces, double dt) {
     }
 }
 
-void drawDebris(const std::vector<Debris>& pieces, CatalogMeshes* meshes, unsigned int partTexture) {
+void drawDebris(const std::vector<Debris>& pieces, CatalogMeshes* meshes, unsigned int partTexture, PartBatch& batch,
+                std::vector<PlacedFace>& faces) {
+    faces.clear();
+    glBindTexture(GL_TEXTURE_2D, partTexture);
+    batch.open();
     for (const Debris& piece : pieces) {
         const double shrink = piece.age > kDebrisLifetime - kShrinkTime ? (kDebrisLifetime - piece.age) / kShrinkTime : 1;
         if (shrink <= 0) continue;
@@ -110,16 +115,32 @@ void drawDebris(const std::vector<Debris>& pieces, CatalogMeshes* meshes, unsign
         glRotated(piece.angles.x, 1, 0, 0);
         glRotated(piece.angles.y, 0, 1, 0);
         glRotated(piece.angles.z, 0, 0, 1);
-        glBindTexture(GL_TEXTURE_2D, partTexture);
         if (part.mesh != 0) {
             if (CatalogMesh* mesh = loadedMesh(meshes, part.mesh)) {
                 glScaled(shrink, shrink, shrink);
                 drawCatalogMesh(*mesh, part);
+                glBindTexture(GL_TEXTURE_2D, partTexture);
             }
+        } else if (part.name == "Head") {
+            // Hundreds of heads may fly at once: theirs is the coarse outline.
+            drawMesh(zan::noob::coarseHeadData.data(), zan::noob::kCoarseHeadVertices,
+                     {zan::noob::kHeadWidth, zan::noob::kHeadHeight, zan::noob::kHeadWidth}, size, part.colour);
         } else if (!drawCharMesh(part.name, size, part.colour)) {
             drawBox(size, part.colour);
         }
-        if (part.name == "Head" && part.face != "none") drawFace(size, part.face);
+        if (part.name == "Head" && part.face != "none") {
+            PlacedFace face{{}, size, &part.face};
+            glGetDoublev(GL_MODELVIEW_MATRIX, face.matrix.data());
+            faces.push_back(face);
+        }
+        glPopMatrix();
+    }
+    batch.close();
+    // A face blends over its head, which the closed batch has drawn by now.
+    for (const PlacedFace& face : faces) {
+        glPushMatrix();
+        glLoadMatrixd(face.matrix.data());
+        drawFace(face.size, *face.face, zan::noob::coarseHeadData.data(), zan::noob::kCoarseHeadVertices);
         glPopMatrix();
     }
 }

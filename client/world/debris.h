@@ -2,6 +2,7 @@
 // Dying characters burst: when a character's health drops to 0, each of its
 // parts becomes a piece that flies outward, falls, bounces, slides to rest
 // and shrinks away five seconds later.
+#include <array>
 #include <cstddef>
 #include <map>
 #include <random>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "client/world/catalog_mesh.h"
+#include "client/world/part_batch.h"
 #include "client/world/snapshot.h"
 
 // One flying piece.
@@ -47,6 +49,17 @@ void burst(DebrisState& debris, const std::vector<DrawPart>& character, const st
 // Moves, bounces and ages every piece, dropping those older than 5 s.
 void moveDebris(std::vector<Debris>& pieces, double dt);
 
-// Draws the pieces, lit and fogged like the parts, without clothing; a piece
-// whose catalog mesh is not in `meshes` (or with no meshes) is invisible.
-void drawDebris(const std::vector<Debris>& pieces, CatalogMeshes* meshes, unsigned int partTexture);
+// A face to lay over a piece's head once the heads are drawn.
+struct PlacedFace {
+    std::array<double, 16> matrix;  // the piece's model-view matrix, column-major
+    zan::Vec3 size;                 // the head's size, shrunk
+    const std::string* face;        // the piece's face name
+};
+
+// Draws the pieces, lit and fogged like the parts, without clothing, a head
+// with the coarse outline of the head; a piece whose catalog mesh is not in
+// `meshes` (or with no meshes) is invisible.
+// Their shapes go through batch in one draw, and then their faces, placed
+// in `faces` (the storage of the last frame's).
+void drawDebris(const std::vector<Debris>& pieces, CatalogMeshes* meshes, unsigned int partTexture, PartBatch& batch,
+                std::vector<PlacedFace>& faces);

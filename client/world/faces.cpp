@@ -60,7 +60,7 @@ unsigned int faceTexture(const std::string& face) {
     return texture.id();
 }
 
-void drawFace(const zan::Vec3& size, const std::string& face) {
+void drawFace(const zan::Vec3& size, const std::string& face, const float* head, std::size_t vertexCount) {
     using namespace zan::noob;
     glPushAttrib(GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_POLYGON_BIT |
                  GL_CURRENT_BIT);
@@ -80,8 +80,8 @@ void drawFace(const zan::Vec3& size, const std::string& face) {
 
     const double sx = size.x / kHeadWidth, sy = size.y / kHeadHeight, sz = size.z / kHeadWidth;
     glBegin(GL_TRIANGLES);
-    for (std::size_t t = 0; t < kHeadVertices / 3; ++t) {
-        const float* v0 = &headData[t * 3 * kFloatsPerVertex];
+    for (std::size_t t = 0; t < vertexCount / 3; ++t) {
+        const float* v0 = head + t * 3 * kFloatsPerVertex;
         const float* v1 = v0 + kFloatsPerVertex;
         const float* v2 = v1 + kFloatsPerVertex;
         const double winding = (v1[0] - v0[0]) * (v2[1] - v0[1]) - (v1[1] - v0[1]) * (v2[0] - v0[0]);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "client/world/character_meshes.h"
 #include "core/value.h"
 
 constexpr int kFaceSide = 128;
@@ -22,5 +23,7 @@ unsigned int faceTexture(const std::string& face);
 
 // Lays the face's picture over the front (-z) half of the head shape
 // stretched to size, in the current transform; restores the state it
-// changes.
-void drawFace(const zan::Vec3& size, const std::string& face);
+// changes. The shape is the head's table of vertices (the full outline
+// unless told otherwise, see character_meshes.h).
+void drawFace(const zan::Vec3& size, const std::string& face, const float* head = zan::noob::headData.data(),
+              std::size_t vertexCount = zan::noob::kHeadVertices);

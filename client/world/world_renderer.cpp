@@ -55,15 +55,11 @@ bool startsWithAny(std::string_view name, std::initializer_list<std::string_view
     return false;
 }
 
-bool isLimb(const std::string& name) {
-    return name == "Left Arm" || name == "Right Arm" || name == "Left Leg" || name == "Right Leg";
-}
-
 // The layers a character's torso or limb wears: pants, then a shirt over
 // them, then a t-shirt over both.
 void drawClothing(const DrawPart& part, const clothing::Cache& cache) {
+    if (!clothing::wornOn(part.name)) return;
     const bool torso = part.name == "Torso";
-    if (!torso && !isLimb(part.name)) return;
     const float* data = torso ? zan::noob::torsoData.data() : zan::noob::limbData.data();
     const float* meshSize = torso ? zan::noob::torsoSize.data() : zan::noob::limbSize.data();
     const double partSize[3] = {part.size.x, part.size.y, part.size.z};
@@ -171,7 +167,7 @@ CameraView drawWorld(WorldState& world, double& pitch, const WorldInputs& inputs
             drawPart(part, world.walk, inMaze, inputs, world.batch, overlays);
     world.batch.close();
     drawOverlays(overlays, inputs.clothing);
-    drawDebris(world.debris.pieces, inputs.meshes, inputs.partTexture);
+    drawDebris(world.debris.pieces, inputs.meshes, inputs.partTexture, world.batch, world.debrisFaces);
     if (inputs.shadows) drawShadows(parts, world.walk, world.ground);
     return view;
 }

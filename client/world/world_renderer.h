@@ -34,6 +34,7 @@ struct WorldState {
     DebrisState debris;
     PartBatch batch;                         // the part pass's shapes, drawn together
     std::vector<PlacedOverlay> overlays;     // this frame's clothing and faces, drawn after the parts
+    std::vector<PlacedFace> debrisFaces;     // this frame's faces of debris heads, drawn after the pieces
     GroundIndex ground;                      // this frame's parts filed for the shadows' ground look-ups
 };
 

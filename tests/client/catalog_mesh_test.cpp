@@ -185,9 +185,12 @@ TEST_F(CatalogDownload, FailingItemsAreDownloadedFourTimesASession) {
     clothing::Cache clothes;
     DrawPart part;
     part.mesh = 9;
-    part.shirt = 5;
+    DrawPart torso;
+    torso.name = "Torso";
+    torso.hasYaw = true;
+    torso.shirt = 5;
     for (int frame = 0; frame < 4000 && !(assets.meshes.contains(9) && clothes.failures(5) == 4); ++frame) {
-        pumpAssets(assets, clothes, {part}, api);
+        pumpAssets(assets, clothes, {part, torso}, api);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_TRUE(assets.meshes.contains(9));
@@ -195,7 +198,7 @@ TEST_F(CatalogDownload, FailingItemsAreDownloadedFourTimesASession) {
     EXPECT_EQ(assets.wanted, std::set<unsigned>{9});
     EXPECT_EQ(clothes.failures(5), 4);
     // Given up: later frames ask for nothing more.
-    for (int frame = 0; frame < 20; ++frame) pumpAssets(assets, clothes, {part}, api);
+    for (int frame = 0; frame < 20; ++frame) pumpAssets(assets, clothes, {part, torso}, api);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     int meshRequests = 0, clothingRequests = 0;
     for (const std::string& request : server.requests()) {
@@ -205,6 +208,28 @@ TEST_F(CatalogDownload, FailingItemsAreDownloadedFourTimesASession) {
     }
     EXPECT_EQ(meshRequests, 4);
     EXPECT_EQ(clothingRequests, 4);
+}
+
+TEST_F(CatalogDownload, ClothingIsAskedForOnlyWhereItShows) {
+    struct Case {
+        const char* name;
+        bool character;
+        double transparency;
+        bool asked;
+    };
+    for (const Case& c : {Case{"Torso", true, 0, true}, Case{"Left Leg", true, 0.5, true},
+                          Case{"Torso", false, 0, false}, Case{"Head", true, 0, false},
+                          Case{"Right Arm", true, 1, false}}) {
+        MeshAssets assets;
+        clothing::Cache clothes;
+        DrawPart part;
+        part.name = c.name;
+        part.hasYaw = c.character;
+        part.transparency = c.transparency;
+        part.pants = 3;
+        pumpAssets(assets, clothes, {part}, api);
+        EXPECT_EQ(clothes.downloading(), c.asked ? 1u : 0u) << c.name << ", transparency " << c.transparency;
+    }
 }
 
 TEST_F(CatalogDownload, NoRequestsWithoutAnApiBase) {

@@ -1,13 +1,18 @@
 // Downloaded assets on the world as a player sees them: the built client
 // against the test game server, with a loopback web API serving a catalog
-// mesh, its picture and clothing; checked by its screenshot.
+// mesh, its picture and clothing; checked by its screenshot. A crowd wearing
+// 200 distinct pictures shows all of them, each fetched once.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
+#include "tests/client/crowd_scenarios.h"
 #include "tests/client/game_server_process.h"
 #include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
@@ -19,18 +24,7 @@ namespace {
 
 using Rgb = std::array<int, 3>;
 
-// Flat light (ambient white, no sun): every surface shows exactly its colour.
-constexpr const char* kLighting =
-    R"({"clock": 14, "ambient": [1, 1, 1], "sun": [0, 0, 0], "sky": [0.53, 0.74, 0.92],
-        "fog": [0.53, 0.74, 0.92], "fogStart": 200, "fogEnd": 400})";
-
-// A ".rgba" picture of one colour.
-std::string solidPicture(int width, int height, Rgb colour) {
-    std::string data{char(width >> 8), char(width & 255), char(height >> 8), char(height & 255)};
-    for (int i = 0; i < width * height; ++i)
-        data += std::string{char(colour[0]), char(colour[1]), char(colour[2]), char(255)};
-    return data;
-}
+using crowd::solidPicture;
 
 // A cube from -1 to 1 with a texture coordinate on every corner; coloured
 // vertices give the untextured one its own colour.
@@ -96,7 +90,7 @@ std::string sceneScenario() {
         {"id": 4, "n": "Hover", "p": [8, 6, -2], "s": [2, 2, 2], "c": [1, 1, 1]})" +
                               characterParts("Player", 0, 0, R"(, "c": [0.2, 0.3, 0.8], "sh": 21, "pa": 22)");
     const auto snapshot = [&](const std::string& builderExtra) {
-        return R"({"t": "snapshot", "time": "$now", "full": true, "lighting": )" + std::string(kLighting) +
+        return R"({"t": "snapshot", "time": "$now", "full": true, "lighting": )" + std::string(crowd::kFlatLighting) +
                R"(, "parts": [)" + world + characterParts("Builder", 0, -16, builderExtra) + "]}";
     };
     return R"({"rules": [
@@ -172,6 +166,56 @@ TEST(ClientAssets, ScreenshotShowsMeshesClothingDebrisAndShadows) {
         if (zantest::requestTarget(request) == "/items/7/mesh") ++meshRequests;
     EXPECT_EQ(meshRequests, 1);
     EXPECT_TRUE(std::filesystem::is_directory(folder / "data/Zandrel/Player/cache"));
+}
+
+TEST(ClientAssets, AHundredClothedCharactersAllShowDressedAndNothingIsFetchedAgain) {
+    TempFolder folder;
+    std::size_t clothingRequests = 0;
+    zantest::LoopbackServer api([](const std::string& request) {
+        const std::string target = zantest::requestTarget(request);
+        if (target.ends_with("/clothing")) {
+            const bool shirt = crowd::isShirt(std::stoi(target.substr(7)));
+            return zantest::answer(
+                zantest::httpText(200, solidPicture(64, 64, shirt ? Rgb{255, 0, 0} : Rgb{0, 255, 0})));
+        }
+        if (zantest::Reply picture; loadedgame::pictureReply(request, picture)) return picture;
+        return zantest::answer(zantest::httpText(404, "no such item"));
+    });
+    const auto countClothingRequests = [&] {
+        clothingRequests = 0;
+        for (const std::string& request : api.requests())
+            clothingRequests += zantest::requestTarget(request).ends_with("/clothing");
+        return clothingRequests;
+    };
+    GameServerProcess server(folder, crowd::clothedCrowdScenario());
+    ASSERT_TRUE(server.started());
+    // No cache folder (its parent is a file): every fetch is a request, so
+    // the web API sees each picture fetched again.
+    std::ofstream(folder / "blocked") << "not a folder";
+    const std::string shot = folder / "crowd.ppm";
+    ChildProcess player = startPlayer(folder,
+                                      {"--port", std::to_string(server.port()), "--api", api.url(""), "--seconds",
+                                       "25", "--zoom", "45", "--screenshot", shot},
+                                      {{"ASAN_OPTIONS", "detect_leaks=0"}, {"XDG_DATA_HOME", folder / "blocked/data"}});
+    for (int wait = 0; wait < 250 && countClothingRequests() < 200 && player.running(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GE(clothingRequests, 200u) << "the warm-up did not end before the run";
+    ASSERT_TRUE(player.wait(std::chrono::seconds(90))) << "the client did not stop";
+    ASSERT_EQ(player.exitCode(), 0) << player.out() << player.err();
+    EXPECT_EQ(countClothingRequests(), 200u) << "pictures fetched again";
+
+    const Ppm image = readPpm(shot);
+    ASSERT_EQ(image.width, 1280);
+    int body = 0, dressed = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const Rgb c = image.at(x, y);
+            if (c[2] > 200 && c[0] < 60 && c[1] < 60) ++body;
+            if ((c[0] > 200 && c[1] < 60 && c[2] < 60) || (c[1] > 200 && c[0] < 60 && c[2] < 60)) ++dressed;
+        }
+    std::printf("dressed pixels %d, body pixels %d, clothing requests %zu\n", dressed, body, clothingRequests);
+    EXPECT_LT(body, 50) << "undressed body pixels";
+    EXPECT_GT(dressed, 20000);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // or cost memory beyond the same scene without clothing.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -25,7 +27,7 @@ using zantest::SlowWebApi;
 // have exited.
 constexpr double kRunSeconds = 3;
 constexpr double kEndWithinSeconds = 2;
-// A crowd of 2,000 parts takes a while to draw and tear down under the
+// A crowd of 2,000 characters takes a while to draw and tear down under the
 // sanitizers; downloads that held the end would take 16 s.
 constexpr double kCrowdEndWithinSeconds = 5;
 
@@ -41,10 +43,11 @@ double secondsUntilExit(ChildProcess& player, Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-ChildProcess startTimedPlayer(const TempFolder& folder, const GameServerProcess& server, const std::string& api) {
+ChildProcess startTimedPlayer(const TempFolder& folder, const GameServerProcess& server, const std::string& api,
+                              double seconds = kRunSeconds) {
     // The software driver's caches would look like leaks to the leak checker.
     const std::vector<std::string> args{"--port", std::to_string(server.port()), "--api", api, "--seconds",
-                                        std::to_string(kRunSeconds)};
+                                        std::to_string(seconds)};
     return startPlayer(folder, args, {{"ASAN_OPTIONS", "detect_leaks=0"}});
 }
 
@@ -79,14 +82,61 @@ TEST(ClientDownloads, TricklingWebApiDoesNotHoldTheEndOfTheSession) {
         EXPECT_TRUE(asked(api, target)) << target;
 }
 
-// A scene of 2,000 small parts in rows; with clothing, each names a shirt of
-// its own.
+// Ends the player the way the desktop ends a program once the silent
+// resolver has been asked for a name, and gives the seconds from then until
+// it has exited (at most 60).
+double secondsToEndDuringALookup(ChildProcess& player, const std::string& lookups) {
+    eventually([&] { return !readFile(lookups).empty() || !player.running(); });
+    const Clock::time_point asked = Clock::now();
+    player.signal(SIGTERM);
+    return secondsUntilExit(player, asked);
+}
+
+// A web API whose host name the resolver never answers for, over plain http
+// and over https: the session's end must not wait for the lookups.
+class NameLookupNeverAnswers : public testing::TestWithParam<const char*> {};
+
+TEST_P(NameLookupNeverAnswers, TheSessionStillEndsAtOnce) {
+    TempFolder folder;
+    const std::string parts =
+        R"([{"id": 1, "n": "Crate", "p": [0, 2, 0], "s": [2, 2, 2], "c": [0.5, 0.5, 0.5], "mesh": 7, "tex": true},
+            {"id": 2, "n": "Torso", "m": "Player", "r": 0, "p": [3, 2, 0], "s": [2, 2, 1], "sh": 21, "pa": 22}])";
+    GameServerProcess server(folder, R"({"rules": [
+        {"on": "join", "send": {"t": "welcome", "name": "Player", "game": {"id": 5, "name": "Silent"}}},
+        {"on": "join", "send": {"t": "players", "list": [{"id": 11, "n": "Player"}]}},
+        {"on": "join", "every": 0.1, "times": 60, "send": {"t": "snapshot", "time": "$now", "full": true,
+                                                           "parts": )" + parts + R"(}})" +
+                                     loadedgame::kEmptyGui + "]}");
+    ASSERT_TRUE(server.started());
+    const std::string lookups = folder / "lookups";
+    const std::vector<std::string> args{"--port", std::to_string(server.port()), "--api", GetParam(), "--seconds", "60"};
+    ChildProcess player = startPlayer(folder, args,
+                                      {{"LD_PRELOAD", ZAN_SILENT_RESOLVER},
+                                       {"ZAN_SILENT_RESOLVER_LOG", lookups},
+                                       // The resolver is loaded ahead of the sanitizers' runtime.
+                                       {"ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0"}});
+    const double took = secondsToEndDuringALookup(player, lookups);
+    ASSERT_FALSE(player.running()) << "the client did not stop";
+    EXPECT_NE(readFile(lookups).find("api.silent.test"), std::string::npos) << player.out() << player.err();
+    EXPECT_EQ(player.termSignal(), 0) << player.out() << player.err();
+    EXPECT_LT(took, kEndWithinSeconds) << "from the end of play to the exit";
+    std::printf("ended %.2f s after a lookup began\n", took);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndSecure, NameLookupNeverAnswers,
+                         testing::Values("http://api.silent.test:8080", "https://api.silent.test"));
+
+// A scene of 2,000 small parts in rows: with clothing, each the torso of a
+// character of its own that names a shirt of its own.
 std::string crowdScenario(bool clothing) {
     std::string parts;
     for (int i = 0; i < 2000; ++i) {
-        parts += std::string(i ? ", " : "") + R"({"id": )" + std::to_string(i + 1) + R"(, "n": "P", "p": [)" +
+        parts += std::string(i ? ", " : "") + R"({"id": )" + std::to_string(i + 1) + R"(, "p": [)" +
                  std::to_string(i % 50 - 25) + ", 0.5, " + std::to_string(i / 50 - 60) + R"(], "s": [0.5, 0.5, 0.5])";
-        if (clothing) parts += R"(, "sh": )" + std::to_string(1000 + i);
+        if (clothing)
+            parts += R"(, "n": "Torso", "m": "C)" + std::to_string(i) + R"(", "r": 0, "sh": )" + std::to_string(1000 + i);
+        else
+            parts += R"(, "n": "P")";
         parts += "}";
     }
     return R"({"rules": [{"on": "join", "send": {"t": "welcome", "name": "Player"}})" +
@@ -103,14 +153,24 @@ TEST(ClientDownloads, TwoThousandClothingItemsStartAtMostSixDownloads) {
     GameServerProcess plainServer(plainFolder, crowdScenario(false));
     ASSERT_TRUE(server.started());
     ASSERT_TRUE(plainServer.started());
-    ChildProcess player = startTimedPlayer(folder, server, api.base());
+    // The crowd in clothing plays until its clothing is asked for (the
+    // sanitizer build on a busy machine takes a while to show 2,000
+    // characters) and is then ended the way the desktop ends a program.
+    ChildProcess player = startTimedPlayer(folder, server, api.base(), 60);
     ChildProcess plainPlayer = startTimedPlayer(plainFolder, plainServer, plainApi.base());
-
-    const Clock::time_point joined = joinSeen(server);
-    const double took = secondsUntilExit(player, joined);
+    const auto clothingAsked = [&] {
+        std::size_t count = 0;
+        for (const std::string& target : api.targets()) count += target.ends_with("/clothing");
+        return count;
+    };
+    for (int wait = 0; wait < 300 && clothingAsked() < 6 && player.running(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const Clock::time_point ended = Clock::now();
+    player.signal(SIGTERM);
+    const double took = secondsUntilExit(player, ended);
     ASSERT_FALSE(player.running()) << "the client did not stop";
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
-    EXPECT_LT(took, kRunSeconds + kCrowdEndWithinSeconds) << "from the join to the exit";
+    EXPECT_LT(took, kCrowdEndWithinSeconds) << "from the end of play to the exit";
     ASSERT_TRUE(plainPlayer.wait(std::chrono::seconds(60)));
     EXPECT_EQ(plainPlayer.exitCode(), 0) << plainPlayer.out() << plainPlayer.err();
 

@@ -9,6 +9,7 @@
 
 #include "client/disk/download_tasks.h"
 #include "client/hud/hud.h"
+#include "client/hud/hud_layout.h"
 #include "client/hud/pictures.h"
 #include "tests/hud/pictures_fixture.h"
 #include "tests/support/gl_window.h"
@@ -148,21 +149,104 @@ TEST_F(HudPump, AtMostEightDownloadsRunAtOnce) {
     Json::Array list;
     for (int id = 1; id <= 30; ++id) list.push_back(Json(Json::Object{{"id", id}}));
     hud.onMessage(Json(Json::Object{{"t", "players"}, {"list", Json(list)}}), 0);
+    for (int from = 101; from <= 104; ++from) hud.onMessage(Json(Json::Object{{"t", "friendreq"}, {"from", from}}), 0);
     hud.pump(server.url(""), 0);
     EXPECT_TRUE(hud.faviconDownload.valid());
     EXPECT_EQ(hud.downloads.size(), social::kMaxRunningDownloads - 1);
+    // The favicon, four requests' senders and the rows the menu can show.
+    const std::size_t wanted = 4 + social::layout::Menu::kMostRows;
     auto asked = [&] {
-        return std::count_if(hud.retries.begin(), hud.retries.end(), [](const auto& r) { return r.second.first > 0; });
+        return static_cast<std::size_t>(
+            std::count_if(hud.retries.begin(), hud.retries.end(), [](const auto& r) { return r.second.first > 0; }));
     };
-    for (int frame = 0; frame < 1000 && asked() < 30; ++frame) {
+    for (int frame = 0; frame < 1000 && asked() < wanted; ++frame) {
         hud.pump(server.url(""), 0.5);
         EXPECT_LE(hud.downloads.size() + (hud.faviconDownload.valid() ? 1 : 0), social::kMaxRunningDownloads);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     settle(hud);
     hud.pump(server.url(""), 0.5);
-    // Every player's headshot was asked for in the end.
-    for (int id = 1; id <= 30; ++id) EXPECT_EQ(hud.retries[id].first, 1) << id;
+    EXPECT_EQ(asked(), wanted);
+}
+
+TEST_F(HudPump, HeadshotsFollowTheRowsTheMenuCanShow) {
+    LoopbackServer server([](const std::string&) { return answer(httpText(200, hudtest::picture(1, 1, 1))); });
+    const std::string api = server.url("");
+    Hud hud;
+    Json::Array list;
+    for (int id = 1; id <= 200; ++id) list.push_back(Json(Json::Object{{"id", id}}));
+    hud.onMessage(Json(Json::Object{{"t", "players"}, {"list", Json(list)}}), 0);
+    const auto frames = [&](double from) {
+        for (double now = from; now < from + 1; now += 0.25) {
+            hud.pump(api, now);
+            settle(hud);
+        }
+    };
+    const auto rowsWithHeadshots = [&] {
+        std::vector<int> rows;
+        for (std::size_t row = 0; row < hud.players.size(); ++row)
+            if (hud.headshots.contains(hud.players[row].id)) rows.push_back(static_cast<int>(row));
+        return rows;
+    };
+    const int shown = social::layout::Menu::kMostRows;
+    const auto rows = [](int from, int count) {
+        std::vector<int> list;
+        for (int row = from; row < from + count; ++row) list.push_back(row);
+        return list;
+    };
+    frames(0);
+    EXPECT_EQ(rowsWithHeadshots(), rows(0, shown));
+
+    // Scrolled a little, the rows above keep theirs; scrolled far, they go.
+    hud.menuFirstRow = 10;
+    frames(1);
+    std::vector<int> both = rows(0, shown);
+    for (int row : rows(10, shown)) both.push_back(row);
+    EXPECT_EQ(rowsWithHeadshots(), both);
+    hud.menuFirstRow = 150;
+    frames(2);
+    EXPECT_EQ(rowsWithHeadshots(), rows(150, shown));
+    EXPECT_EQ(server.requests().size(), 1u + 3 * shown) << "the favicon and each row's headshot once";
+}
+
+TEST_F(HudPump, HeadshotsGoWithTheirUsers) {
+    // Headshot answers take a while, so that one is still on its way when
+    // its user leaves.
+    LoopbackServer server([](const std::string& request) {
+        zantest::Reply reply = answer(httpText(200, hudtest::picture(1, 1, 1)));
+        if (zantest::requestTarget(request) == "/render/avatar/4-headshot.rgba") reply.steps.front().pauseMs = 300;
+        return reply;
+    });
+    const std::string api = server.url("");
+    Hud hud;
+    const auto frames = [&](double from, double to) {
+        for (double now = from; now < to; now += 0.25) {
+            hud.pump(api, now);
+            settle(hud);
+        }
+    };
+    hud.onMessage(Json::parse(R"({"t":"players","list":[{"id":1},{"id":2}]})"), 0);
+    hud.onMessage(Json::parse(R"({"t":"friendreq","from":3,"name":"Ann"})"), 0);  // until 20
+    frames(0, 1);
+    ASSERT_TRUE(hud.headshots.contains(1) && hud.headshots.contains(2) && hud.headshots.contains(3));
+    const unsigned left = hud.headshots.at(1).id(), stays = hud.headshots.at(2).id();
+
+    hud.onMessage(Json::parse(R"({"t":"players","list":[{"id":2},{"id":4}]})"), 1);
+    hud.pump(api, 1);
+    EXPECT_FALSE(hud.headshots.contains(1));
+    EXPECT_EQ(glIsTexture(left), GL_FALSE);
+    EXPECT_EQ(hud.headshots.at(2).id(), stays);
+    EXPECT_TRUE(hud.headshots.contains(3)) << "the request's sender is still shown";
+    ASSERT_TRUE(hud.downloads.contains(4));
+    hud.onMessage(Json::parse(R"({"t":"players","list":[{"id":2}]})"), 1);
+    frames(1, 2);
+    EXPECT_FALSE(hud.headshots.contains(4)) << "fetched for a user who has left";
+
+    // The request's toast gone, its sender's headshot goes too.
+    frames(20, 21);
+    EXPECT_TRUE(hud.toasts.empty());
+    EXPECT_EQ(hud.headshots.size(), 1u);
+    EXPECT_TRUE(hud.headshots.contains(2));
 }
 
 }  // namespace

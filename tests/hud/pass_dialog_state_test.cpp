@@ -236,6 +236,33 @@ TEST_F(PassDialogState, AHeldBackResultNeverAnswersANewerOffer) {
                                                R"({"buy":true,"t":"pass_decision","token":2})"}));
 }
 
+TEST_F(PassDialogState, AResultHeldBackBeforeEscapeNeverCoversANewerOne) {
+    offer(R"(,"affordable":true)");
+    buy();
+    minimumRunning();
+    dialog.result(Json::parse(R"({"t":"pass_result","status":"purchased","balance":9})"));
+    dialog.escape(send);
+    EXPECT_EQ(dialog.state, 0);
+    dialog.result(Json::parse(R"({"t":"pass_result","status":"owned"})"));
+    EXPECT_EQ(dialog.state, 3);
+    EXPECT_TRUE(dialog.pending.isNull());
+    minimumPassed();
+    dialog.pump();
+    EXPECT_EQ(dialog.title, "You already own this gamepass");
+}
+
+TEST_F(PassDialogState, AResultHeldBackBeforeEscapeStillComesWhenNothingNewerDid) {
+    offer(R"(,"affordable":true)");
+    buy();
+    minimumRunning();
+    dialog.result(Json::parse(R"({"t":"pass_result","status":"purchased","balance":9})"));
+    dialog.escape(send);
+    minimumPassed();
+    dialog.pump();
+    EXPECT_EQ(dialog.state, 3);
+    EXPECT_EQ(dialog.title, "Gamepass purchased!");
+}
+
 TEST_F(PassDialogState, NoResultWithinTheWaitLimitClosesTheDialog) {
     offer(R"(,"affordable":true)");
     buy();

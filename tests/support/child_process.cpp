@@ -150,3 +150,10 @@ std::string programOnPath(const std::string& name) {
     }
     return name;
 }
+
+long ChildProcess::residentMemoryKb() const {
+    if (pid_ <= 0) return 0;
+    const std::string status = readFile("/proc/" + std::to_string(pid_) + "/status");
+    const std::size_t at = status.find("VmRSS:");
+    return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 6);
+}

@@ -49,6 +49,8 @@ public:
     // After the child has ended: the most memory it held at once (resident
     // set), in KiB.
     long peakMemoryKb() const { return peakMemoryKb_; }
+    // While it runs: its resident memory now, in KiB (0 when it has ended).
+    long residentMemoryKb() const;
     // What it has written so far.
     std::string out() const;
     std::string err() const;
