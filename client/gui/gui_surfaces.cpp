@@ -146,7 +146,7 @@ void Gui::drawSurfaces(const std::vector<WorldPart>& parts, Vec3 position, Vec3 
             } else {
                 for (int i = 0; i < 4; ++i) glDisable(GL_CLIP_PLANE0 + i);
             }
-            drawItem(batch, item, hoveredObject);
+            drawItem(batch, item, hoveredObject, shownArea(item, s.width, s.height));
             batch.draw();  // in this item's clip planes
         }
         glPopMatrix();
