@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -233,10 +234,13 @@ std::vector<Item> layout(const std::shared_ptr<Instance>& root, double width, do
     const std::shared_ptr<Instance> heldRoot = root;
     std::vector<std::shared_ptr<Instance>> screens;
     std::vector<double> displayOrders;
-    for (const auto& child : childrenRead(*heldRoot)) {
+    const auto children = heldRoot->children();
+    for (std::uint32_t at : objectProperties(*heldRoot).shownClassChildren) {
+        const std::shared_ptr<Instance>& child = children[at];
         if (child->className() != kScreenGui || !child->boolean(kEnabled, true)) continue;
         screens.push_back(child);
         displayOrders.push_back(readSortKey(*child, kDisplayOrder, 0));
+        if (screens.size() == kMostChildren) break;
     }
 
     for (std::size_t i : ascendingOrder(displayOrders)) {

@@ -54,7 +54,7 @@ std::vector<Item> layout(const std::shared_ptr<Instance>& root, double width, do
 // scrollY their scroll offset. Starts nothing at kMaxDepth, and adds no
 // item once ctx.out holds more than kMaxItems items, so the list it leaves
 // is the first part of what a walk without the limit would give (over the
-// children the layout reads, see childrenRead).
+// children the layout takes, see kMostChildren).
 // Every instance the walk reaches is held
 // until it is done with it, so Changed listeners run during write-back may
 // change or destroy any part of the tree.
