@@ -1,5 +1,6 @@
 #include "core/instance.h"
 
+#include <atomic>
 #include <utility>
 
 #include "core/default_properties.h"
@@ -8,6 +9,9 @@ namespace zan {
 namespace {
 
 std::vector<Value> textArgs(const std::string& text) { return {Value(text)}; }
+
+// Relaxed: a count that only ever grows, read to tell "changed" from "not".
+std::atomic<std::uint64_t> treesChanged{0};
 
 }  // namespace
 
@@ -42,14 +46,18 @@ Instance::~Instance() {
     }
 }
 
+std::uint64_t Instance::treesRevision() { return treesChanged.load(std::memory_order_relaxed); }
+
 void Instance::appendChild(const std::shared_ptr<Instance>& child) {
     ++childrenRevision_;
+    treesChanged.fetch_add(1, std::memory_order_relaxed);
     children_.push_back(child);
     ++child->childEntries_;
 }
 
 void Instance::removeChild(Instance& child) {
     ++childrenRevision_;
+    treesChanged.fetch_add(1, std::memory_order_relaxed);
     for (std::size_t i = firstChild_; i < children_.size() && child.childEntries_ > 0;) {
         if (children_[i].get() != &child) {
             ++i;

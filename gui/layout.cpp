@@ -256,12 +256,12 @@ std::vector<Item> layout(const std::shared_ptr<Instance>& root, double width, do
 
 void emit(Ctx& ctx, const std::shared_ptr<Instance>& container, Rect rect, Rect clip, bool clipped,
           double scrollX, double scrollY, std::int32_t depth) {
-    if (depth >= kMaxDepth || ctx.out.size() > kMaxItems) return;
+    if (depth >= kMaxDepth || ctx.full()) return;
     // The placed children keep the instances alive through the listeners
     // that the write-back below may run.
     const Arranged arranged = arrange(container, rect, scrollX, scrollY);
     for (std::size_t i : paintOrder(arranged.placed)) {
-        if (ctx.out.size() > kMaxItems) return;
+        if (ctx.full()) return;
         const Placed& child = arranged.placed[i];
         Item item;
         item.inst = child.inst;

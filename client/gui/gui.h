@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -212,6 +213,16 @@ struct Gui {
 
 private:
     void updateSurfaces(const zan::Json& message, std::size_t& nodesLeft);
+
+    // The SurfaceGuis of the world tree and of the PlayerGui in the order a
+    // walk of each finds them, found again only when some tree changed.
+    struct SurfaceGuiIndex {
+        std::shared_ptr<zan::Instance> worldRoot, playerRoot;  // the roots walked
+        std::optional<std::uint64_t> treesRevision;  // none before the first walk
+        std::vector<std::shared_ptr<zan::Instance>> world, player;
+    };
+    const SurfaceGuiIndex& surfaceGuis();
+    SurfaceGuiIndex surfaceGuiIndex_;
 };
 
 }  // namespace guiclient
