@@ -25,7 +25,6 @@ struct TextSource {
     bool wrap = false;      // TextWrapped, or MultiLine
     bool scaled = false;    // TextScaled
     double size = 14;       // TextSize held to 4..200
-    bool operator==(const TextSource&) const = default;
 };
 
 // A point of a long line where drawing can start: the byte a decoded code
