@@ -88,6 +88,10 @@ public:
     // caller who indexed a whole tree can tell whether the index holds
     // without walking the tree.
     static std::uint64_t treesRevision();
+    // Grows with every instance freed, so that a holder of weak references
+    // to many instances can tell whether any of them may have expired
+    // without looking at each.
+    static std::uint64_t freedCount();
     const std::map<std::string, Value>& properties() const { return properties_; }
     // Grows with every store of a property, so that a reader that keeps what
     // it read (see PropertyCache) can tell when to read again.
