@@ -129,7 +129,8 @@ void Gui::drawText(PaintBatch& batch, const zan::gui::Item& item, const ShownAre
     const double padX = isTextBox ? pad : 0;
     // Centred lines take no padding.
     const auto lineLeft = [&](double lineWidth) {
-        return alignedStart(look.xAlignment, item.x, item.w, lineWidth, look.xAlignment == TextAlign::centre ? 0 : padX);
+        const double padding = look.xAlignment == TextAlign::centre ? 0 : padX;
+        return alignedStart(look.xAlignment, item.x, item.w, lineWidth, padding);
     };
     const PaintColour textColour{colour.r, colour.g, colour.b, alpha};
     const double reach = kGlyphReach * laid.size;

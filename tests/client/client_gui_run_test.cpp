@@ -12,6 +12,7 @@
 #include "tests/client/player_process.h"
 #include "tests/client/ppm_image.h"
 #include "tests/support/child_process.h"
+#include "tests/support/x_input.h"
 
 namespace {
 
@@ -260,22 +261,34 @@ std::string longTextsScenario() {
 }
 
 TEST(ClientGui, LongTextsDrawWhatTheirClipAndTheWindowShow) {
+    OwnDisplay display;
+    ASSERT_TRUE(display.ok()) << "no display of its own";
     TempFolder folder;
     loadedgame::PictureApi api;
     GameServerProcess server(folder, longTextsScenario());
     ASSERT_TRUE(server.started());
-    const std::string shot = folder / "long.ppm";
     ChildProcess player =
-        startPlayer(folder,
-                    {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "8", "--screenshot",
-                     shot},
-                    {{"ASAN_OPTIONS", "detect_leaks=0"}});
-    ASSERT_TRUE(player.wait(std::chrono::seconds(90))) << "the client did not stop";
+        startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "120"},
+                    {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    Ppm image;
+    {
+        XInput input(display, "Zandrel Player");
+        ASSERT_TRUE(input.ok()) << "no client window";
+        ASSERT_TRUE(loadedgame::waitUntilInputIsTaken(server, [&input] { input.key("BackSpace"); }))
+            << player.out() << player.err();
+        // The red frame after the texts shows whole once the loading screen
+        // is gone and a frame with the texts set has been drawn.
+        ASSERT_TRUE(eventually([&] {
+            if (player.out().find("[client script] texts set") == std::string::npos) return false;
+            image.pixels = input.pixels(image.width, image.height);
+            return !image.pixels.empty() && pixelsLike(image, 800, 550, 100, 100, {255, 0, 0}) == 100 * 100;
+        })) << player.out() << player.err();
+    }
+    loadedgame::endRunWhen(player, [] { return true; });
+    ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
     server.stop();
-    ASSERT_NE(player.out().find("[client script] texts set"), std::string::npos) << player.out() << player.err();
 
-    const Ppm image = readPpm(shot);
     const Rgb white{255, 255, 255};
     // The middle of the long line runs through its label and on across the window.
     EXPECT_GT(pixelsLike(image, 100, 100, 600, 100, white), 1000);
@@ -285,8 +298,6 @@ TEST(ClientGui, LongTextsDrawWhatTheirClipAndTheWindowShow) {
     EXPECT_GT(pixelsLike(image, 100, 300, 400, 200, white), 1000);
     EXPECT_EQ(pixelsLike(image, 0, 300, 100, 200, white), 0);
     EXPECT_EQ(pixelsLike(image, 500, 300, 700, 200, white), 0);
-    // What comes after them is drawn, whole.
-    EXPECT_EQ(pixelsLike(image, 800, 550, 100, 100, {255, 0, 0}), 100 * 100);
 }
 
 TEST(ClientGui, InfinitePropertiesMeetTheLimitsForLargeValues) {
