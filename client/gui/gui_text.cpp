@@ -134,12 +134,12 @@ void Gui::drawText(PaintBatch& batch, const zan::gui::Item& item, const ShownAre
     };
     const PaintColour textColour{colour.r, colour.g, colour.b, alpha};
     const double reach = kGlyphReach * laid.size;
-    const auto [first, end] = shownLines(laid.lines.size(), top, lineHeight, reach, shown.y.left, shown.y.right);
+    const auto [first, end] = shownLines(laid.lines.size(), top, lineHeight, reach, shown.y.from, shown.y.to);
     for (std::size_t i = first; i < end; ++i) {
         const double left = lineLeft(laid.lineWidths[i]);
         const double lineTop = top + static_cast<double>(i) * lineHeight;
         if (!std::isfinite(left) || !std::isfinite(lineTop)) continue;
-        const TextStop start = startFor(laid.lineStops[i], left, shown.x.left, reach);
+        const TextStop start = startFor(laid.lineStops[i], left, shown.x.from, reach);
         const std::string_view line = std::string_view(laid.lines[i]).substr(start.byte);
         batch.text(pen, left + start.x, lineTop + kBaseline * laid.size, line, textColour, shown.x);
     }

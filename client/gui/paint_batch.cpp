@@ -136,12 +136,12 @@ void PaintBatch::text(const Pen& pen, double x, double baselineY, std::string_vi
         const mazeHud::font::Decoded unit = mazeHud::font::decodeAt(text, at);
         const stbtt_bakedchar& glyph = pen.atlas->glyphs[unit.codePoint - mazeHud::font::kFirstCodePoint];
         const double left = penX + glyph.xoff * pen.scale;
-        if (left >= shown.right) break;
+        if (left >= shown.to) break;
         const double top = baselineY + glyph.yoff * pen.scale;
         const double right = left + (glyph.x1 - glyph.x0) * pen.scale;
         const double bottom = top + (glyph.y1 - glyph.y0) * pen.scale;
         penX += glyph.xadvance * pen.scale;
-        if (right <= shown.left) {
+        if (right <= shown.from) {
             at += unit.length;
             continue;
         }

@@ -37,10 +37,10 @@ struct Scissor {
     bool operator==(const Scissor&) const = default;
 };
 
-// A horizontal stretch of the output, [left, right), in output pixels.
+// A stretch of one axis of the output, [from, to), in output pixels.
 struct Span {
-    double left = -std::numeric_limits<double>::infinity();
-    double right = std::numeric_limits<double>::infinity();
+    double from = -std::numeric_limits<double>::infinity();
+    double to = std::numeric_limits<double>::infinity();
 };
 
 class PaintBatch {
@@ -63,8 +63,8 @@ public:
     // The rectangle (x, y)-(x + w, y + h).
     void rectangle(double x, double y, double w, double h, const PaintColour& colour);
     // The text with the pen from x on the baseline baselineY: one textured
-    // quad per decoded code point whose glyph reaches into `shown`. The
-    // text ends at its first glyph that starts at or right of shown.right,
+    // quad per decoded code point whose glyph reaches into `shown` (along
+    // x). The text ends at its first glyph that starts at or right of its end,
     // so a long text costs what of it can show from its start on.
     void text(const Pen& pen, double x, double baselineY, std::string_view text, const PaintColour& colour,
               const Span& shown = {});
