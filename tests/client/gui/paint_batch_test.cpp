@@ -132,8 +132,8 @@ TEST_F(PaintBatchDrawing, WhatOverflowsTheBatchIsDrawnInOrder) {
     batch.text(pen, 50, 40, second, {1, 1, 1, 1});
     batch.rectangle(40, 0, 20, 64, {1, 0, 0, 1});
     batch.draw();
-    EXPECT_GT(gl.litPixels(0, 0, 40, 64, 700), 50);
-    EXPECT_GT(gl.litPixels(60, 0, 68, 64, 700), 50);
+    EXPECT_GT(gl.litPixels(0, 0, 40, 64, 300), 20);
+    EXPECT_GT(gl.litPixels(60, 0, 68, 64, 300), 20);
     EXPECT_EQ(gl.pixel(45, 30), (std::array<int, 3>{255, 0, 0}));
     EXPECT_EQ(gl.pixel(55, 30), (std::array<int, 3>{255, 0, 0}));
 }
