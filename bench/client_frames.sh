@@ -2,17 +2,23 @@
 # The real client in a still world: frames per second and CPU use. Starts a
 # virtual X server, the test game server with a scene (a still world sent 20
 # times a second) and the client for SECONDS seconds with software OpenGL,
-# then prints the client's frame rate (from a preloaded swap counter) and its
+# then prints the client's frame rate (from a preloaded swap counter), its
 # CPU use over the same span, start-up and the loading screen left out
-# (without a web API the loading screen waits 6 s for its pictures).
+# (without a web API the loading screen waits 6 s for its pictures), and
+# its resident memory at the end of the span and at its peak.
 #
 #   bench/client_frames.sh BUILD_DIR [SECONDS] [SCENE] [PLAYER]
 #
 # BUILD_DIR is a normal build folder (build/normal); SCENE is the server's
 # scenario, by default the demo scene (an idle client), bench/busy_scene.json
 # for 2,000 parts and 20 characters, bench/gui_cells_scene.json for the demo
-# world under a screen GUI of 2,000 labelled cells; PLAYER replaces the build's zanplayer,
-# to compare another build of the client against the same server.
+# world under a screen GUI of 2,000 labelled cells; the demo world with a
+# local script that makes one label of 17 MB of text (long_label_scene.json),
+# 2,000 clipped labels of 10 KB (long_labels_scene.json) or a million
+# folders under the screen GUI (many_folders_scene.json), or with 30 surface
+# GUIs of 4,001 frames each on the sign (surface_frames_scene.json); PLAYER
+# replaces the build's zanplayer, to compare another build of the client
+# against the same server.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -49,6 +55,8 @@ sleep "$skip"
 t0=$(date +%s.%N); c0=$(ticks "$client_pid")
 sleep "$((seconds - skip - 1))"
 t1=$(date +%s.%N); c1=$(ticks "$client_pid")
+memory="$(awk '/^VmRSS|^VmHWM/ { printf "%s %d MB  ", $1, $2 / 1024 }' "/proc/$client_pid/status")"
 wait "$client_pid"
+echo "client memory: $memory"
 awk -v c="$((c1 - c0))" -v hz="$(getconf CLK_TCK)" -v t0="$t0" -v t1="$t1" \
     'BEGIN { printf "client CPU: %.0f%% of one core\n", 100 * c / hz / (t1 - t0) }'

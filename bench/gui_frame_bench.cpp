@@ -181,7 +181,7 @@ void BM_TextScaled100000CharacterWord(benchmark::State& state) {
     item.h = 200;
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT);
-        gui.drawText(gui.screenBatch, item);
+        gui.drawText(gui.screenBatch, item, guiclient::shownArea(item, kWidth, kHeight));
         gui.screenBatch.draw();
         glFinish();
     }

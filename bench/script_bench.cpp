@@ -15,6 +15,7 @@
 #include "bench/game_messages.h"
 #include "core/data_model.h"
 #include "core/instance.h"
+#include "script/host_record.h"
 #include "script/script_host.h"
 
 namespace {
@@ -166,5 +167,20 @@ void tickWithTweens(benchmark::State& state) {
 BENCHMARK(tickWithTweens)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// A script that hits its memory limit in every run, beside 300,000
+// instances that scripts made and that stay: each run after a refusal
+// starts with a full collection, which also looks for freed instances.
+void refusalsBesideManyInstances(benchmark::State& state) {
+    zan::DataModel model;
+    zan::ScriptHost host(model, {});
+    mustRun(host, "local keep = game:GetService('ReplicatedStorage') "
+                  "for i = 1, 300000 do Instance.new('Folder', keep) end");
+    zan::ScriptBudget& budget = host.impl().budget;
+    budget.memoryLimit = budget.memoryUsed + (std::size_t(1) << 20);
+    for (auto _ : state) mustRun(host, "pcall(string.rep, 'x', 4e6)");
+    state.counters["refused"] = budget.refusedSinceCollection;
+}
+BENCHMARK(refusalsBesideManyInstances)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

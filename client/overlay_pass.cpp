@@ -105,7 +105,7 @@ void drawScreenGui(guiclient::Gui& gui, const FrameClock& frame) {
         } else {
             batch.setScissor({});
         }
-        gui.drawItem(batch, item, hot);
+        gui.drawItem(batch, item, hot, guiclient::shownArea(item, frame.width, frame.height));
     }
     batch.draw();
     glDisable(GL_SCISSOR_TEST);

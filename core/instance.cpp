@@ -1,5 +1,6 @@
 #include "core/instance.h"
 
+#include <atomic>
 #include <utility>
 
 #include "core/default_properties.h"
@@ -8,6 +9,10 @@ namespace zan {
 namespace {
 
 std::vector<Value> textArgs(const std::string& text) { return {Value(text)}; }
+
+// Relaxed: a count that only ever grows, read to tell "changed" from "not".
+std::atomic<std::uint64_t> treesChanged{0};
+std::atomic<std::uint64_t> instancesFreed{0};
 
 }  // namespace
 
@@ -26,6 +31,7 @@ Instance::Instance(Key, std::string className, std::string name)
     : className_(std::move(className)), class_(findClass(className_)), name_(std::move(name)) {}
 
 Instance::~Instance() {
+    instancesFreed.fetch_add(1, std::memory_order_relaxed);
     // Freeing a deep tree through the children's destructors would recurse
     // once per level; instead take over the children of every descendant that
     // this destructor is about to free, so each destructor has none left.
@@ -42,14 +48,20 @@ Instance::~Instance() {
     }
 }
 
+std::uint64_t Instance::treesRevision() { return treesChanged.load(std::memory_order_relaxed); }
+
+std::uint64_t Instance::freedCount() { return instancesFreed.load(std::memory_order_relaxed); }
+
 void Instance::appendChild(const std::shared_ptr<Instance>& child) {
     ++childrenRevision_;
+    treesChanged.fetch_add(1, std::memory_order_relaxed);
     children_.push_back(child);
     ++child->childEntries_;
 }
 
 void Instance::removeChild(Instance& child) {
     ++childrenRevision_;
+    treesChanged.fetch_add(1, std::memory_order_relaxed);
     for (std::size_t i = firstChild_; i < children_.size() && child.childEntries_ > 0;) {
         if (children_[i].get() != &child) {
             ++i;

@@ -84,6 +84,14 @@ public:
     // Grows with every change to the children list and to a child's name, so
     // that a caller who indexed the children can tell whether the index holds.
     std::uint64_t childrenRevision() const { return childrenRevision_; }
+    // Grows with every change to any instance's children list, so that a
+    // caller who indexed a whole tree can tell whether the index holds
+    // without walking the tree.
+    static std::uint64_t treesRevision();
+    // Grows with every instance freed, so that a holder of weak references
+    // to many instances can tell whether any of them may have expired
+    // without looking at each.
+    static std::uint64_t freedCount();
     const std::map<std::string, Value>& properties() const { return properties_; }
     // Grows with every store of a property, so that a reader that keeps what
     // it read (see PropertyCache) can tell when to read again.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "gui/class_kinds.h"
 #include "gui/gui_numbers.h"
@@ -142,12 +143,17 @@ void placeFree(Rect content, std::vector<Placed>& placed) {
 }  // namespace
 
 Arranged arrange(const std::shared_ptr<Instance>& container, Rect rect, double scrollX, double scrollY) {
-    const Components components = objectProperties(*container).components;
+    const ObjectProperties& own = objectProperties(*container);
+    const Components components = own.components;
     Arranged result;
     result.content = paddedContent(components.padding, rect);
-    for (const auto& child : childrenRead(*container)) {
+    const auto children = container->children();
+    for (std::uint32_t at : own.shownClassChildren) {
+        const std::shared_ptr<Instance>& child = children[at];
         const ObjectProperties& properties = objectProperties(*child);
-        if ((properties.kinds & kindGuiObject) && properties.visible) result.placed.push_back(Placed{child});
+        if (!(properties.kinds & kindGuiObject) || !properties.visible) continue;
+        result.placed.push_back(Placed{child});
+        if (result.placed.size() == kMostChildren) break;
     }
 
     if (components.listLayout)

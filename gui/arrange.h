@@ -24,8 +24,8 @@ struct Placed {
 };
 
 struct Arranged {
-    // One entry per visible GuiObject child among those the layout reads
-    // (childrenRead), in child order whatever order the list or grid used to
+    // One entry per visible GuiObject child, of the first kMostChildren of
+    // them, in child order whatever order the list or grid used to
     // place them.
     std::vector<Placed> placed;
     // The container's rectangle inside its UIPadding.

@@ -63,9 +63,16 @@ unsigned classKinds(const std::string& className) {
     return 0;
 }
 
-std::span<const std::shared_ptr<Instance>> childrenRead(const Instance& inst) {
+std::vector<std::uint32_t> shownClassChildren(const Instance& inst) {
+    static const std::string kScreenGui = "ScreenGui";
+    std::vector<std::uint32_t> shown;
     const auto children = inst.children();
-    return children.first(std::min(children.size(), kMostChildren));
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const std::string& className = children[i]->className();
+        if ((classKinds(className) & kindGuiObject) || className == kScreenGui)
+            shown.push_back(static_cast<std::uint32_t>(i));
+    }
+    return shown;
 }
 
 Components componentsOf(const Instance& inst) {
@@ -76,7 +83,7 @@ Components componentsOf(const Instance& inst) {
         {kindUIScale, &Components::scale},         {kindUICorner, &Components::corner},
         {kindUIStroke, &Components::stroke},
     };
-    for (const auto& child : childrenRead(inst)) {
+    for (const auto& child : inst.children()) {
         const unsigned kinds = classKinds(child->className());
         for (const auto& [kind, slot] : slots)
             if ((kinds & kind) && !(found.*slot)) found.*slot = child.get();

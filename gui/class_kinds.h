@@ -4,9 +4,9 @@
 // container in every pass, and a walk up the table per question would cost
 // more than the rest of the layout together.
 #include <cstddef>
-#include <memory>
-#include <span>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/instance.h"
 
@@ -28,18 +28,21 @@ enum ClassKind : unsigned {
 // The ClassKind bits of the class; 0 for a class not in the table.
 unsigned classKinds(const std::string& className);
 
-// The layout reads no more than the first kMostChildren children of any
-// object: as many as one pass can give items (the item limit and one more),
+// The layout takes no more than the first kMostChildren children that it
+// shows of any object (visible GUI objects, or the enabled ScreenGuis of the
+// root): as many as one pass can give items (the item limit and one more),
 // so that an object with many thousands of children costs what the items a
-// pass can show cost. Components and GUI objects past them are not seen.
+// pass can show cost. Children it never shows (folders, scripts, hidden
+// objects) take no place among them; components are found among all.
 inline constexpr std::size_t kMostChildren = 4001;
 
-// The first kMostChildren children of inst (all of them when it has fewer).
-std::span<const std::shared_ptr<Instance>> childrenRead(const Instance& inst);
+// The places in inst's children of those whose class the layout can show:
+// the GUI objects and the ScreenGuis, in child order.
+std::vector<std::uint32_t> shownClassChildren(const Instance& inst);
 
 // The first direct child whose class IsA each component class, as
-// Instance::findFirstChildOfClass finds it among childrenRead, or null;
-// found in one pass over them. Valid while the children stay as they are.
+// Instance::findFirstChildOfClass finds it, or null; found in one pass over
+// the children. Valid while the children stay as they are.
 struct Components {
     const Instance* padding = nullptr;
     const Instance* listLayout = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -233,10 +234,13 @@ std::vector<Item> layout(const std::shared_ptr<Instance>& root, double width, do
     const std::shared_ptr<Instance> heldRoot = root;
     std::vector<std::shared_ptr<Instance>> screens;
     std::vector<double> displayOrders;
-    for (const auto& child : childrenRead(*heldRoot)) {
+    const auto children = heldRoot->children();
+    for (std::uint32_t at : objectProperties(*heldRoot).shownClassChildren) {
+        const std::shared_ptr<Instance>& child = children[at];
         if (child->className() != kScreenGui || !child->boolean(kEnabled, true)) continue;
         screens.push_back(child);
         displayOrders.push_back(readSortKey(*child, kDisplayOrder, 0));
+        if (screens.size() == kMostChildren) break;
     }
 
     for (std::size_t i : ascendingOrder(displayOrders)) {
@@ -252,12 +256,12 @@ std::vector<Item> layout(const std::shared_ptr<Instance>& root, double width, do
 
 void emit(Ctx& ctx, const std::shared_ptr<Instance>& container, Rect rect, Rect clip, bool clipped,
           double scrollX, double scrollY, std::int32_t depth) {
-    if (depth >= kMaxDepth || ctx.out.size() > kMaxItems) return;
+    if (depth >= kMaxDepth || ctx.full()) return;
     // The placed children keep the instances alive through the listeners
     // that the write-back below may run.
     const Arranged arranged = arrange(container, rect, scrollX, scrollY);
     for (std::size_t i : paintOrder(arranged.placed)) {
-        if (ctx.out.size() > kMaxItems) return;
+        if (ctx.full()) return;
         const Placed& child = arranged.placed[i];
         Item item;
         item.inst = child.inst;

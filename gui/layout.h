@@ -32,6 +32,11 @@ struct Ctx {
     // Set by the walk when a write-back changed a stored value, and so may
     // have run listeners that changed the tree.
     bool changedValues = false;
+    // Items of other lists that share the item limit with out.
+    std::size_t itemsBefore = 0;
+
+    // Whether the lists together hold more than kMaxItems items.
+    bool full() const { return itemsBefore + out.size() > kMaxItems; }
 };
 
 // Lays out the enabled ScreenGui children of root (may be empty) for a window
@@ -52,9 +57,9 @@ std::vector<Item> layout(const std::shared_ptr<Instance>& root, double width, do
 // objects; container itself gets none. rect is the container's rectangle,
 // clip and clipped the clip that applies to its children, scrollX and
 // scrollY their scroll offset. Starts nothing at kMaxDepth, and adds no
-// item once ctx.out holds more than kMaxItems items, so the list it leaves
+// item once ctx is full (more than kMaxItems items), so the list it leaves
 // is the first part of what a walk without the limit would give (over the
-// children the layout reads, see childrenRead).
+// children the layout takes, see kMostChildren).
 // Every instance the walk reaches is held
 // until it is done with it, so Changed listeners run during write-back may
 // change or destroy any part of the tree.

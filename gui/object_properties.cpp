@@ -71,6 +71,7 @@ const ObjectProperties& objectProperties(const Instance& inst) {
     }
     if (cached.childrenReadAt != inst.childrenRevision()) {
         cached.components = componentsOf(inst);
+        cached.shownClassChildren = shownClassChildren(inst);
         cached.childrenReadAt = inst.childrenRevision();
     }
     return cached;

@@ -6,6 +6,7 @@
 // every frame cost about half of the layout.
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/instance.h"
 #include "core/value.h"
@@ -36,8 +37,10 @@ struct ObjectProperties final : Instance::PropertyCache {
     Color3 strokeColor{0, 0, 0};
     double aspectRatio = 1, scale = 1;
 
-    // The components among the children, found again when the children change.
+    // The components among the children, and where the children of classes
+    // the layout shows are, found again when the children change.
     Components components;
+    std::vector<std::uint32_t> shownClassChildren;
     std::optional<std::uint64_t> childrenReadAt;
 };
 

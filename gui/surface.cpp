@@ -98,11 +98,13 @@ std::optional<Surface> surface(const Instance& surfaceGui, Vec3 position, Vec3 s
     return out;
 }
 
-std::vector<Item> surfaceLayout(const std::shared_ptr<Instance>& surfaceGui, Vec2 canvasSize, bool writeBack) {
+std::vector<Item> surfaceLayout(const std::shared_ptr<Instance>& surfaceGui, Vec2 canvasSize, bool writeBack,
+                                std::size_t itemsBefore) {
     std::vector<Item> items;
     if (!surfaceGui || !surfaceGui->boolean("Enabled", true) || !(canvasSize.x > 0) || !(canvasSize.y > 0))
         return items;
     Ctx ctx{items, writeBack};
+    ctx.itemsBefore = itemsBefore;
     const Rect canvas{0, 0, canvasSize.x, canvasSize.y};
     emit(ctx, surfaceGui, canvas, canvas, surfaceGui->boolean("ClipsDescendants", true), 0, 0, 0);
     std::erase_if(items, [&canvasSize](const Item& item) {

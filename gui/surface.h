@@ -2,6 +2,7 @@
 // A SurfaceGui's canvas on one face of its world part: where it lies, from
 // where it shows, which canvas pixel a ray meets, and its items laid out in
 // canvas pixels.
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,8 +33,11 @@ struct Surface {
 std::optional<Surface> surface(const Instance& surfaceGui, Vec3 position, Vec3 size, Vec3 rotation);
 
 // The SurfaceGui's GUI objects laid out on a canvas of the given size, in
-// canvas pixels, without those wholly outside it.
-std::vector<Item> surfaceLayout(const std::shared_ptr<Instance>& surfaceGui, Vec2 canvasSize, bool writeBack);
+// canvas pixels, without those wholly outside it. itemsBefore is how many
+// items other canvases of the same frame have: all of them share one item
+// limit (see kMaxItems).
+std::vector<Item> surfaceLayout(const std::shared_ptr<Instance>& surfaceGui, Vec2 canvasSize, bool writeBack,
+                                std::size_t itemsBefore = 0);
 
 // The part the SurfaceGui shows on: its live Adornee, else its parent, when
 // that is a BasePart that is not destroyed.

@@ -101,6 +101,9 @@ struct ScriptHost::Impl {
     ScriptBudget budget;
     // The instances scripts made or changed, whose bytes count in the budget.
     MeasuredInstances measuredInstances;
+    // Instance::freedCount when they were last swept for freed ones: until
+    // it grows, none of them can have been freed.
+    std::uint64_t freedAtSweep = 0;
 };
 
 // The record of the host that owns the state (any thread of it).

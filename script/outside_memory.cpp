@@ -106,6 +106,11 @@ void recount(lua_State* L, const std::shared_ptr<const Instance>& instance, std:
 
 void sweepFreedInstances(lua_State* L) {
     ScriptHost::Impl& host = hostOf(L);
+    // A sweep walks every instance the scripts made, which may be millions,
+    // and a budget held full runs it as often as the scripts ask for memory.
+    const std::uint64_t freed = Instance::freedCount();
+    if (freed == host.freedAtSweep) return;
+    host.freedAtSweep = freed;
     std::erase_if(host.measuredInstances, [&host](const auto& entry) {
         if (!entry.second.instance.expired()) return false;
         host.budget.memoryUsed -= entry.second.bytes;

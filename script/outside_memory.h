@@ -52,7 +52,8 @@ std::size_t entryBytes(const std::map<std::string, Value>& values, const std::st
 // Never raises (call requireRoom first for growth).
 void recount(lua_State* L, const std::shared_ptr<const Instance>& instance, std::size_t before, std::size_t after);
 
-// Gives back the bytes of measured instances that have been freed.
+// Gives back the bytes of measured instances that have been freed; looks
+// at them only when some instance was freed since the last sweep.
 void sweepFreedInstances(lua_State* L);
 
 // Counts memory that the host keeps for a script for as long as the charge

@@ -42,18 +42,41 @@ TextAlign alignment(const zan::Instance& inst, const std::string& key, const cha
     return value == start ? TextAlign::start : value == end ? TextAlign::end : TextAlign::centre;
 }
 
-TextSource readTextSource(const zan::Instance& inst) {
-    TextSource source;
-    source.text = inst.string(kRead.text, "");
-    source.placeholderText = inst.string(kRead.placeholderText, "");
+// The string stored under the key, or the empty one when it holds none.
+const std::string& storedString(const zan::Instance& inst, const std::string& key) {
+    static const std::string kNone;
+    const auto& properties = inst.properties();
+    const auto found = properties.find(key);
+    if (found == properties.end()) return kNone;
+    const auto* value = std::get_if<std::string>(&found->second);
+    return value ? *value : kNone;
+}
+
+// Reads the text source into `source`, copying a text only when it differs
+// from the one kept (a label's text may be megabytes long, and any stored
+// property, such as the layout's write-back, makes the cache read again);
+// false when nothing changed.
+bool readTextSource(const zan::Instance& inst, TextSource& source) {
     const std::string font = inst.string(kRead.font, "SourceSans");
-    source.semibold = font.find("Bold") != std::string::npos || font.find("Semibold") != std::string::npos ||
-                      inst.boolean(kRead.textBold, false);
-    source.wrap = inst.boolean(kRead.textWrapped, false) || inst.boolean(kRead.multiLine, false);
-    source.scaled = inst.boolean(kRead.textScaled, false);
-    source.size =
+    const bool semibold = font.find("Bold") != std::string::npos || font.find("Semibold") != std::string::npos ||
+                          inst.boolean(kRead.textBold, false);
+    const bool wrap = inst.boolean(kRead.textWrapped, false) || inst.boolean(kRead.multiLine, false);
+    const bool scaled = inst.boolean(kRead.textScaled, false);
+    const double size =
         std::clamp(zan::gui::readNumber(inst, kRead.textSize, 14), kSmallestTextSize, kLargestTextSize);
-    return source;
+    bool changed = semibold != source.semibold || wrap != source.wrap || scaled != source.scaled || size != source.size;
+    source.semibold = semibold;
+    source.wrap = wrap;
+    source.scaled = scaled;
+    source.size = size;
+    for (auto [key, kept] : {std::pair{&kRead.text, &source.text}, std::pair{&kRead.placeholderText,
+                                                                           &source.placeholderText}}) {
+        const std::string& stored = storedString(inst, *key);
+        if (stored == *kept) continue;
+        *kept = stored;
+        changed = true;
+    }
+    return changed;
 }
 
 void readProperties(const zan::Instance& inst, DrawProperties& read) {
@@ -78,11 +101,7 @@ void readProperties(const zan::Instance& inst, DrawProperties& read) {
         read.imageColor = inst.color(kRead.imageColor3, {1, 1, 1});
     }
     if (!read.textClass) return;
-    TextSource source = readTextSource(inst);
-    if (!(source == read.textSource)) {
-        read.textSource = std::move(source);
-        read.textLayout.valid = false;
-    }
+    if (readTextSource(inst, read.textSource)) read.textLayout.valid = false;
     read.textColor = inst.color(kRead.textColor3, {0.1, 0.1, 0.1});
     read.placeholderColor = inst.color(kRead.placeholderColor3, {0.7, 0.7, 0.7});
     read.textTransparency = zan::gui::readNumber(inst, kRead.textTransparency, 0);

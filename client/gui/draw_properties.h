@@ -5,6 +5,7 @@
 // labels reads some twenty properties by name per item and breaks every
 // text into lines, in every frame, though almost none of it changes from
 // one frame to the next.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,13 @@ struct TextSource {
     bool wrap = false;      // TextWrapped, or MultiLine
     bool scaled = false;    // TextScaled
     double size = 14;       // TextSize held to 4..200
-    bool operator==(const TextSource&) const = default;
+};
+
+// A point of a long line where drawing can start: the byte a decoded code
+// point starts at and the width of the line before it.
+struct TextStop {
+    std::size_t byte = 0;
+    double x = 0;
 };
 
 // The lines a text was broken into and the size they are drawn at, with
@@ -38,6 +45,9 @@ struct TextLayout {
     double size = 0;                  // text size in output pixels
     std::vector<std::string> lines;   // at least one
     std::vector<double> lineWidths;   // of each line, with the pen of the size
+    // Of each line longer than a few hundred bytes, a stop every few
+    // hundred bytes in order, the first at byte 0; none for shorter lines.
+    std::vector<std::vector<TextStop>> lineStops;
 };
 
 struct DrawProperties final : zan::Instance::PropertyCache {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +28,17 @@ namespace guiclient {
 // The name scripts know an SDL scancode by ("A", "Return", "F1", ...);
 // "Unknown" for keys without one.
 std::string keyName(int scancode);
+
+// The part of the output that can show an item's drawing, in output pixels
+// (y downwards): text outside it is not queued.
+struct ShownArea {
+    Span x;
+    Span y;
+};
+
+// What of the output, width x height from (0, 0), the item's clip leaves
+// showing (all of it when the item is not clipped).
+ShownArea shownArea(const zan::gui::Item& item, double width, double height);
 
 struct Gui {
     // One SurfaceGui placed on its part for the current frame.
@@ -145,14 +157,17 @@ struct Gui {
     // Drawing, in the current 2D projection (output pixels, y downwards):
     // one laid-out item (background with button shading, stroke ring, image
     // placeholder, text, scroll-bar thumb), hovered being the instance under
-    // the pointer (or empty), added to the batch ...
-    void drawItem(PaintBatch& batch, const zan::gui::Item& item,
-                  const std::shared_ptr<zan::Instance>& hovered) const;
-    // ... or drawn at once ...
+    // the pointer (or empty), added to the batch with only the text that
+    // reaches into `shown` ...
+    void drawItem(PaintBatch& batch, const zan::gui::Item& item, const std::shared_ptr<zan::Instance>& hovered,
+                  const ShownArea& shown) const;
+    // ... or drawn at once, its text bounded only by the item's clip ...
     void drawItem(const zan::gui::Item& item, const std::shared_ptr<zan::Instance>& hovered) const;
     // ... and the text of a TextLabel, TextButton or TextBox item, with the
-    // caret of the focused TextBox, added to the batch.
-    void drawText(PaintBatch& batch, const zan::gui::Item& item) const;
+    // caret of the focused TextBox, added to the batch: of its lines those
+    // that reach into `shown`, each from its first glyph that does to its
+    // first glyph past it.
+    void drawText(PaintBatch& batch, const zan::gui::Item& item, const ShownArea& shown) const;
 
     // Input, in drawable pixels (y downwards); listeners run inside each call.
     // Scrolls the topmost enabled ScrollingFrame of items under (x, y) by
@@ -205,6 +220,16 @@ struct Gui {
 
 private:
     void updateSurfaces(const zan::Json& message, std::size_t& nodesLeft);
+
+    // The SurfaceGuis of the world tree and of the PlayerGui in the order a
+    // walk of each finds them, found again only when some tree changed.
+    struct SurfaceGuiIndex {
+        std::shared_ptr<zan::Instance> worldRoot, playerRoot;  // the roots walked
+        std::optional<std::uint64_t> treesRevision;  // none before the first walk
+        std::vector<std::shared_ptr<zan::Instance>> world, player;
+    };
+    const SurfaceGuiIndex& surfaceGuis();
+    SurfaceGuiIndex surfaceGuiIndex_;
 };
 
 }  // namespace guiclient

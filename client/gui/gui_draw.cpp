@@ -1,6 +1,7 @@
 // Drawing of one laid-out GUI item: background with button shading, stroke
 // ring, image placeholder, text and scroll-bar thumb, in that order.
 #include <algorithm>
+#include <limits>
 
 #include "client/gui/draw_properties.h"
 #include "client/gui/gui.h"
@@ -78,20 +79,30 @@ void drawScrollThumb(PaintBatch& batch, const zan::gui::Item& item, const DrawPr
 
 }  // namespace
 
-void Gui::drawItem(PaintBatch& batch, const zan::gui::Item& item,
-                   const std::shared_ptr<zan::Instance>& hovered) const {
+ShownArea shownArea(const zan::gui::Item& item, double width, double height) {
+    ShownArea shown{{0, width}, {0, height}};
+    if (item.clipped) {
+        shown.x = {std::max(0.0, item.clipX), std::min(width, item.clipX + item.clipW)};
+        shown.y = {std::max(0.0, item.clipY), std::min(height, item.clipY + item.clipH)};
+    }
+    return shown;
+}
+
+void Gui::drawItem(PaintBatch& batch, const zan::gui::Item& item, const std::shared_ptr<zan::Instance>& hovered,
+                   const ShownArea& shown) const {
     const DrawProperties& look = drawProperties(*item.inst);
     const bool shaded = look.autoButtonColor && item.inst == hovered && look.button;
     drawBackground(batch, item, look, shaded, item.inst == pressed);
     drawStroke(batch, item);
     if (look.imageClass) drawImagePlaceholder(batch, item, look);
-    if (look.textClass) drawText(batch, item);
+    if (look.textClass) drawText(batch, item, shown);
     drawScrollThumb(batch, item, look);
 }
 
 void Gui::drawItem(const zan::gui::Item& item, const std::shared_ptr<zan::Instance>& hovered) const {
+    constexpr double kWhole = std::numeric_limits<double>::infinity();
     PaintBatch batch;
-    drawItem(batch, item, hovered);
+    drawItem(batch, item, hovered, shownArea(item, kWhole, kWhole));
     batch.draw();
 }
 

@@ -1,12 +1,20 @@
 // The SurfaceGuis on world parts: placed and drawn every frame, and the
 // pointer's ray onto them.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <SDL_opengl.h>
 
 #include "client/gui/gui.h"
 #include "gui/hit_test.h"
+#include "gui/layout.h"
 #include "gui/surface.h"
 #include "gui/vec_math.h"
 
@@ -16,8 +24,11 @@ namespace {
 
 using zan::Vec3;
 
+// The camera's near and far planes, and the tangent of half its vertical
+// field of view of 60 degrees.
 constexpr double kNearestHit = 0.3;
 constexpr double kFarthestHit = 600;
+constexpr double kTanHalfFieldOfView = 0.5773502691896257;
 constexpr GLfloat kCanvasOffsetFactor = -1;
 constexpr GLfloat kCanvasOffsetUnits = -4;
 
@@ -45,29 +56,144 @@ bool blocks(const Gui::Occluder& box, Vec3 from, Vec3 direction, double t) {
     return end > start;
 }
 
-void collectViews(const std::shared_ptr<zan::Instance>& root, bool interactive,
-                  const std::vector<Gui::WorldPart>& parts, Vec3 eye, std::vector<Gui::SurfaceView>& views) {
+// The SurfaceGuis among root's descendants, in pre-order, appended to out;
+// walked without copying the tree.
+void findSurfaceGuis(const std::shared_ptr<zan::Instance>& root, std::vector<std::shared_ptr<zan::Instance>>& out) {
+    static const std::string kSurfaceGui = "SurfaceGui";
     if (!root) return;
-    for (const auto& inst : root->descendants()) {
-        if (inst->className() != "SurfaceGui") continue;
-        const double partId = inst->number("_SurfacePartId", 0);
-        const auto part = std::find_if(parts.begin(), parts.end(),
-                                       [partId](const Gui::WorldPart& each) { return each.id == partId; });
-        if (part == parts.end()) continue;
+    std::vector<std::pair<const zan::Instance*, std::size_t>> pending{{root.get(), 0}};
+    while (!pending.empty()) {
+        const auto [node, next] = pending.back();
+        const auto children = node->children();
+        if (next == children.size()) {
+            pending.pop_back();
+            continue;
+        }
+        ++pending.back().second;
+        const std::shared_ptr<zan::Instance>& child = children[next];
+        if (child->className() == kSurfaceGui) out.push_back(child);
+        pending.push_back({child.get(), 0});
+    }
+}
+
+// The world parts by id, the first of each id.
+using PartsById = std::unordered_map<std::uint32_t, const Gui::WorldPart*>;
+
+PartsById partsById(const std::vector<Gui::WorldPart>& parts) {
+    PartsById byId;
+    byId.reserve(parts.size());
+    for (const Gui::WorldPart& part : parts) byId.try_emplace(part.id, &part);
+    return byId;
+}
+
+// The part a SurfaceGui's "_SurfacePartId" names: only a whole number that
+// is a part's id names one.
+const Gui::WorldPart* partNamed(const PartsById& parts, double partId) {
+    if (!(partId >= 0 && partId <= 4294967295.0) || partId != std::floor(partId)) return nullptr;
+    const auto found = parts.find(static_cast<std::uint32_t>(partId));
+    return found == parts.end() ? nullptr : found->second;
+}
+
+// The camera's view of the world: what lies outside it cannot show.
+struct ViewVolume {
+    Vec3 eye, forward, right, up;
+    double tanHalfWidth = 0, tanHalfHeight = 0;
+
+    // Whether the four corners all lie beyond one side of the view (behind
+    // the near plane, past the far plane, or off one edge of the window), so
+    // that no part of the convex quad they make can show.
+    bool hides(const std::array<Vec3, 4>& corners) const {
+        int near = 0, far = 0, left = 0, rightSide = 0, below = 0, above = 0;
+        for (const Vec3& corner : corners) {
+            const Vec3 d = minus(corner, eye);
+            const double z = zan::gui::dot(d, forward), x = zan::gui::dot(d, right), y = zan::gui::dot(d, up);
+            near += z < kNearestHit;
+            far += z > kFarthestHit;
+            left += x < -z * tanHalfWidth;
+            rightSide += x > z * tanHalfWidth;
+            below += y < -z * tanHalfHeight;
+            above += y > z * tanHalfHeight;
+        }
+        return near == 4 || far == 4 || left == 4 || rightSide == 4 || below == 4 || above == 4;
+    }
+};
+
+std::array<Vec3, 4> cornersOf(const zan::gui::Surface& s) {
+    return {s.origin, plus(s.origin, s.uAxis), plus(plus(s.origin, s.uAxis), s.vAxis), plus(s.origin, s.vAxis)};
+}
+
+// Appends a view for each SurfaceGui that is placed on a part of the frame,
+// faces the camera within its MaxDistance and lies in the view, laid out
+// with the items the frame has left (none once the canvases before it
+// used them up).
+void collectViews(const std::vector<std::shared_ptr<zan::Instance>>& surfaceGuis, bool interactive,
+                  const PartsById& parts, const ViewVolume& view, std::size_t& items,
+                  std::vector<Gui::SurfaceView>& views) {
+    for (const auto& inst : surfaceGuis) {
+        if (items > zan::gui::kMaxItems) return;
+        const Gui::WorldPart* part = partNamed(parts, inst->number("_SurfacePartId", 0));
+        if (!part) continue;
         const auto surface = zan::gui::surface(*inst, part->position, part->size, part->rotation);
-        if (!surface || !surface->visibleFrom(eye, inst->number("MaxDistance", 0))) continue;
-        Gui::SurfaceView view;
-        view.surface = *surface;
-        view.items = zan::gui::surfaceLayout(inst, {surface->width, surface->height}, true);
-        view.partId = static_cast<int>(part->id);
-        view.zOffset = inst->number("ZOffset", 0);
-        view.alwaysOnTop = inst->boolean("AlwaysOnTop", false);
-        view.interactive = interactive && inst->boolean("Active", true) && inst->boolean("_SurfaceCanQuery", false);
-        views.push_back(std::move(view));
+        if (!surface || !surface->visibleFrom(view.eye, inst->number("MaxDistance", 0)) ||
+            view.hides(cornersOf(*surface)))
+            continue;
+        Gui::SurfaceView placed;
+        placed.surface = *surface;
+        placed.items = zan::gui::surfaceLayout(inst, {surface->width, surface->height}, true, items);
+        items += placed.items.size();
+        placed.partId = static_cast<int>(part->id);
+        placed.zOffset = inst->number("ZOffset", 0);
+        placed.alwaysOnTop = inst->boolean("AlwaysOnTop", false);
+        placed.interactive =
+            interactive && inst->boolean("Active", true) && inst->boolean("_SurfaceCanQuery", false);
+        views.push_back(std::move(placed));
+    }
+}
+
+// The clip of a canvas item: none, or its rectangle in canvas pixels.
+struct CanvasClip {
+    bool on = false;
+    double x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const CanvasClip&) const = default;
+};
+
+CanvasClip clipOf(const zan::gui::Item& item) {
+    if (!item.clipped) return {};
+    return {true, item.clipX, item.clipY, item.clipW, item.clipH};
+}
+
+// The four user clip planes around the clip's rectangle, or all of them off.
+void setClipPlanes(const CanvasClip& clip) {
+    if (!clip.on) {
+        for (int i = 0; i < 4; ++i) glDisable(GL_CLIP_PLANE0 + i);
+        return;
+    }
+    const GLdouble planes[4][4] = {{1, 0, 0, -clip.x},
+                                   {-1, 0, 0, clip.x + clip.w},
+                                   {0, 1, 0, -clip.y},
+                                   {0, -1, 0, clip.y + clip.h}};
+    for (int i = 0; i < 4; ++i) {
+        glClipPlane(GL_CLIP_PLANE0 + i, planes[i]);
+        glEnable(GL_CLIP_PLANE0 + i);
     }
 }
 
 }  // namespace
+
+const Gui::SurfaceGuiIndex& Gui::surfaceGuis() {
+    SurfaceGuiIndex& index = surfaceGuiIndex_;
+    const std::uint64_t revision = zan::Instance::treesRevision();
+    if (index.treesRevision == revision && index.worldRoot == surfaceRoot && index.playerRoot == playerGui)
+        return index;
+    index.worldRoot = surfaceRoot;
+    index.playerRoot = playerGui;
+    index.treesRevision = revision;
+    index.world.clear();
+    index.player.clear();
+    findSurfaceGuis(surfaceRoot, index.world);
+    findSurfaceGuis(playerGui, index.player);
+    return index;
+}
 
 void Gui::placeSurfaces(const std::vector<WorldPart>& parts, Vec3 position, Vec3 target, int width, int height,
                         double now) {
@@ -81,8 +207,14 @@ void Gui::placeSurfaces(const std::vector<WorldPart>& parts, Vec3 position, Vec3
     viewportW = width;
     viewportH = height;
     clock = now;
-    collectViews(surfaceRoot, false, parts, cameraPos, surfaceViews);
-    collectViews(playerGui, true, parts, cameraPos, surfaceViews);
+    const SurfaceGuiIndex& found = surfaceGuis();
+    const PartsById byId = partsById(parts);
+    const double tanHalfHeight = kTanHalfFieldOfView;
+    const ViewVolume view{cameraPos, cameraForward, cameraRight, cameraUp,
+                          tanHalfHeight * width / height, tanHalfHeight};
+    std::size_t items = 0;
+    collectViews(found.world, false, byId, view, items, surfaceViews);
+    collectViews(found.player, true, byId, view, items, surfaceViews);
     std::stable_sort(surfaceViews.begin(), surfaceViews.end(), [](const SurfaceView& a, const SurfaceView& b) {
         if (a.alwaysOnTop != b.alwaysOnTop) return !a.alwaysOnTop;
         return a.zOffset < b.zOffset;
@@ -124,6 +256,7 @@ void Gui::drawSurfaces(const std::vector<WorldPart>& parts, Vec3 position, Vec3 
     glMatrixMode(GL_MODELVIEW);
     PaintBatch batch;
     for (const SurfaceView& view : surfaceViews) {
+        if (view.items.empty()) continue;
         if (view.alwaysOnTop) glDisable(GL_DEPTH_TEST);
         else glEnable(GL_DEPTH_TEST);
         const zan::gui::Surface& s = view.surface;
@@ -133,22 +266,19 @@ void Gui::drawSurfaces(const std::vector<WorldPart>& parts, Vec3 position, Vec3 
                                      s.origin.x,           s.origin.y,           s.origin.z,           1};
         glPushMatrix();
         glMultMatrixd(canvas);
+        // Items that share a clip go to the driver together: the batch is
+        // drawn only before the clip planes change, and at the canvas's end.
+        std::optional<CanvasClip> planesSet;
         for (const zan::gui::Item& item : view.items) {
-            if (item.clipped) {
-                const GLdouble planes[4][4] = {{1, 0, 0, -item.clipX},
-                                               {-1, 0, 0, item.clipX + item.clipW},
-                                               {0, 1, 0, -item.clipY},
-                                               {0, -1, 0, item.clipY + item.clipH}};
-                for (int i = 0; i < 4; ++i) {
-                    glClipPlane(GL_CLIP_PLANE0 + i, planes[i]);
-                    glEnable(GL_CLIP_PLANE0 + i);
-                }
-            } else {
-                for (int i = 0; i < 4; ++i) glDisable(GL_CLIP_PLANE0 + i);
+            const CanvasClip clip = clipOf(item);
+            if (clip != planesSet) {
+                batch.draw();
+                setClipPlanes(clip);
+                planesSet = clip;
             }
-            drawItem(batch, item, hoveredObject);
-            batch.draw();  // in this item's clip planes
+            drawItem(batch, item, hoveredObject, shownArea(item, s.width, s.height));
         }
+        batch.draw();
         glPopMatrix();
     }
     glPopAttrib();
@@ -157,7 +287,7 @@ void Gui::drawSurfaces(const std::vector<WorldPart>& parts, Vec3 position, Vec3 
 Gui::SurfaceHit Gui::surfacePointer(int x, int y) const {
     SurfaceHit best;
     if (surfaceViews.empty() || viewportH <= 0) return best;
-    const double k = 0.5773502691896257 / viewportH;
+    const double k = kTanHalfFieldOfView / viewportH;
     const Vec3 direction = plus(plus(cameraForward, scaled(cameraRight, (2.0 * x - viewportW) * k)),
                                 scaled(cameraUp, (viewportH - 2.0 * y) * k));
     double bestT = kFarthestHit;

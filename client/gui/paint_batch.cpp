@@ -11,11 +11,10 @@ namespace guiclient {
 
 namespace {
 
-// Storage of up to this many vertices (a screen of some thousands of
-// labelled cells) is always kept; more is given back once a drawing needed
-// less than half of it.
-constexpr std::size_t kAlwaysKeptVertices = std::size_t{1} << 18;
-constexpr std::size_t kAlwaysKeptIndices = kAlwaysKeptVertices / 4 * 6;  // as many quads
+constexpr std::size_t kQuadVertices = 4, kQuadIndices = 6;
+// A text takes room for this many quads at a time, or for its bytes left
+// when fewer.
+constexpr std::size_t kTextRoomQuads = 1024;
 
 constexpr float kOpaqueS = (mazeHud::font::kOpaqueTexel + 0.5f) / mazeHud::font::kAtlasSide;
 constexpr float kOpaqueT = (mazeHud::font::kOpaqueTexel + 0.5f) / mazeHud::font::kAtlasSide;
@@ -30,7 +29,8 @@ void PaintBatch::setScissor(const Scissor& scissor) { scissor_ = scissor; }
 
 void PaintBatch::keepScissor() { scissor_.reset(); }
 
-void PaintBatch::openRun(std::uint32_t texture) {
+void PaintBatch::openRun(std::uint32_t texture, std::size_t vertices) {
+    if (vertices_.size() + vertices > kMostVertices) draw();
     if (!runs_.empty()) {
         Run& last = runs_.back();
         if (last.scissor == scissor_ && (texture == 0 || last.texture == 0 || last.texture == texture)) {
@@ -55,8 +55,8 @@ void PaintBatch::triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
 // drawn; the corners of an outline with square corners give many. Vertices
 // that no triangle uses are taken back.
 void PaintBatch::fill(const Outline& outline, double cx, double cy, const PaintColour& colour) {
-    openRun(0);
     const std::size_t n = outline.size();
+    openRun(0, n + 1);
     const auto centre = static_cast<std::uint32_t>(vertices_.size());
     const std::size_t indicesBefore = indices_.size();
     shapeVertex(cx, cy, colour);
@@ -72,8 +72,8 @@ void PaintBatch::fill(const Outline& outline, double cx, double cy, const PaintC
 }
 
 void PaintBatch::ring(const Outline& outer, const Outline& inner, const PaintColour& colour) {
-    openRun(0);
     const std::size_t n = outer.size(), m = inner.size();
+    openRun(0, n + m);
     const auto first = static_cast<std::uint32_t>(vertices_.size());
     const std::size_t indicesBefore = indices_.size();
     for (const auto& [x, y] : outer) shapeVertex(x, y, colour);
@@ -93,9 +93,9 @@ void PaintBatch::ring(const Outline& outer, const Outline& inner, const PaintCol
 }
 
 void PaintBatch::rectangle(double x, double y, double w, double h, const PaintColour& colour) {
-    openRun(0);
+    openRun(0, kQuadVertices);
     const std::size_t firstIndex = indices_.size();
-    indices_.resize(firstIndex + 6);
+    indices_.resize(firstIndex + kQuadIndices);
     mazeHud::writeQuadIndices(&indices_[firstIndex], static_cast<std::uint32_t>(vertices_.size()));
     shapeVertex(x, y, colour);
     shapeVertex(x + w, y, colour);
@@ -103,41 +103,62 @@ void PaintBatch::rectangle(double x, double y, double w, double h, const PaintCo
     shapeVertex(x, y + h, colour);
 }
 
-void PaintBatch::text(const Pen& pen, double x, double baselineY, std::string_view text, const PaintColour& colour) {
-    if (text.empty()) return;
+void PaintBatch::text(const Pen& pen, double x, double baselineY, std::string_view text, const PaintColour& colour,
+                      const Span& shown) {
     constexpr double kSide = mazeHud::font::kAtlasSide;
-    openRun(pen.atlas->texture);
     const float r = static_cast<float>(colour.r), g = static_cast<float>(colour.g), b = static_cast<float>(colour.b);
     const float a = static_cast<float>(colour.a * mazeHud::alphaScale);
-    // Room for a quad a byte, which no text exceeds (a code point takes at
-    // least one byte), is made once; what the glyphs left over is given back
-    // at the end.
-    const std::size_t firstVertex = vertices_.size(), firstIndex = indices_.size();
-    vertices_.resize(firstVertex + 4 * text.size());
-    indices_.resize(firstIndex + 6 * text.size());
-    Vertex* corner = vertices_.data() + firstVertex;
-    std::uint32_t* index = indices_.data() + firstIndex;
+    // Room for a quad a byte of what is left (a code point takes at least
+    // one byte), up to kTextRoomQuads, is made at a time; what the glyphs
+    // left over is given back before more is made and at the end.
+    Vertex* corner = nullptr;
+    Vertex* cornersEnd = nullptr;
+    std::uint32_t* index = nullptr;
+    const auto trim = [&] {
+        if (!corner) return;
+        vertices_.resize(static_cast<std::size_t>(corner - vertices_.data()));
+        indices_.resize(static_cast<std::size_t>(index - indices_.data()));
+        corner = cornersEnd = nullptr;
+    };
+    const auto makeRoom = [&](std::size_t bytesLeft) {
+        trim();
+        const std::size_t quads = std::min(bytesLeft, kTextRoomQuads);
+        openRun(pen.atlas->texture, kQuadVertices * quads);
+        const std::size_t firstVertex = vertices_.size(), firstIndex = indices_.size();
+        vertices_.resize(firstVertex + kQuadVertices * quads);
+        indices_.resize(firstIndex + kQuadIndices * quads);
+        corner = vertices_.data() + firstVertex;
+        cornersEnd = vertices_.data() + vertices_.size();
+        index = indices_.data() + firstIndex;
+    };
     double penX = x;
-    mazeHud::font::decodeEach(text, [&](int codePoint, std::size_t, std::size_t) {
-        const stbtt_bakedchar& glyph = pen.atlas->glyphs[codePoint - mazeHud::font::kFirstCodePoint];
+    for (std::size_t at = 0; at < text.size();) {
+        const mazeHud::font::Decoded unit = mazeHud::font::decodeAt(text, at);
+        const stbtt_bakedchar& glyph = pen.atlas->glyphs[unit.codePoint - mazeHud::font::kFirstCodePoint];
         const double left = penX + glyph.xoff * pen.scale;
+        if (left >= shown.to) break;
         const double top = baselineY + glyph.yoff * pen.scale;
         const double right = left + (glyph.x1 - glyph.x0) * pen.scale;
         const double bottom = top + (glyph.y1 - glyph.y0) * pen.scale;
+        penX += glyph.xadvance * pen.scale;
+        if (right <= shown.from) {
+            at += unit.length;
+            continue;
+        }
+        if (corner == cornersEnd) makeRoom(text.size() - at);
         const auto add = [&](double px, double py, double s, double t) {
             *corner++ = {static_cast<float>(px), static_cast<float>(py), static_cast<float>(s / kSide),
                          static_cast<float>(t / kSide), r, g, b, a};
         };
         mazeHud::writeQuadIndices(index, static_cast<std::uint32_t>(corner - vertices_.data()));
-        index += 6;
+        index += kQuadIndices;
         add(left, top, glyph.x0, glyph.y0);
         add(right, top, glyph.x1, glyph.y0);
         add(right, bottom, glyph.x1, glyph.y1);
         add(left, bottom, glyph.x0, glyph.y1);
-        penX += glyph.xadvance * pen.scale;
-    });
-    vertices_.resize(static_cast<std::size_t>(corner - vertices_.data()));
-    indices_.resize(static_cast<std::size_t>(index - indices_.data()));
+        at += unit.length;
+    }
+    trim();
 }
 
 void PaintBatch::draw() {
@@ -172,12 +193,9 @@ void PaintBatch::draw() {
         ++lastDraws_;
     }
 
-    const std::size_t usedVertices = vertices_.size(), usedIndices = indices_.size();
     vertices_.clear();
     indices_.clear();
     runs_.clear();
-    if (vertices_.capacity() > std::max(kAlwaysKeptVertices, 2 * usedVertices)) vertices_.shrink_to_fit();
-    if (indices_.capacity() > std::max(kAlwaysKeptIndices, 2 * usedIndices)) indices_.shrink_to_fit();
 }
 
 void fillPath(const Outline& outline, double cx, double cy, double r, double g, double b, double a) {

@@ -8,9 +8,11 @@
 // costs a handful of draws instead of several immediate-mode begin/end pairs
 // per cell, and a corner that several triangles share is one vertex.
 // The storage is kept from one drawing to the next, so a steady frame
-// allocates nothing here.
+// allocates nothing here, and it is bounded: once it holds kMostVertices,
+// what is queued is drawn in order and the batch starts again.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -35,8 +37,18 @@ struct Scissor {
     bool operator==(const Scissor&) const = default;
 };
 
+// A stretch of one axis of the output, [from, to), in output pixels.
+struct Span {
+    double from = -std::numeric_limits<double>::infinity();
+    double to = std::numeric_limits<double>::infinity();
+};
+
 class PaintBatch {
 public:
+    // The vertices the batch holds at most (a screen of some thousands of
+    // labelled cells goes in one drawing); its indices are as many quads'.
+    static constexpr std::size_t kMostVertices = std::size_t{1} << 18;
+
     // What is added from now on is drawn with this scissor; without a call
     // (or after keepScissor) the scissor state current at draw time is kept.
     void setScissor(const Scissor& scissor);
@@ -51,8 +63,11 @@ public:
     // The rectangle (x, y)-(x + w, y + h).
     void rectangle(double x, double y, double w, double h, const PaintColour& colour);
     // The text with the pen from x on the baseline baselineY: one textured
-    // quad per decoded code point.
-    void text(const Pen& pen, double x, double baselineY, std::string_view text, const PaintColour& colour);
+    // quad per decoded code point whose glyph reaches into `shown` (along
+    // x). The text ends at its first glyph that starts at or right of its end,
+    // so a long text costs what of it can show from its start on.
+    void text(const Pen& pen, double x, double baselineY, std::string_view text, const PaintColour& colour,
+              const Span& shown = {});
 
     // Draws everything added, in order, after the text queued by
     // mazeHud::text (which so lies beneath), in the matrices current now and
@@ -78,8 +93,10 @@ private:
         std::optional<Scissor> scissor;
     };
 
-    // The run that what comes next goes into, for the texture (0: any).
-    void openRun(std::uint32_t texture);
+    // The run that what comes next goes into, for the texture (0: any),
+    // with room for `vertices` more: what is queued is drawn first when
+    // the batch would hold more than kMostVertices.
+    void openRun(std::uint32_t texture, std::size_t vertices);
     void shapeVertex(double x, double y, const PaintColour& colour);
     void triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c);
 

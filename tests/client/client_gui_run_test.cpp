@@ -15,6 +15,7 @@
 #include "tests/client/player_process.h"
 #include "tests/client/ppm_image.h"
 #include "tests/support/child_process.h"
+#include "tests/support/x_input.h"
 
 namespace {
 
@@ -279,6 +280,29 @@ std::string hostileCopiesScenario() {
         {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(}}]})";
 }
 
+// A local script sets one label's text to 17 MB of "a" and fills a clipping
+// frame with 2,000 labels of 10 KB of "b" each; a red frame comes after them.
+std::string longTextsScenario() {
+    const std::string source =
+        "local main = script.Parent "
+        "main:WaitForChild('Long').Text = string.rep('a', 17e6) "
+        "local box = main:WaitForChild('Box') local b = string.rep('b', 1e4) "
+        "for i = 1, 2000 do local l = Instance.new('TextLabel') l.Size = UDim2.new(1, 0, 1, 0) "
+        "l.BackgroundTransparency = 1 l.TextColor3 = Color3.new(1, 1, 1) l.TextSize = 20 l.Text = b "
+        "l.Parent = box end "
+        "print('texts set')";
+    const std::string tree =
+        R"({"c": "PlayerGui", "n": "PlayerGui", "k": [{"c": "ScreenGui", "n": "Main", "k": [)" +
+        guiNode("TextLabel", "Long", 100, 100, 600, 100, "0, 0, 1",
+                R"(, "Text": "", "TextSize": 40, "TextColor3": {"$": "c3", "v": [1, 1, 1]})") + ", " +
+        guiNode("Frame", "Box", 100, 300, 400, 200, "0, 0, 0.5", R"(, "ClipsDescendants": true)") + ", " +
+        guiNode("Frame", "Last", 800, 550, 100, 100, "1, 0, 0") +
+        R"(, {"c": "LocalScript", "n": "Client", "p": {"Source": ")" + source + R"("}}]}]})";
+    return R"({"rules": [
+        {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots + R"(,
+        {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(}}]})";
+}
+
 TEST(ClientGui, HostileCopiesStayWithinTheScriptsBudget) {
     TempFolder folder;
     loadedgame::PictureApi api;
@@ -314,6 +338,46 @@ TEST(ClientGui, HostileCopiesStayWithinTheScriptsBudget) {
         if (entry.at("message").at("t").str() == "pass_request") ++prompts;
     EXPECT_GT(prompts, 0);
     EXPECT_LE(prompts, 10000);
+}
+
+TEST(ClientGui, LongTextsDrawWhatTheirClipAndTheWindowShow) {
+    OwnDisplay display;
+    ASSERT_TRUE(display.ok()) << "no display of its own";
+    TempFolder folder;
+    loadedgame::PictureApi api;
+    GameServerProcess server(folder, longTextsScenario());
+    ASSERT_TRUE(server.started());
+    ChildProcess player =
+        startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "120"},
+                    {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    Ppm image;
+    {
+        XInput input(display, "Zandrel Player");
+        ASSERT_TRUE(input.ok()) << "no client window";
+        ASSERT_TRUE(loadedgame::waitUntilInputIsTaken(server, [&input] { input.key("BackSpace"); }))
+            << player.out() << player.err();
+        // The red frame after the texts shows whole once the loading screen
+        // is gone and a frame with the texts set has been drawn.
+        ASSERT_TRUE(eventually([&] {
+            if (player.out().find("[client script] texts set") == std::string::npos) return false;
+            image.pixels = input.pixels(image.width, image.height);
+            return !image.pixels.empty() && pixelsLike(image, 800, 550, 100, 100, {255, 0, 0}) == 100 * 100;
+        })) << player.out() << player.err();
+    }
+    loadedgame::endRunWhen(player, [] { return true; });
+    ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
+    EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
+    server.stop();
+
+    const Rgb white{255, 255, 255};
+    // The middle of the long line runs through its label and on across the window.
+    EXPECT_GT(pixelsLike(image, 100, 100, 600, 100, white), 1000);
+    EXPECT_GT(pixelsLike(image, 0, 100, 100, 100, white), 100);
+    EXPECT_GT(pixelsLike(image, 1180, 100, 100, 100, white), 100);
+    // The labels show in their frame and nowhere past its clip.
+    EXPECT_GT(pixelsLike(image, 100, 300, 400, 200, white), 1000);
+    EXPECT_EQ(pixelsLike(image, 0, 300, 100, 200, white), 0);
+    EXPECT_EQ(pixelsLike(image, 500, 300, 700, 200, white), 0);
 }
 
 TEST(ClientGui, InfinitePropertiesMeetTheLimitsForLargeValues) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -384,6 +385,40 @@ TEST(DataModel, HasTheNineServicesInOrder) {
     EXPECT_EQ(game.service("Players"), game.players);
     EXPECT_EQ(game.service("Nope"), nullptr);
     EXPECT_EQ(game.workspace->number("Gravity", 0), 196.2);
+}
+
+// What a reader that indexed a whole tree watches: every change of any
+// children list anywhere grows the trees' revision, a stored property does
+// not; freeing an instance grows the freed count, dropping one of several
+// references does not.
+TEST(InstanceTree, TreesRevisionAndFreedCountGrowWithWhatTheyWatch) {
+    auto root = Instance::create("Folder", "root");
+    auto middle = Instance::create("Folder", "middle");
+    auto deep = Instance::create("Folder", "deep");
+    middle->setParent(root);
+    deep->setParent(middle);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool grows;
+    } changes[] = {
+        {"a child added deep down", [&] { Instance::create("Frame", "")->setParent(deep); }, true},
+        {"a child moved", [&] { std::shared_ptr<Instance>(deep->children()[0])->setParent(root); }, true},
+        {"a subtree destroyed", [&] { deep->destroy(); }, true},
+        {"a property stored", [&] { root->set("Name2", Value(std::string("x"))); }, false},
+    };
+    for (const auto& c : changes) {
+        const std::uint64_t before = Instance::treesRevision();
+        c.change();
+        EXPECT_EQ(Instance::treesRevision() > before, c.grows) << c.what;
+    }
+    auto held = Instance::create("Folder", "held");
+    auto copy = held;
+    const std::uint64_t freed = Instance::freedCount();
+    held.reset();
+    EXPECT_EQ(Instance::freedCount(), freed);
+    copy.reset();
+    EXPECT_GT(Instance::freedCount(), freed);
 }
 
 }  // namespace

@@ -223,14 +223,14 @@ TEST(ScreenLayout, ItemLimitStopsTheWalkInsideAContainerPastFourThousandItems) {
 
 // A container of 20,000 children gives as many items as one of 4,001: the
 // container's own and those of its first 4,001 children in child order,
-// ZIndex ordering those, until the limit; the children past them are not
-// read, so a list layout among them places nothing.
+// ZIndex ordering those, until the limit; a list layout after them all is
+// still found and places them (100 pixels high each, the Frame's default).
 TEST(ScreenLayout, AWideContainerGivesItsFirstChildrenUpToTheLimit) {
     Screen s;
     auto list = node("Frame", "list", s.gui);
     for (int i = 0; i < 20000; ++i)
         node("Frame", std::to_string(i), list, {{"ZIndex", i < 10 ? 2.0 : 1.0}, {"Position", px(0, i)}});
-    node("UIListLayout", "unread", list);
+    node("UIListLayout", "last", list);
     const auto items = layout(s.root, 1280, 720, false, false);
     ASSERT_EQ(items.size(), 4001u);
     EXPECT_EQ(items[0].inst->name(), "list");
@@ -238,7 +238,29 @@ TEST(ScreenLayout, AWideContainerGivesItsFirstChildrenUpToTheLimit) {
     EXPECT_EQ(items[3991].inst->name(), "4000");
     EXPECT_EQ(items[3992].inst->name(), "0");
     EXPECT_EQ(items[4000].inst->name(), "8");
-    EXPECT_EQ(items[4000].y, 8);
+    EXPECT_EQ(items[4000].y, 800);
+}
+
+// Children the layout never shows take no place among the 4,001 it takes:
+// thousands of folders, scripts or hidden frames before a frame leave it
+// shown, and as many folders before a screen GUI leave the GUI shown.
+TEST(ScreenLayout, ChildrenNeverShownDoNotUseUpTheLimit) {
+    const struct {
+        const char* className;
+        bool visible;
+    } hiders[] = {{"Folder", true}, {"LocalScript", true}, {"Frame", false}, {"UICorner", true}};
+    for (const auto& hider : hiders) {
+        Screen s;
+        auto box = node("Frame", "box", s.gui);
+        for (int i = 0; i < 5000; ++i) node(hider.className, "", box, {{"Visible", hider.visible}});
+        node("Frame", "shown", box, {{"Position", px(3, 4)}});
+        const auto items = layout(s.root, 1280, 720, false, false);
+        EXPECT_EQ(names(items), (std::vector<std::string>{"box", "shown"})) << hider.className;
+    }
+    auto root = node("PlayerGui", "PlayerGui", nullptr);
+    for (int i = 0; i < 5000; ++i) node("Folder", "", root);
+    node("Frame", "onScreen", node("ScreenGui", "late", root));
+    EXPECT_EQ(names(layout(root, 1280, 720, false, false)), (std::vector<std::string>{"onScreen"}));
 }
 
 // The limit cuts a later screen GUI short, and what it keeps is still

@@ -342,4 +342,63 @@ TEST_F(GuiDrawing, TextSizesAreHeldAndDrawnFromTheNearestAtlas) {
     EXPECT_GT(heightOf(60), heightOf(20));
 }
 
+// Text queued only where it can show looks exactly as the same text queued
+// whole: lines above and below the shown area are left out, and a long
+// line starts near where it begins to show, from a stop of its measure.
+TEST_F(GuiDrawing, TextQueuedWhereItShowsLooksAsQueuedWhole) {
+    std::string varied;
+    for (int i = 0; i < 3000; ++i) varied += static_cast<char>('!' + i * 7 % 90);
+    varied += "\xc3\xa9 \xc3 end";  // a two-byte character, and a lead byte alone
+    std::string paragraphs;
+    for (int i = 0; i < 400; ++i) paragraphs += "line " + std::to_string(i) + " of many words\n";
+    struct Case {
+        const char* what;
+        std::string className, text, xAlignment, yAlignment;
+        bool wrapped;
+        double x, y, w, h;
+    };
+    const Case cases[] = {
+        {"a long centred line", "TextLabel", varied, "Center", "Center", false, 20, 20, 200, 80},
+        {"a long line to the right", "TextLabel", varied, "Right", "Center", false, -100, 0, 300, 60},
+        {"a long line in a text box", "TextBox", varied, "Left", "Top", false, -5000, 10, 100, 60},
+        {"many lines above and below", "TextLabel", paragraphs, "Center", "Center", true, 10, -40, 230, 200},
+        {"many lines from the top", "TextLabel", paragraphs + varied, "Left", "Top", true, 0, -3000, 250, 4000},
+    };
+    const guiclient::ShownArea window{{0, double(gl.width())}, {0, double(gl.height())}};
+    for (const Case& c : cases) {
+        const auto label = node(c.className, "L", nullptr,
+                                {{"BackgroundTransparency", 1.0}, {"Text", c.text},
+                                 {"TextColor3", zan::Color3{1, 1, 1}}, {"TextSize", 17.0},
+                                 {"TextXAlignment", c.xAlignment}, {"TextYAlignment", c.yAlignment},
+                                 {"TextWrapped", c.wrapped}});
+        const auto item = itemOf(label, c.x, c.y, c.w, c.h);
+        const auto drawn = [&](const guiclient::ShownArea& shown) {
+            gl.begin2D();
+            guiclient::PaintBatch batch;
+            gui.drawItem(batch, item, nullptr, shown);
+            batch.draw();
+            return gl.region(0, 0, gl.width(), gl.height());
+        };
+        const auto whole = drawn({});
+        EXPECT_GT(gl.litPixels(0, 0, gl.width(), gl.height(), 300), 50) << c.what;
+        EXPECT_EQ(drawn(window), whole) << c.what;
+    }
+}
+
+// Only what can reach into the shown area is queued, of every line: a clip
+// narrower than the window leaves the window dark beyond a glyph's reach
+// (two text sizes, 28 pixels, past the lines and glyph boxes it holds).
+TEST_F(GuiDrawing, TextOutsideTheShownAreaIsNotDrawn) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += std::string(500, 'M') + "\n";
+    const auto label = node("TextLabel", "L", nullptr,
+                            {{"BackgroundTransparency", 1.0}, {"Text", text}, {"TextColor3", zan::Color3{1, 1, 1}}});
+    gl.begin2D();
+    guiclient::PaintBatch batch;
+    gui.drawItem(batch, itemOf(label, 0, 0, 256, 128), nullptr, {{100, 140}, {40, 80}});
+    batch.draw();
+    EXPECT_GT(gl.litPixels(100, 40, 40, 40), 200);
+    EXPECT_EQ(gl.litPixels(0, 0, 256, 128), gl.litPixels(100 - 45, 40 - 45, 40 + 90, 40 + 90));
+}
+
 }  // namespace

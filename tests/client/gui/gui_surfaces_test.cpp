@@ -88,4 +88,66 @@ TEST_F(GuiSurfaces, HoverAndClicksReachCanvasObjects) {
     EXPECT_EQ(gui.pressed, button);
 }
 
+// Every canvas of a frame draws from one item limit: 30 canvases of 4,001
+// frames give the items of one full layout between them.
+TEST_F(GuiSurfaces, AllCanvasesOfAFrameShareOneItemLimit) {
+    for (int c = 0; c < 30; ++c) {
+        auto surface = node("SurfaceGui", "S", gui.playerGui, {{"_SurfacePartId", 1.0}});
+        for (int i = 0; i < 4001; ++i) node("Frame", "", surface, {{"Size", zan::test::px(10, 10)}});
+    }
+    gui.placeSurfaces(parts, {0, 0, -10}, {0, 0, 0}, 100, 100, 0);
+    std::size_t items = 0;
+    for (const Gui::SurfaceView& view : gui.surfaceViews) items += view.items.size();
+    EXPECT_EQ(items, 4001u);
+}
+
+// A canvas that faces the camera but lies out of its view (beside it,
+// behind it, past the far plane) is neither laid out nor drawn.
+TEST_F(GuiSurfaces, CanvasesOutOfViewAreNotLaidOut) {
+    parts.push_back({2, {200, 0, 0}, {4, 2, 1}, {}, 0, false});    // far to the side
+    parts.push_back({3, {0, 0, -30}, {4, 2, 1}, {}, 0, false});    // behind the camera
+    parts.push_back({4, {0, 0, 700}, {400, 200, 1}, {}, 0, false}); // past the far plane
+    parts.push_back({5, {0, 0, 500}, {400, 200, 1}, {}, 0, false}); // large and far, within it
+    const struct {
+        double part;
+        const char* face;
+        bool shown;
+    } cases[] = {{1, "Front", true}, {2, "Front", false}, {3, "Back", false}, {4, "Front", false},
+                 {5, "Front", true}};
+    std::vector<std::shared_ptr<Instance>> buttons;
+    for (const auto& c : cases)
+        buttons.push_back(canvas(gui.playerGui, {{"_SurfacePartId", c.part}, {"Face", std::string(c.face)},
+                                                 {"MaxDistance", 0.0}}));
+    gui.placeSurfaces(parts, {0, 0, -10}, {0, 0, 0}, 100, 100, 0);
+    std::vector<int> shown;
+    for (const Gui::SurfaceView& view : gui.surfaceViews) shown.push_back(view.partId);
+    EXPECT_EQ(shown, (std::vector<int>{1, 5}));
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        EXPECT_EQ(buttons[i]->vec2("AbsoluteSize", {0, 0}).x > 0, cases[i].shown) << "part " << cases[i].part;
+}
+
+// SurfaceGuis are found again once the tree changes, and a canvas names its
+// part by a whole id; the first part of an id is the one used.
+TEST_F(GuiSurfaces, CanvasesFollowTheTreeAndNameTheirPartById) {
+    auto first = canvas(gui.playerGui);
+    const auto placedOn = [&] {
+        gui.placeSurfaces(parts, {0, 0, -10}, {0, 0, 0}, 100, 100, 0);
+        std::vector<double> origins;
+        for (const Gui::SurfaceView& view : gui.surfaceViews) origins.push_back(view.surface.origin.x);
+        return origins;
+    };
+    EXPECT_EQ(placedOn(), (std::vector<double>{2}));
+    auto folder = node("Folder", "F", gui.playerGui);
+    canvas(node("Frame", "deeper", folder));
+    EXPECT_EQ(placedOn(), (std::vector<double>{2, 2}));
+    first->parent()->destroy();
+    EXPECT_EQ(placedOn(), (std::vector<double>{2}));
+    folder->destroy();
+    canvas(gui.playerGui, {{"_SurfacePartId", 1.5}});
+    EXPECT_EQ(placedOn(), (std::vector<double>{}));
+    parts.push_back({1, {10, 0, 0}, {4, 2, 1}, {}, 0, false});
+    canvas(gui.playerGui);
+    EXPECT_EQ(placedOn(), (std::vector<double>{2}));
+}
+
 }  // namespace

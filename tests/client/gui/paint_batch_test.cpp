@@ -119,4 +119,23 @@ TEST_F(PaintBatchDrawing, EachRunHasItsScissorAndTheTestIsPutBack) {
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
 }
 
+// More than the batch holds goes to the driver in parts, in the order it
+// was added: a text that fills the batch and one that runs past its end
+// both show, and a rectangle added after them covers both.
+TEST_F(PaintBatchDrawing, WhatOverflowsTheBatchIsDrawnInOrder) {
+    const guiclient::Pen pen = guiclient::penFor(false, 20);
+    const double advance = guiclient::advance(pen, 'W');
+    const std::size_t batchQuads = PaintBatch::kMostVertices / 4;
+    // The first text's last glyphs end at x 50, the second's first start there.
+    const std::string first(batchQuads - 100, 'W'), second(200, 'W');
+    batch.text(pen, 50 - advance * static_cast<double>(first.size()), 40, first, {1, 1, 1, 1});
+    batch.text(pen, 50, 40, second, {1, 1, 1, 1});
+    batch.rectangle(40, 0, 20, 64, {1, 0, 0, 1});
+    batch.draw();
+    EXPECT_GT(gl.litPixels(0, 0, 40, 64, 300), 20);
+    EXPECT_GT(gl.litPixels(60, 0, 68, 64, 300), 20);
+    EXPECT_EQ(gl.pixel(45, 30), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(gl.pixel(55, 30), (std::array<int, 3>{255, 0, 0}));
+}
+
 }  // namespace
