@@ -18,8 +18,8 @@
 #include "tests/client/game_server_process.h"
 #include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
-#include "tests/client/ppm_image.h"
 #include "tests/client/web_api_process.h"
+#include "tests/client/window_capture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/x_input.h"
 
@@ -81,12 +81,6 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
-
-Ppm capture(XInput& input) {
-    Ppm image;
-    image.pixels = input.pixels(image.width, image.height);
-    return image;
-}
 
 // Pixels of the rectangle whose colour differs between the two pictures.
 int changedPixels(const Ppm& a, const Ppm& b, int x, int y, int width, int height) {

@@ -242,7 +242,9 @@ TEST(JsonBounds, TreesAndTextsStayWithinTheBudget) {
 
 // What scripts store in instances, and the instances they make, count
 // against the memory budget (lowered here to 64 MiB); once freed, the memory
-// is there again.
+// is there again. The time budget is raised well past what the loops take
+// under the sanitizers on a busy machine, so that the memory limit is what
+// stops them.
 TEST(MemoryBudget, InstancesAndTheirTextsCountAgainstIt) {
     const std::string big = "local big = string.rep('x', 4 * 1024 * 1024) local keep = {}\n";
     for (const std::string source : {
@@ -257,6 +259,7 @@ TEST(MemoryBudget, InstancesAndTheirTextsCountAgainstIt) {
         SCOPED_TRACE(source);
         ScriptRun run;
         run.host->impl().budget.memoryLimit = std::size_t(64) << 20;
+        run.host->impl().budget.timeLimit = std::chrono::seconds(30);
         run.run(big + source);
         EXPECT_LE(run.host->impl().budget.memoryUsed, std::size_t(64) << 20);
         run.run("for _, child in workspace:GetChildren() do child:Destroy() end print('alive')");
