@@ -32,9 +32,8 @@ constexpr double kCrowdEndWithinSeconds = 5;
 
 ChildProcess startPlayerFor(const TempFolder& folder, const GameServerProcess& server, const std::string& api) {
     // The software driver's caches would look like leaks to the leak checker.
-    const std::vector<std::string> args{"--port", std::to_string(server.port()), "--api", api, "--seconds",
-                                        loadedgame::kOuterSeconds};
-    return startPlayer(folder, args, {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    return startPlayer(folder, loadedgame::gameArgs(server.port(), api, loadedgame::outerBound()),
+                       {{"ASAN_OPTIONS", "detect_leaks=0"}});
 }
 
 // Ends the session once `ready` holds, as closing the window does, and
@@ -77,10 +76,12 @@ TEST(ClientDownloads, TricklingWebApiDoesNotHoldTheEndOfTheSession) {
     ASSERT_TRUE(server.started());
     ChildProcess player = startPlayerFor(folder, server, api.base());
     // The session ends once every kind of download is under way, trickling.
-    const std::vector<std::string> targets{"/items/7/mesh",        "/items/21/clothing",  "/items/22/clothing",
-                                           "/render/favicon.rgba", "/render/game/5.rgba", "/render/avatar/11-headshot.rgba"};
+    const std::vector<std::string> targets{"/items/7/mesh",       "/items/21/clothing",   "/items/22/clothing",
+                                           "/render/favicon.rgba", "/render/game/5.rgba",
+                                           "/render/avatar/11-headshot.rgba"};
     const double took = secondsToEndOnce(player, [&] {
-        return std::all_of(targets.begin(), targets.end(), [&](const std::string& target) { return asked(api, target); });
+        return std::all_of(targets.begin(), targets.end(),
+                           [&](const std::string& target) { return asked(api, target); });
     });
     ASSERT_FALSE(player.running()) << "the client did not stop";
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();

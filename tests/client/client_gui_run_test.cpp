@@ -206,10 +206,10 @@ TEST(ClientGui, LocalScriptReadsMembersAsTheyAreNow) {
     GameServerProcess server(folder, liveMembersScenario());
     ASSERT_TRUE(server.started());
     // Not leak-checked, for the software GL driver's caches (see above).
-    ChildProcess player = startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(),
-                                               "--seconds", loadedgame::kOuterSeconds},
+    ChildProcess player = startPlayer(folder, loadedgame::gameArgs(server.port(), api.base(), loadedgame::outerBound()),
                                       {{"ASAN_OPTIONS", "detect_leaks=0"}});
-    loadedgame::endRunWhen(player, [&player] { return player.out().find("[client script] renamed") != std::string::npos; });
+    loadedgame::endRunWhen(player,
+                           [&player] { return player.out().find("[client script] renamed") != std::string::npos; });
     ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
     server.stop();

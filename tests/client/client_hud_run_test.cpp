@@ -55,8 +55,8 @@ TEST(ClientHud, PlayersChatBadgeAndNoticeShowWhereTheOverlayPutsThem) {
     // The chat opened at the start, as "--menu 2" asks.
     std::vector<std::string> more{"--menu", "2"};
     for (const std::string& arg : loadedgame::screenshotOnceLoaded(shot)) more.push_back(arg);
-    ChildProcess player =
-        startPlayer(folder, loadedgame::gameArgs(server.port(), api.base(), more), {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    ChildProcess player = startPlayer(folder, loadedgame::gameArgs(server.port(), api.base(), more),
+                                      {{"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_TRUE(player.wait(std::chrono::seconds(90)));
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
     const Ppm image = readPpm(shot);
@@ -117,7 +117,7 @@ protected:
                                    loadedgame::kPlayersAndSnapshots + loadedgame::kEmptyGui + rules + "]}");
         ASSERT_TRUE(server->started());
         ChildProcess player = startPlayer(
-            folder, {"--port", std::to_string(server->port()), "--api", api.base(), "--seconds", loadedgame::kOuterSeconds},
+            folder, loadedgame::gameArgs(server->port(), api.base(), loadedgame::outerBound()),
             {{"DISPLAY", display.name()}, {"ASAN_OPTIONS", "detect_leaks=0"}});
         {
             XInput input(display, "Zandrel Player");

@@ -148,7 +148,7 @@ TEST(ClientLoadingInput, KeysAndClicksWaitForTheEndOfLoading) {
                                          R"(, {"on": "join", "after": 3, "send": {"t": "gui"}}]})");
     ASSERT_TRUE(server.started());
     ChildProcess player =
-        startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "14"},
+        startPlayer(folder, loadedgame::gameArgs(server.port(), api.base(), loadedgame::outerBound()),
                     {{"DISPLAY", display.name()}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     {
         XInput input(display, "Zandrel Player");

@@ -119,7 +119,7 @@ TEST_F(ClientPassDialog, AnOfferShowsItsPanelPictureAndButtons) {
 }
 
 TEST_F(ClientPassDialog, BuyNowIsSentAndThePurchaseShown) {
-    ChildProcess player = start({"--seconds", loadedgame::kOuterSeconds});
+    ChildProcess player = start(loadedgame::outerBound());
     Ppm image;
     {
         XInput input(display, "Zandrel Player");

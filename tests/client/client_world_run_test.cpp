@@ -118,7 +118,7 @@ protected:
         GameServerProcess server(folder, R"({"rules": [{"on": "join", "send": )" + welcome + "}" +
                                              loadedgame::kPlayersAndSnapshots + loadedgame::kEmptyGui + "]}");
         EXPECT_TRUE(server.started());
-        std::vector<std::string> args = loadedgame::gameArgs(server.port(), api.base(), {"--seconds", loadedgame::kOuterSeconds});
+        std::vector<std::string> args = loadedgame::gameArgs(server.port(), api.base(), loadedgame::outerBound());
         args.insert(args.end(), extra.begin(), extra.end());
         // A locked mouse shows the crosshair, and blending it makes the
         // software GL driver build caches that it keeps until its module is

@@ -70,10 +70,18 @@ private:
 // quiet machine needs, so that only a client that never gets there meets it.
 inline const std::string kOuterSeconds = "60";
 
+// The options of a run that the test ends itself (with endRunWhen), bounded
+// by kOuterSeconds.
+inline std::vector<std::string> outerBound() {
+    return {"--seconds", kOuterSeconds};
+}
+
 // Options of a timed run that ends `frames` frames after the loading screen
 // has gone (or at kOuterSeconds, when it never goes).
 inline std::vector<std::string> onceLoaded(int frames = 10) {
-    return {"--seconds", kOuterSeconds, "--frames-after-loading", std::to_string(frames)};
+    std::vector<std::string> args = outerBound();
+    args.insert(args.end(), {"--frames-after-loading", std::to_string(frames)});
+    return args;
 }
 
 // The same, writing the last frame as its screenshot to `path`.
