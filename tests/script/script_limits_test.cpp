@@ -100,10 +100,13 @@ TEST(TimeBudget, AThreadStoppedAtTheFrameEndStillTimesOutOnItsOwnBudget) {
 
 TEST(TimeBudget, AThreadStoppedAtTheFrameEndGoesOnWhereItWas) {
     // Stopped inside a pcall, a loop and a function call, it goes on there
-    // with its locals.
-    ShortRun run;
-    run.run(spin(0.1));
-    run.run("local n = 0 local ok = pcall(function() local t = os.clock() while os.clock() - t < 0.13 do n += 1 end end) "
+    // with its locals. The budget is a second, and the loop's end a quarter
+    // of one from both the frame's end and the thread's own limit, so that a
+    // busy machine's pauses cannot carry it past either.
+    ScriptRun run;
+    run.host->impl().budget.timeLimit = std::chrono::seconds(1);
+    run.run(spin(0.5));
+    run.run("local n = 0 local ok = pcall(function() local t = os.clock() while os.clock() - t < 0.75 do n += 1 end end) "
             "print(ok, n > 0)");
     EXPECT_EQ(run.take(), Lines{});
     run.tick(0.1);
@@ -242,9 +245,7 @@ TEST(JsonBounds, TreesAndTextsStayWithinTheBudget) {
 
 // What scripts store in instances, and the instances they make, count
 // against the memory budget (lowered here to 64 MiB); once freed, the memory
-// is there again. The time budget is raised well past what the loops take
-// under the sanitizers on a busy machine, so that the memory limit is what
-// stops them.
+// is there again.
 TEST(MemoryBudget, InstancesAndTheirTextsCountAgainstIt) {
     const std::string big = "local big = string.rep('x', 4 * 1024 * 1024) local keep = {}\n";
     for (const std::string source : {
@@ -257,9 +258,8 @@ TEST(MemoryBudget, InstancesAndTheirTextsCountAgainstIt) {
              "for i = 1, 2e5 do keep[i] = Instance.new('Folder') end",
          }) {
         SCOPED_TRACE(source);
-        ScriptRun run;
+        UnhurriedRun run;
         run.host->impl().budget.memoryLimit = std::size_t(64) << 20;
-        run.host->impl().budget.timeLimit = std::chrono::seconds(30);
         run.run(big + source);
         EXPECT_LE(run.host->impl().budget.memoryUsed, std::size_t(64) << 20);
         run.run("for _, child in workspace:GetChildren() do child:Destroy() end print('alive')");
