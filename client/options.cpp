@@ -21,6 +21,7 @@ Options parseArgs(int argc, char** argv) {
             if (hasNext()) options.api = next();
         } else if (arg == "--seconds") options.seconds = std::atof(next().c_str());
         else if (arg == "--screenshot") options.screenshot = next();
+        else if (arg == "--frames-after-loading") options.framesAfterLoading = zan::leadingInt(next());
         else if (arg == "--demo") options.demo = true;
         else if (arg == "--menu") options.menu = zan::leadingInt(next());
         else if (arg == "--zoom") options.zoom = std::atof(next().c_str());

@@ -13,6 +13,8 @@ struct Options {
     std::string api = builtInApiBase();  // web API base, never ending in '/'
     int port = 7400;                     // game server UDP port
     double seconds = 0;                  // > 0: each session stops after this long
+    int framesAfterLoading = 0;          // > 0 in a timed run: each session stops this many frames
+                                         // after its loading screen has gone, if that comes first
     bool demo = false;                   // scripted camera and movement
     int menu = -1;                       // at session start: 2 opens the chat, >= 0 a settings tab
     double zoom = -1;                    // at session start, when >= 0: the camera distance

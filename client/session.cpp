@@ -1,6 +1,7 @@
 #include "client/session.h"
 
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <random>
 #include <utility>
@@ -46,8 +47,23 @@ void drawWorldPass(Session& session) {
     glFlush();
 }
 
-void stopWhenTimeIsUp(const Options& options, const FrameClock& frame, SessionStatus& status) {
-    if (!isTimedRun(options) || frame.now < options.seconds) return;
+// Counts the frames drawn since the loading screen has gone, and says on
+// standard output when it has, so that whoever watches the run can wait for
+// the game to show rather than for the clock.
+void countLoadedFrames(const loading::Screen& loading, int& loadedFrames) {
+    if (!loading.gone() || loadedFrames == std::numeric_limits<int>::max()) return;
+    if (++loadedFrames == 1) {
+        std::printf("loading screen gone\n");
+        std::fflush(stdout);
+    }
+}
+
+// A timed run stops once its clock reaches `seconds`, or earlier once it has
+// drawn `framesAfterLoading` frames after the loading screen has gone.
+void stopWhenTimeIsUp(const Options& options, const FrameClock& frame, int loadedFrames, SessionStatus& status) {
+    if (!isTimedRun(options)) return;
+    const bool shownLongEnough = options.framesAfterLoading > 0 && loadedFrames >= options.framesAfterLoading;
+    if (frame.now < options.seconds && !shownLongEnough) return;
     if (!options.screenshot.empty()) saveScreenshot(options.screenshot, frame.width, frame.height);
     status.running = false;
 }
@@ -189,7 +205,8 @@ void drawFrame(Session& session) {
     // has loaded.
     session.passDialog.pump();
     if (session.loading.fading) session.passDialog.draw(session.frame.width, session.frame.height);
-    stopWhenTimeIsUp(session.options, session.frame, session.status);
+    countLoadedFrames(session.loading, session.loadedFrames);
+    stopWhenTimeIsUp(session.options, session.frame, session.loadedFrames, session.status);
     SDL_GL_SwapWindow(session.window);
     session.pacer.afterSwap();
 }

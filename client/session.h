@@ -70,6 +70,7 @@ struct Session {
     std::string settingsPath;  // "settings.txt" in the per-user folder, or ""
     std::chrono::steady_clock::time_point start;
     int snapshotCount = 0;
+    int loadedFrames = 0;      // frames drawn since the loading screen has gone
     zan::LightingParams lighting;
     InputContext input;        // what the event router and the movement step read, and how they send
     FramePacer pacer;          // keeps to 60 frames a second where the swap does not wait

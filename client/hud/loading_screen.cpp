@@ -69,7 +69,7 @@ double logoWidth(double spin) {
 }
 
 void Screen::draw(int w, int h) const {
-    if (fading && fade <= 0.001) return;
+    if (gone()) return;
     const double a = fading ? fade : 1;
     const mazeHud::Layer2D layer(w, h);
     const double savedScale = mazeHud::alphaScale;

@@ -36,6 +36,9 @@ struct Screen {
     gl::Texture thumbnail;
     std::stop_token downloadStop;  // once requested, the two downloads end, failed
 
+    // Whether the screen has faded out: from then on it draws nothing.
+    bool gone() const { return fading && fade <= 0.001; }
+
     // Draws the screen over a w x h window with its own 2D projection; once
     // faded out it draws nothing and changes no state. Blending stays on and
     // the depth test is on afterwards.

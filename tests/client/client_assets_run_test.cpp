@@ -81,8 +81,8 @@ std::string characterParts(const std::string& model, double x, double z, const s
 // hovering over the plate, the player in an orange shirt and purple pants,
 // and Builder (all cyan) 16 units away, who dies after 4 s: its snapshots
 // then carry health 0 and hide its body, and its pieces lie around for the
-// 5 s that debris lasts, past the screenshot (taken late enough for the
-// loading screen to have faded on a slow machine).
+// 5 s that debris lasts. The GUI comes just after the death, so that the
+// loading screen, which waits for it, goes only once the pieces are there.
 std::string sceneScenario() {
     const std::string world = R"({"id": 1, "n": "Baseplate", "p": [0, -0.5, 0], "s": [60, 1, 60], "c": [0.3, 0.6, 0.3]},
         {"id": 2, "n": "Crate", "p": [-6, 2, -6], "s": [4, 4, 4], "c": [0.5, 0.5, 0.5], "mesh": 7, "tex": true},
@@ -95,7 +95,8 @@ std::string sceneScenario() {
     };
     return R"({"rules": [
         {"on": "join", "send": {"t": "welcome", "name": "Player", "opts": {"shadows": false}}})" +
-           loadedgame::kPlayersAndSnapshots + loadedgame::kEmptyGui + R"(,
+           loadedgame::kPlayersAndSnapshots + R"(,
+        {"on": "join", "after": 4.2, "send": {"t": "gui"}},
         {"on": "join", "every": 0.05, "times": 80, "send": )" +
            snapshot(R"(, "c": [0, 1, 1], "hp": 1)") + R"(},
         {"on": "join", "after": 4, "every": 0.05, "send": )" +
@@ -129,11 +130,10 @@ TEST(ClientAssets, ScreenshotShowsMeshesClothingDebrisAndShadows) {
     const std::string shot = folder / "assets.ppm";
     // As in the world test: the software driver's caches would look like
     // leaks to the leak checker, so this run skips the check.
-    ChildProcess player = startPlayer(folder,
-                                      {"--port", std::to_string(server.port()), "--api", api.url(""), "--seconds",
-                                       "7", "--screenshot", shot},
-                                      {{"ASAN_OPTIONS", "detect_leaks=0"}});
-    ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
+    ChildProcess player =
+        startPlayer(folder, loadedgame::gameArgs(server.port(), api.url(""), loadedgame::screenshotOnceLoaded(shot)),
+                    {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    ASSERT_TRUE(player.wait(std::chrono::seconds(90))) << "the client did not stop";
     ASSERT_EQ(player.exitCode(), 0) << player.out() << player.err();
     const Ppm image = readPpm(shot);
     ASSERT_EQ(image.width, 1280);

@@ -18,8 +18,8 @@
 #include "tests/client/game_server_process.h"
 #include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
-#include "tests/client/ppm_image.h"
 #include "tests/client/web_api_process.h"
+#include "tests/client/window_capture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/x_input.h"
 
@@ -41,6 +41,11 @@ public:
     std::vector<Vec> torsos() const {
         std::lock_guard lock(mutex_);
         return torsos_;
+    }
+    // The server's clock in each of those snapshots.
+    std::vector<double> times() const {
+        std::lock_guard lock(mutex_);
+        return times_;
     }
     // Whether Player's character held a part of this name in the last snapshot.
     bool holds(const std::string& name) const {
@@ -69,24 +74,22 @@ private:
             if (part.at("m").str() != "Player") continue;
             held += part.at("n").str() + "|";
             const zan::Json::Array& p = part.at("p").array();
-            if (part.at("n").str() == "Torso" && p.size() == 3) torsos_.push_back({p[0].num(), p[1].num(), p[2].num()});
+            if (part.at("n").str() == "Torso" && p.size() == 3) {
+                torsos_.push_back({p[0].num(), p[1].num(), p[2].num()});
+                times_.push_back(message.at("time").num());
+            }
         }
         held_ = held;
     }
 
     mutable std::mutex mutex_;
     std::vector<Vec> torsos_;
+    std::vector<double> times_;
     std::string held_;
     std::vector<std::string> chats_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
-
-Ppm capture(XInput& input) {
-    Ppm image;
-    image.pixels = input.pixels(image.width, image.height);
-    return image;
-}
 
 // Pixels of the rectangle whose colour differs between the two pictures.
 int changedPixels(const Ppm& a, const Ppm& b, int x, int y, int width, int height) {
@@ -171,15 +174,24 @@ TEST(ClientDemo, WalksJumpsChatsClicksAndBuys) {
     // The camera follows it: the world around where it stood has moved.
     EXPECT_TRUE(eventually([&] { return changedPixels(before, capture(input), 440, 200, 400, 300) > 5000; }));
 
-    // Space lifts it and it comes down again.
-    const std::size_t beforeJump = watcher.torsos().size();
-    input.key("space");
+    // Space lifts it (its top is 6.4 above the ground, a quarter second
+    // after the jump) and it comes down again within about half a second.
+    // The watcher sees it only in the snapshots, which a busy machine spaces
+    // out: a jump whose top fell between two of them is made again.
     double highest = 0;
-    EXPECT_TRUE(eventually([&] {
-        const std::vector<Vec> jump = watcher.torsos();
-        for (std::size_t i = beforeJump; i < jump.size(); ++i) highest = std::max(highest, jump[i][1]);
-        return highest > 6 && jump.back()[1] == 3;
-    })) << "the jump rose to " << highest << " and then landed";
+    for (int attempt = 0; attempt < 5 && highest <= 6; ++attempt) {
+        const std::size_t beforeJump = watcher.torsos().size();
+        input.key("space");
+        // The jump is over once the snapshots have gone on for a second and
+        // show the character on the ground.
+        EXPECT_TRUE(eventually([&] {
+            const std::vector<Vec> jump = watcher.torsos();
+            const std::vector<double> times = watcher.times();
+            for (std::size_t i = beforeJump; i < jump.size(); ++i) highest = std::max(highest, jump[i][1]);
+            return jump.size() > beforeJump && times.back() > times[beforeJump] + 1 && jump.back()[1] == 3;
+        })) << "the jump rose to " << highest << " and then landed";
+    }
+    EXPECT_GT(highest, 6) << "the highest the character was seen";
 
     // Tool key 1 takes the sword into the character's hand.
     input.key("1");

@@ -5,11 +5,12 @@
 // or cost memory beyond the same scene without clothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <chrono>
+#include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/client/game_server_process.h"
@@ -23,18 +24,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using zantest::SlowWebApi;
 
-// Seconds a run lasts ("--seconds"), and how long after it the client must
-// have exited.
-constexpr double kRunSeconds = 3;
+// How long after the end of its session the client must have exited; a
+// session whose end waited for its downloads would take 16 s (four waits of
+// 4 s each).
 constexpr double kEndWithinSeconds = 2;
-// A crowd of 2,000 characters takes a while to draw and tear down under the
-// sanitizers; downloads that held the end would take 16 s.
+// A crowd of 2,000 parts takes a while to tear down under the sanitizers.
 constexpr double kCrowdEndWithinSeconds = 5;
 
-// When the server has the client's "join": the session had started by then.
-Clock::time_point joinSeen(const GameServerProcess& server) {
-    eventually([&] { return loadedgame::received(server, "join"); });
-    return Clock::now();
+ChildProcess startPlayerFor(const TempFolder& folder, const GameServerProcess& server, const std::string& api) {
+    // The software driver's caches would look like leaks to the leak checker.
+    return startPlayer(folder, loadedgame::gameArgs(server.port(), api, loadedgame::outerBound()),
+                       {{"ASAN_OPTIONS", "detect_leaks=0"}});
 }
 
 // Seconds from `since` until the player has exited (at most 60).
@@ -43,12 +43,22 @@ double secondsUntilExit(ChildProcess& player, Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-ChildProcess startTimedPlayer(const TempFolder& folder, const GameServerProcess& server, const std::string& api,
-                              double seconds = kRunSeconds) {
-    // The software driver's caches would look like leaks to the leak checker.
-    const std::vector<std::string> args{"--port", std::to_string(server.port()), "--api", api, "--seconds",
-                                        std::to_string(seconds)};
-    return startPlayer(folder, args, {{"ASAN_OPTIONS", "detect_leaks=0"}});
+// Ends the session once `ready` holds, as closing the window does, and
+// returns the seconds from then until the client has exited (at most 60).
+template <typename Ready>
+double secondsToEndOnce(ChildProcess& player, Ready&& ready) {
+    EXPECT_TRUE(eventually(ready)) << "the state to end in never came";
+    const Clock::time_point ended = Clock::now();
+    loadedgame::endRunWhen(player, [] { return true; });
+    return secondsUntilExit(player, ended);
+}
+
+// The snapshots the client took in, from its final status line; -1 without one.
+int snapshotsReceived(const ChildProcess& player) {
+    const std::string out = player.out();
+    const std::string prefix = "snapshots received: ";
+    const std::size_t at = out.rfind(prefix);
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + prefix.size());
 }
 
 bool asked(const SlowWebApi& api, const std::string& target) {
@@ -70,16 +80,36 @@ TEST(ClientDownloads, TricklingWebApiDoesNotHoldTheEndOfTheSession) {
                                                            "parts": )" + parts + R"(}})" +
                                              loadedgame::kEmptyGui + "]}");
     ASSERT_TRUE(server.started());
-    ChildProcess player = startTimedPlayer(folder, server, api.base());
-    const Clock::time_point joined = joinSeen(server);
-    const double took = secondsUntilExit(player, joined);
+    ChildProcess player = startPlayerFor(folder, server, api.base());
+    // The session ends once every kind of download is under way, trickling.
+    const std::vector<std::string> targets{"/items/7/mesh",       "/items/21/clothing",   "/items/22/clothing",
+                                           "/render/favicon.rgba", "/render/game/5.rgba",
+                                           "/render/avatar/11-headshot.rgba"};
+    const double took = secondsToEndOnce(player, [&] {
+        return std::all_of(targets.begin(), targets.end(),
+                           [&](const std::string& target) { return asked(api, target); });
+    });
     ASSERT_FALSE(player.running()) << "the client did not stop";
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
-    EXPECT_LT(took, kRunSeconds + kEndWithinSeconds) << "from the join to the exit";
-    // Every kind of download was under way, trickling, when the session ended.
-    for (const char* target : {"/items/7/mesh", "/items/21/clothing", "/items/22/clothing", "/render/favicon.rgba",
-                               "/render/game/5.rgba", "/render/avatar/11-headshot.rgba"})
-        EXPECT_TRUE(asked(api, target)) << target;
+    EXPECT_LT(took, kEndWithinSeconds) << "from the end of the session to the exit";
+    for (const std::string& target : targets) EXPECT_TRUE(asked(api, target)) << target;
+}
+
+// The crowd's snapshots: every half second from the join, eight in all.
+constexpr double kCrowdSeconds = 3.5;
+
+// Whether the client has sent two "input" messages since the server sent the
+// crowd's last snapshot (with a margin for the way there), that is whether it
+// has polled the network in a whole frame since.
+bool ranPastTheCrowd(const GameServerProcess& server) {
+    double joined = -1;
+    int later = 0;
+    for (const zan::Json& entry : server.record()) {
+        const std::string type = entry.at("message").at("t").str();
+        if (type == "join" && joined < 0) joined = entry.at("time").num();
+        if (type == "input" && joined >= 0 && entry.at("time").num() > joined + kCrowdSeconds + 0.1) ++later;
+    }
+    return later >= 2;
 }
 
 // Ends the player the way the desktop ends a program once the silent
@@ -153,30 +183,33 @@ TEST(ClientDownloads, TwoThousandClothingItemsStartAtMostSixDownloads) {
     GameServerProcess plainServer(plainFolder, crowdScenario(false));
     ASSERT_TRUE(server.started());
     ASSERT_TRUE(plainServer.started());
-    // The crowd in clothing plays until its clothing is asked for (the
-    // sanitizer build on a busy machine takes a while to show 2,000
-    // characters) and is then ended the way the desktop ends a program.
-    ChildProcess player = startTimedPlayer(folder, server, api.base(), 60);
-    ChildProcess plainPlayer = startTimedPlayer(plainFolder, plainServer, plainApi.base());
-    const auto clothingAsked = [&] {
+    ChildProcess player = startPlayerFor(folder, server, api.base());
+    ChildProcess plainPlayer = startPlayerFor(plainFolder, plainServer, plainApi.base());
+    const auto clothingRequests = [&api] {
         std::size_t count = 0;
         for (const std::string& target : api.targets()) count += target.ends_with("/clothing");
         return count;
     };
-    for (int wait = 0; wait < 300 && clothingAsked() < 6 && player.running(); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    // Both sessions end together, as closing their windows does, once both
+    // have run on past the crowd's last snapshot.
+    ASSERT_TRUE(eventually([&] {
+        return ranPastTheCrowd(server) && ranPastTheCrowd(plainServer) && clothingRequests() >= 6;
+    })) << "the crowd's snapshots were not all taken in, or its clothing not asked for";
     const Clock::time_point ended = Clock::now();
     player.signal(SIGTERM);
+    plainPlayer.signal(SIGTERM);
     const double took = secondsUntilExit(player, ended);
     ASSERT_FALSE(player.running()) << "the client did not stop";
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
-    EXPECT_LT(took, kCrowdEndWithinSeconds) << "from the end of play to the exit";
+    EXPECT_LT(took, kCrowdEndWithinSeconds) << "from the end of the session to the exit";
     ASSERT_TRUE(plainPlayer.wait(std::chrono::seconds(60)));
     EXPECT_EQ(plainPlayer.exitCode(), 0) << plainPlayer.out() << plainPlayer.err();
+    // Beyond the five empty snapshots of the start, the client without
+    // clothing had the crowd, too.
+    EXPECT_GT(snapshotsReceived(plainPlayer), 5) << plainPlayer.out();
 
-    std::size_t clothingRequests = 0;
-    for (const std::string& target : api.targets()) clothingRequests += target.ends_with("/clothing");
-    EXPECT_GE(clothingRequests, 6u);
+    EXPECT_GE(clothingRequests(), 6u);
     EXPECT_LE(api.mostOpen(), 6u);
     EXPECT_EQ(plainApi.mostOpen(), 0u);
     EXPECT_LT(player.peakMemoryKb(), plainPlayer.peakMemoryKb() + 100 * 1024)

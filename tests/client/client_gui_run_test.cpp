@@ -31,6 +31,12 @@ std::string guiNode(const std::string& className, const std::string& name, int x
            colour + "]}" + more + "}" + (children.empty() ? "" : R"(, "k": [)" + children + "]") + "}";
 }
 
+// The options of a run against `server` that screenshots the loaded game.
+std::vector<std::string> loadedArgs(const GameServerProcess& server, const loadedgame::PictureApi& api,
+                                    const std::string& shot) {
+    return loadedgame::gameArgs(server.port(), api.base(), loadedgame::screenshotOnceLoaded(shot));
+}
+
 // A red panel, a blue label with white text, a green button with black
 // text, and a local script; the panel's colour is the argument.
 std::string playerGuiTree(const std::string& panelColour) {
@@ -72,11 +78,7 @@ TEST(ClientGui, ScreenshotShowsTheGuiWhereTheLayoutPutsItAfterItsUpdate) {
     // that it keeps until its module is unloaded at exit, which the leak
     // checker cannot tell from the program's own. The same drawing is
     // leak-checked in process (guiclient_drawing_test), so this run skips it.
-    ChildProcess player =
-        startPlayer(folder,
-                    {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "7", "--screenshot",
-                     shot},
-                    {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    ChildProcess player = startPlayer(folder, loadedArgs(server, api, shot), {{"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
     server.stop();
@@ -135,11 +137,7 @@ TEST(ClientGui, LocalScriptFiresARemoteEventAndShowsTheAnswer) {
     GameServerProcess server(folder, remoteScenario());
     ASSERT_TRUE(server.started());
     const std::string shot = folder / "remote.ppm";
-    ChildProcess player =
-        startPlayer(folder,
-                    {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "7", "--screenshot",
-                     shot},
-                    {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    ChildProcess player = startPlayer(folder, loadedArgs(server, api, shot), {{"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
     server.stop();
@@ -211,9 +209,10 @@ TEST(ClientGui, LocalScriptReadsMembersAsTheyAreNow) {
     GameServerProcess server(folder, liveMembersScenario());
     ASSERT_TRUE(server.started());
     // Not leak-checked, for the software GL driver's caches (see above).
-    ChildProcess player = startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(),
-                                               "--seconds", "3"},
+    ChildProcess player = startPlayer(folder, loadedgame::gameArgs(server.port(), api.base(), loadedgame::outerBound()),
                                       {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    loadedgame::endRunWhen(player,
+                           [&player] { return player.out().find("[client script] renamed") != std::string::npos; });
     ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
     server.stop();
@@ -386,11 +385,7 @@ TEST(ClientGui, InfinitePropertiesMeetTheLimitsForLargeValues) {
     GameServerProcess server(folder, infinityScenario());
     ASSERT_TRUE(server.started());
     const std::string shot = folder / "huge.ppm";
-    ChildProcess player =
-        startPlayer(folder,
-                    {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "7", "--screenshot",
-                     shot},
-                    {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    ChildProcess player = startPlayer(folder, loadedArgs(server, api, shot), {{"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
     server.stop();

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
 #include "tests/client/ppm_image.h"
+#include "tests/client/window_capture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/x_input.h"
 
@@ -38,24 +38,26 @@ int textPixels(const Ppm& image, int x, int y, int width, int height) {
 TEST(ClientHud, PlayersChatBadgeAndNoticeShowWhereTheOverlayPutsThem) {
     TempFolder folder;
     loadedgame::PictureApi api;
+    // The badge (shown 7 s) and the notice (4 s, sent again every second)
+    // come 2 s after the join, and the GUI right after them: the loading
+    // screen, which waits for the GUI, cannot go before they are in.
     GameServerProcess server(folder, R"({"rules": [
-        {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots +
-                                         loadedgame::kEmptyGui + R"(,
+        {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots + R"(,
         {"on": "join", "after": 0.3, "send": {"t": "players", "list": [
             {"id": 1, "n": "Ann", "ls": [{"n": "Score", "v": 3}]}, {"id": 2, "n": "Bo", "ls": [{"n": "Score", "v": 9}]}]}},
         {"on": "join", "after": 0.3, "send": {"t": "chat", "name": "Bo", "text": "hello there"}},
-        {"on": "join", "after": 3, "send": {"t": "badge", "name": "First steps"}},
+        {"on": "join", "after": 2, "send": {"t": "badge", "name": "First steps"}},
         {"on": "join", "after": 0.3, "send": {"t": "hp", "v": 50, "m": 100}},
-        {"on": "join", "after": 5, "send": {"t": "notice", "text": "Round starts"}}]})");
+        {"on": "join", "after": 2, "every": 1, "send": {"t": "notice", "text": "Round starts"}},
+        {"on": "join", "after": 2.05, "send": {"t": "gui"}}]})");
     ASSERT_TRUE(server.started());
     const std::string shot = folder / "hud.ppm";
     // The chat opened at the start, as "--menu 2" asks.
-    ChildProcess player = startPlayer(
-        folder,
-        {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "7", "--screenshot", shot, "--menu",
-         "2"},
-        {{"ASAN_OPTIONS", "detect_leaks=0"}});
-    ASSERT_TRUE(player.wait(std::chrono::seconds(60)));
+    std::vector<std::string> more{"--menu", "2"};
+    for (const std::string& arg : loadedgame::screenshotOnceLoaded(shot)) more.push_back(arg);
+    ChildProcess player = startPlayer(folder, loadedgame::gameArgs(server.port(), api.base(), more),
+                                      {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    ASSERT_TRUE(player.wait(std::chrono::seconds(90)));
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
     const Ppm image = readPpm(shot);
     ASSERT_EQ(image.width, 1280);
@@ -114,9 +116,9 @@ protected:
         server.emplace(folder, R"({"rules": [{"on": "join", "send": {"t": "welcome", "name": "Ann"}})" +
                                    loadedgame::kPlayersAndSnapshots + loadedgame::kEmptyGui + rules + "]}");
         ASSERT_TRUE(server->started());
-        ChildProcess player =
-            startPlayer(folder, {"--port", std::to_string(server->port()), "--api", api.base(), "--seconds", "14"},
-                        {{"DISPLAY", display.name()}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+        ChildProcess player = startPlayer(
+            folder, loadedgame::gameArgs(server->port(), api.base(), loadedgame::outerBound()),
+            {{"DISPLAY", display.name()}, {"ASAN_OPTIONS", "detect_leaks=0"}});
         {
             XInput input(display, "Zandrel Player");
             ASSERT_TRUE(input.ok()) << "no client window";
@@ -138,6 +140,11 @@ protected:
 TEST_F(ClientHudInput, ATypedChatLineReachesTheServer) {
     play("", [](XInput& input) {
         input.key("Return");
+        // Typing waits for the chat window, which has the keyboard once it shows.
+        ASSERT_TRUE(eventually([&] {
+            const std::array<int, 3> panel = capture(input).at(300, 60);
+            return brightness(panel) < 200;
+        })) << "the chat window";
         input.type("hi there");
         input.key("Return");
     }, [this] { return loadedgame::received(*server, "chat"); });

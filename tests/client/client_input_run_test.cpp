@@ -61,7 +61,7 @@ TEST(ClientInput, AClickOnAButtonRunsItsScriptWhichTellsTheServer) {
     GameServerProcess server(folder, buttonScenario());
     ASSERT_TRUE(server.started());
     ChildProcess player =
-        startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "14"},
+        startPlayer(folder, loadedgame::gameArgs(server.port(), api.base(), loadedgame::outerBound()),
                     {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_TRUE(eventually([&server] { return !remotesSeen(server).empty(); })) << player.out() << player.err();
     {
@@ -126,7 +126,7 @@ TEST(ClientInput, AClickOnASurfaceButtonRunsItsScriptUnlessAPartHidesIt) {
         GameServerProcess server(folder, surfaceScenario(blocked));
         ASSERT_TRUE(server.started());
         ChildProcess player =
-            startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "14"},
+            startPlayer(folder, loadedgame::gameArgs(server.port(), api.base(), loadedgame::outerBound()),
                         {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
         ASSERT_TRUE(eventually([&server] { return !remotesSeen(server).empty(); })) << player.out() << player.err();
         {
@@ -152,12 +152,13 @@ TEST(ClientInput, AClickOnASurfaceButtonRunsItsScriptUnlessAPartHidesIt) {
     }
 }
 
-// A TextBox that reports its text when it loses the focus, and a
-// ScrollingFrame that reports where its canvas moved to.
+// A TextBox that reports when it takes the focus and its text when it loses
+// it, and a ScrollingFrame that reports where its canvas moved to.
 std::string editingScenario() {
     const std::string source =
         "local ping = game:GetService('ReplicatedStorage'):WaitForChild('Events'):WaitForChild('Ping') "
         "local box = script.Parent:WaitForChild('Name') "
+        "box.Focused:Connect(function() ping:FireServer('focused') end) "
         "box.FocusLost:Connect(function(enter) ping:FireServer('typed ' .. box.Text .. ' ' .. tostring(enter)) end) "
         "local list = script.Parent:WaitForChild('List') "
         "list:GetPropertyChangedSignal('CanvasPosition'):Connect(function() "
@@ -183,7 +184,7 @@ TEST(ClientInput, TypingIntoATextBoxAndTheWheelOnAScrollingFrameReachTheScripts)
     GameServerProcess server(folder, editingScenario());
     ASSERT_TRUE(server.started());
     ChildProcess player =
-        startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "14"},
+        startPlayer(folder, loadedgame::gameArgs(server.port(), api.base(), loadedgame::outerBound()),
                     {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_TRUE(eventually([&server] { return !remotesSeen(server).empty(); })) << player.out() << player.err();
     {
@@ -191,17 +192,19 @@ TEST(ClientInput, TypingIntoATextBoxAndTheWheelOnAScrollingFrameReachTheScripts)
         ASSERT_TRUE(input.ok()) << "no client window";
         ASSERT_TRUE(loadedgame::waitUntilInputIsTaken(server, [&input] { input.key("BackSpace"); }));
         input.click(200, 225);
+        // Typing waits until the box has the keyboard.
+        ASSERT_TRUE(eventually([&server] { return remotesSeen(server).size() >= 2; })) << "the box took no focus";
         input.type("hi");
         input.key("BackSpace");
         input.type("o");
         input.key("Return");
         input.wheelDown(750, 200);
     }
-    loadedgame::endRunWhen(player, [&server] { return remotesSeen(server).size() >= 3; });
+    loadedgame::endRunWhen(player, [&server] { return remotesSeen(server).size() >= 4; });
     ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
     server.stop();
-    EXPECT_EQ(remotesSeen(server), (std::vector<std::string>{"ready", "typed ho true", "scrolled 48"}));
+    EXPECT_EQ(remotesSeen(server), (std::vector<std::string>{"ready", "focused", "typed ho true", "scrolled 48"}));
 }
 
 }  // namespace

@@ -44,21 +44,21 @@ void expectNear(const Rgb& actual, const Rgb& expected, int tolerance, const std
 
 class ClientLoading : public testing::Test {
 protected:
-    // A timed run against a server playing `rules` after its welcome rule;
-    // the screenshot taken at the end.
-    Ppm screenshotAfter(const std::string& welcome, const std::string& rules, const std::string& seconds,
+    // A timed run against a server playing `rules` after its welcome rule,
+    // with `timing` ("--seconds" and the like); the screenshot taken at the end.
+    Ppm screenshotAfter(const std::string& welcome, const std::string& rules, const std::vector<std::string>& timing,
                         int exitCode = 0) {
         GameServerProcess server(folder, R"({"rules": [)" + welcome + rules + "]}");
         EXPECT_TRUE(server.started());
         const std::string shot = folder / "loading.ppm";
         // The overlay's blended text would look like leaks of the software
         // driver to the leak checker; its drawing is leak-checked in process.
-        ChildProcess player = startPlayer(folder,
-                                          {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds",
-                                           seconds, "--screenshot", shot},
-                                          {{"ASAN_OPTIONS", "detect_leaks=0"}});
-        EXPECT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
+        std::vector<std::string> args = loadedgame::gameArgs(server.port(), api.base(), {"--screenshot", shot});
+        args.insert(args.end(), timing.begin(), timing.end());
+        ChildProcess player = startPlayer(folder, args, {{"ASAN_OPTIONS", "detect_leaks=0"}});
+        EXPECT_TRUE(player.wait(std::chrono::seconds(90))) << "the client did not stop";
         EXPECT_EQ(player.exitCode(), exitCode) << player.out() << player.err();
+        out = player.out();
         return readPpm(shot);
     }
 
@@ -67,11 +67,15 @@ protected:
 
     TempFolder folder;
     loadedgame::PictureApi api;
+    std::string out;  // what the last run wrote on standard output
 };
 
+// A run that would stop a few frames after the loading screen has gone
+// still stops at its "--seconds" when it never goes.
 TEST_F(ClientLoading, ConnectingUntilTheWelcomeComes) {
-    const Ppm image = screenshotAfter(
-        R"({"on": "join", "after": 10, "send": {"t": "welcome", "name": "Ann"}})", "", "1.5", 1);
+    const Ppm image = screenshotAfter(R"({"on": "join", "after": 10, "send": {"t": "welcome", "name": "Ann"}})", "",
+                                      {"--seconds", "1.5", "--frames-after-loading", "1"}, 1);
+    EXPECT_FALSE(loadedgame::loadingGone(out)) << out;
     ASSERT_EQ(image.width, 1280);
     EXPECT_EQ(image.at(0, 0), kLoadingBackground);
     EXPECT_EQ(image.at(640, 300), kLoadingBackground);
@@ -82,7 +86,7 @@ TEST_F(ClientLoading, ConnectingUntilTheWelcomeComes) {
 // Without the GUI the screen stays up, showing the game: its thumbnail
 // (white, from the web API) at (400, 110), its name and the status line.
 TEST_F(ClientLoading, TheGameShowsWhileItsWorldIsMissing) {
-    const Ppm image = screenshotAfter(kWelcome, loadedgame::kPlayersAndSnapshots, "4");
+    const Ppm image = screenshotAfter(kWelcome, loadedgame::kPlayersAndSnapshots, {"--seconds", "4"});
     EXPECT_EQ(image.at(0, 0), kLoadingBackground);
     expectNear(image.at(640, 245), {255, 255, 255}, 4, "the thumbnail");
     EXPECT_EQ(image.at(398, 245), kLoadingBackground);
@@ -96,8 +100,9 @@ TEST_F(ClientLoading, TheGameShowsWhileItsWorldIsMissing) {
 }
 
 TEST_F(ClientLoading, FadesOutOnceLoadedAndTheWorldShows) {
-    const Ppm image =
-        screenshotAfter(kWelcome, loadedgame::kPlayersAndSnapshots + loadedgame::kEmptyGui, "7");
+    const Ppm image = screenshotAfter(kWelcome, loadedgame::kPlayersAndSnapshots + loadedgame::kEmptyGui,
+                                      loadedgame::onceLoaded(1));
+    EXPECT_TRUE(loadedgame::loadingGone(out)) << out;
     for (const auto& [x, y] : {std::pair{0, 0}, {1279, 300}, {640, 245}, {640, 600}})
         EXPECT_EQ(image.at(x, y), kDefaultSky) << x << "," << y;
 }
@@ -110,7 +115,7 @@ TEST_F(ClientLoading, MazeRoundShowsItsHud) {
         loadedgame::kPlayersAndSnapshots + loadedgame::kEmptyGui +
             R"(, {"on": "join", "send": {"t": "maze_round", "mode": "maze", "round": 3, "countdown": 42,
                   "boss": 80, "hits": 1}})",
-        "7");
+        loadedgame::onceLoaded());
     // The panel (440, 16, 400, 68), its bar from x 450 at y 64, 380 wide.
     EXPECT_LT(brightness(image.at(442, 18)), 120) << "the top panel";
     EXPECT_GT(textPixels(image, 450, 25, 250, 20), 60) << "RONDA 3 - SALIDA 42 S";
@@ -143,7 +148,7 @@ TEST(ClientLoadingInput, KeysAndClicksWaitForTheEndOfLoading) {
                                          R"(, {"on": "join", "after": 3, "send": {"t": "gui"}}]})");
     ASSERT_TRUE(server.started());
     ChildProcess player =
-        startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "14"},
+        startPlayer(folder, loadedgame::gameArgs(server.port(), api.base(), loadedgame::outerBound()),
                     {{"DISPLAY", display.name()}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     {
         XInput input(display, "Zandrel Player");

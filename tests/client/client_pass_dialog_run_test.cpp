@@ -9,12 +9,13 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/client/game_server_process.h"
+#include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
 #include "tests/client/ppm_image.h"
+#include "tests/client/window_capture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/x_input.h"
@@ -68,10 +69,9 @@ protected:
         server.emplace(folder, offeringScenario());
         ASSERT_TRUE(server->started());
     }
-    ChildProcess start(int seconds) {
-        return startPlayer(folder,
-                           {"--port", std::to_string(server->port()), "--api", web.url(""), "--seconds",
-                            std::to_string(seconds), "--screenshot", shot},
+    // A run with `more` options on the test's own display.
+    ChildProcess start(const std::vector<std::string>& more) {
+        return startPlayer(folder, loadedgame::gameArgs(server->port(), web.url(""), more),
                            {{"DISPLAY", display.name()}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     }
     void finish(ChildProcess& player) {
@@ -97,7 +97,7 @@ protected:
 };
 
 TEST_F(ClientPassDialog, AnOfferShowsItsPanelPictureAndButtons) {
-    ChildProcess player = start(4);
+    ChildProcess player = start(loadedgame::screenshotOnceLoaded(shot));
     finish(player);
     const Ppm image = readPpm(shot);
     ASSERT_EQ(image.width, 1280);
@@ -119,17 +119,23 @@ TEST_F(ClientPassDialog, AnOfferShowsItsPanelPictureAndButtons) {
 }
 
 TEST_F(ClientPassDialog, BuyNowIsSentAndThePurchaseShown) {
-    ChildProcess player = start(8);
+    ChildProcess player = start(loadedgame::outerBound());
+    Ppm image;
     {
         XInput input(display, "Zandrel Player");
         ASSERT_TRUE(input.ok()) << "no client window";
-        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        ASSERT_TRUE(eventually([&] { return near(capture(input).at(760, 455), {36, 94, 209}); })) << "Buy now";
         input.click(809, 467);  // Buy now
+        // What the window shows once the result's OK button has come.
+        ASSERT_TRUE(eventually([&] {
+            image = capture(input);
+            return near(image.at(760, 412), {36, 94, 209});
+        })) << "OK";
     }
+    loadedgame::endRunWhen(player, [] { return true; });
     finish(player);
     EXPECT_EQ(decisions(), std::vector<std::string>{R"({"buy":true,"t":"pass_decision","token":5})"});
 
-    const Ppm image = readPpm(shot);
     // "Gamepass purchased!" in the result's 208 pixel panel (385, 256), with OK.
     EXPECT_PRED2(near, image.at(400, 270), (Rgb{26, 33, 48})) << "the panel";
     EXPECT_PRED2(near, image.at(760, 412), (Rgb{36, 94, 209})) << "OK";

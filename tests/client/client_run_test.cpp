@@ -67,7 +67,7 @@ TEST_F(ClientRun, TimedRunWithoutScreenshotOnlyStops) {
     ChildProcess player = client({"--port", std::to_string(freeUdpPort()), "--seconds", "0.3"});
     const std::string out = finished(player);
     EXPECT_EQ(player.exitCode(), 1);
-    EXPECT_EQ(out, "snapshots received: 0, status: connecting\n");
+    EXPECT_EQ(out, "snapshots received: 0, status: connecting\n") << player.err();
 }
 
 TEST_F(ClientRun, ConnectsToTheGameServerAndLeavesItAtTheEnd) {

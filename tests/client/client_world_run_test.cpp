@@ -99,25 +99,49 @@ protected:
         }
         return found;
     }
-    // One timed run against a server that welcomes and sends nothing else;
-    // the "input" messages it sent.
-    std::vector<Json> runAndRecordInputs(const std::vector<std::string>& extra, double seconds,
-                                         const std::string& welcome = R"({"t": "welcome", "name": "Ann"})") {
+    // The "input" messages the server has recorded so far.
+    static std::vector<Json> inputMessages(const GameServerProcess& server) {
+        std::vector<Json> found;
+        for (const Json& entry : server.record())
+            if (entry.at("message").at("t").str() == "input") found.push_back(entry.at("message"));
+        return found;
+    }
+    struct Run {
+        std::vector<Json> inputs;  // the "input" messages the client sent
+        double seconds = 0;        // from its start to its exit, at least as long as it ran
+    };
+    // One run against a server that welcomes and sends nothing else, ended
+    // once the "input" messages recorded so far satisfy `enough`.
+    template <typename Enough>
+    Run runUntilInputs(const std::vector<std::string>& extra, Enough&& enough,
+                       const std::string& welcome = R"({"t": "welcome", "name": "Ann"})") {
         GameServerProcess server(folder, R"({"rules": [{"on": "join", "send": )" + welcome + "}" +
                                              loadedgame::kPlayersAndSnapshots + loadedgame::kEmptyGui + "]}");
         EXPECT_TRUE(server.started());
-        std::vector<std::string> args{"--port", std::to_string(server.port()), "--api", api.base(), "--seconds",
-                                      std::to_string(seconds)};
+        std::vector<std::string> args = loadedgame::gameArgs(server.port(), api.base(), loadedgame::outerBound());
         args.insert(args.end(), extra.begin(), extra.end());
         // A locked mouse shows the crosshair, and blending it makes the
         // software GL driver build caches that it keeps until its module is
         // unloaded at exit, which the leak checker cannot tell from the
         // program's own. The crosshair is leak-checked in process
         // (client_drawing_test), so these runs skip the check.
+        const auto started = std::chrono::steady_clock::now();
         ChildProcess player = startPlayer(folder, args, {{"ASAN_OPTIONS", "detect_leaks=0"}});
+        loadedgame::endRunWhen(player, [&] { return enough(inputMessages(server)); });
         finish(player);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         server.stop();
-        return inputs(server);
+        return {inputs(server), seconds};
+    }
+    // A run ended once the client has sent `count` "input" messages.
+    std::vector<Json> runForInputs(const std::vector<std::string>& extra, std::size_t count,
+                                   const std::string& welcome = R"({"t": "welcome", "name": "Ann"})") {
+        return runUntilInputs(extra, [count](const std::vector<Json>& sent) { return sent.size() >= count; }, welcome)
+            .inputs;
+    }
+    // The options of a run against `server` that screenshots the loaded game.
+    std::vector<std::string> screenshotArgs(const GameServerProcess& server, const std::string& shot) const {
+        return loadedgame::gameArgs(server.port(), api.base(), loadedgame::screenshotOnceLoaded(shot));
     }
 
     TempFolder folder;
@@ -132,11 +156,7 @@ TEST_F(ClientWorld, ScreenshotShowsSkyPartsFogAndCharacters) {
     // until its module is unloaded at exit; the leak checker then cannot tell
     // them from the program's own. The same drawing is leak-checked in process
     // (client_world_drawing_test), so this run skips the check.
-    ChildProcess player =
-        startPlayer(folder,
-                    {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "7", "--screenshot",
-                     shot},
-                    {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    ChildProcess player = startPlayer(folder, screenshotArgs(server, shot), {{"ASAN_OPTIONS", "detect_leaks=0"}});
     finish(player);
     const Ppm image = readPpm(shot);
     ASSERT_EQ(image.width, 1280);
@@ -183,11 +203,7 @@ TEST_F(ClientWorld, ScreenshotShowsHealthBarsAndTheCrosshair) {
     std::filesystem::create_directories(settingsFolder);
     writeFile(settingsFolder + "/settings.txt", "1 1 0.5\n");
     const std::string shot = folder / "health.ppm";
-    ChildProcess player =
-        startPlayer(folder,
-                    {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "7", "--screenshot",
-                     shot},
-                    {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    ChildProcess player = startPlayer(folder, screenshotArgs(server, shot), {{"ASAN_OPTIONS", "detect_leaks=0"}});
     finish(player);
     const Ppm image = readPpm(shot);
     ASSERT_EQ(image.width, 1280);
@@ -211,10 +227,22 @@ TEST_F(ClientWorld, ScreenshotShowsHealthBarsAndTheCrosshair) {
 }
 
 TEST_F(ClientWorld, DemoWalksAndJumpsThroughUnreliableInputMessages) {
-    const std::vector<Json> sent = runAndRecordInputs({"--demo"}, 5);
+    // The run goes on until the character has walked in more than 10
+    // messages, one of them a jump.
+    const Run run = runUntilInputs({"--demo"}, [](const std::vector<Json>& sent) {
+        int walking = 0;
+        bool jumped = false;
+        for (const Json& message : sent)
+            if (message.at("x").num(0) != 0 || message.at("z").num(0) != 0) {
+                ++walking;
+                jumped = jumped || message.at("jump").boolean(false);
+            }
+        return sent.size() > 20 && walking > 10 && jumped;
+    });
+    const std::vector<Json>& sent = run.inputs;
     // About one every 0.033 s from the welcome on, never faster.
     ASSERT_GT(sent.size(), 20u);
-    EXPECT_LE(sent.size(), 5 / 0.033 + 1);
+    EXPECT_LE(sent.size(), run.seconds / 0.033 + 1);
     // The demo's camera turns from the welcome on, but the character stands
     // still until loading has ended.
     std::size_t loading = 0;
@@ -253,7 +281,7 @@ TEST_F(ClientWorld, DemoWalksAndJumpsThroughUnreliableInputMessages) {
 
 TEST_F(ClientWorld, SettingsFileAndZoomDecideTheMouseLock) {
     // No settings file: no shift lock, third person, nothing locked.
-    std::vector<Json> sent = runAndRecordInputs({}, 3);
+    std::vector<Json> sent = runForInputs({}, 4);
     ASSERT_FALSE(sent.empty());
     for (const Json& message : sent) EXPECT_FALSE(message.at("lock").boolean(true)) << message.dump();
     EXPECT_EQ(sent.front().dump(), R"({"jump":false,"lock":false,"t":"input","x":0,"yaw":0,"z":0})");
@@ -267,17 +295,17 @@ TEST_F(ClientWorld, SettingsFileAndZoomDecideTheMouseLock) {
     };
 
     // Zoomed in to first person from the start.
-    lockedAfterTheFirst(runAndRecordInputs({"--zoom", "0"}, 3));
+    lockedAfterTheFirst(runForInputs({"--zoom", "0"}, 4));
 
     // Shift lock switched on in the settings file the last session saved.
     const std::string folderPath = folder / "data/Zandrel/Player";
     std::filesystem::create_directories(folderPath);
     writeFile(folderPath + "/settings.txt", "1 1 0.5\n");
-    lockedAfterTheFirst(runAndRecordInputs({}, 3));
+    lockedAfterTheFirst(runForInputs({}, 4));
     EXPECT_EQ(readFile(folderPath + "/settings.txt"), "1 1 0.5\n");  // read, not rewritten
 
     // A game that does not offer shift lock keeps the mouse free whatever the setting.
-    sent = runAndRecordInputs({}, 3, R"({"t": "welcome", "name": "Ann", "opts": {"shiftlock": false}})");
+    sent = runForInputs({}, 4, R"({"t": "welcome", "name": "Ann", "opts": {"shiftlock": false}})");
     ASSERT_GT(sent.size(), 2u);
     for (const Json& message : sent) EXPECT_FALSE(message.at("lock").boolean(true)) << message.dump();
 }

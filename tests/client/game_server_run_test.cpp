@@ -12,7 +12,7 @@ zan::Json message(const std::string& type) {
     return zan::Json(zan::Json::Object{{"t", type}});
 }
 
-// Polls the client until condition holds (at most ten seconds).
+// Polls the client until condition holds (at most as long as eventually waits).
 bool pollUntil(zan::NetClient& client, std::vector<zan::Json>& received, const std::function<bool()>& condition) {
     return eventually([&] {
         client.poll(5, [&](const zan::Json& m) { received.push_back(m); });

@@ -3,11 +3,23 @@
 // end-to-end tests that look at the world or act in it: the server's
 // "players" message and snapshots (with the test's own "gui", or an empty
 // one), and a web API that serves the overlays' pictures; and how a test
-// knows that the client takes input and when a run has shown what it had to.
+// waits for the state it checks rather than for the clock: the client's
+// word that its loading screen has gone, a screenshot taken a few frames
+// after that, input taken, and a run ended once it has shown what it had to.
+//
+// A test that looks at the loaded game runs the client with
+// screenshotOnceLoaded(path) in place of "--seconds" and "--screenshot".
+// The loading screen cannot go before the "gui" message has come, so a
+// scenario whose screenshot must show messages sent some time after the
+// join sends its "gui" after them. A test that acts in the window waits
+// with waitUntilInputIsTaken, then for what each action shows (on a window
+// capture, or in the server's record) before the next one, and ends the run
+// with endRunWhen.
 #include <chrono>
 #include <csignal>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/client/game_server_process.h"
 #include "tests/support/child_process.h"
@@ -54,6 +66,44 @@ private:
     zantest::LoopbackServer server_;
 };
 
+// The "--seconds" of a run that ends once its state holds: far past what a
+// quiet machine needs, so that only a client that never gets there meets it.
+inline const std::string kOuterSeconds = "60";
+
+// The options of a run that the test ends itself (with endRunWhen), bounded
+// by kOuterSeconds.
+inline std::vector<std::string> outerBound() {
+    return {"--seconds", kOuterSeconds};
+}
+
+// Options of a timed run that ends `frames` frames after the loading screen
+// has gone (or at kOuterSeconds, when it never goes).
+inline std::vector<std::string> onceLoaded(int frames = 10) {
+    std::vector<std::string> args = outerBound();
+    args.insert(args.end(), {"--frames-after-loading", std::to_string(frames)});
+    return args;
+}
+
+// The same, writing the last frame as its screenshot to `path`.
+inline std::vector<std::string> screenshotOnceLoaded(const std::string& path, int frames = 10) {
+    std::vector<std::string> args = onceLoaded(frames);
+    args.insert(args.end(), {"--screenshot", path});
+    return args;
+}
+
+// The client's options for the test game server's port and a web API base,
+// followed by `more`.
+inline std::vector<std::string> gameArgs(int port, const std::string& api, const std::vector<std::string>& more) {
+    std::vector<std::string> args{"--port", std::to_string(port), "--api", api};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// Whether the client's standard output says that its loading screen has gone.
+inline bool loadingGone(const std::string& out) {
+    return out.find("loading screen gone\n") != std::string::npos;
+}
+
 // Whether the server has recorded a message of the type from its client.
 inline bool received(const GameServerProcess& server, const std::string& type) {
     for (const zan::Json& entry : server.record())
@@ -74,13 +124,13 @@ bool waitUntilInputIsTaken(const GameServerProcess& server, PressBackspace&& pre
     return false;
 }
 
-// Ends the client's run once `done` holds (or after 20 s) the way the
+// Ends the client's run once `done` holds (or after 60 s) the way the
 // desktop ends a program, with SIGTERM, which the client takes as its window
 // being closed; a run that has shown what it had to need not wait out its
 // "--seconds".
 template <typename Done>
 void endRunWhen(ChildProcess& player, Done&& done) {
-    for (int attempt = 0; attempt < 200 && !done(); ++attempt)
+    for (int attempt = 0; attempt < 600 && !done(); ++attempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     player.signal(SIGTERM);
 }

@@ -26,6 +26,7 @@ TEST(ClientOptions, DefaultsWithoutArguments) {
     EXPECT_NE(o.api.back(), '/');
     EXPECT_EQ(o.port, 7400);
     EXPECT_EQ(o.seconds, 0);
+    EXPECT_EQ(o.framesAfterLoading, 0);
     EXPECT_FALSE(o.demo);
     EXPECT_EQ(o.menu, -1);
     EXPECT_EQ(o.zoom, -1);
@@ -34,7 +35,7 @@ TEST(ClientOptions, DefaultsWithoutArguments) {
 TEST(ClientOptions, EveryOptionTakesItsValue) {
     const Options o = parse({"--ticket", "t-1", "--host", "play.test", "--port", "7501", "--job", "j-9", "--api",
                              "http://api.test/base", "--seconds", "2.5", "--screenshot", "/tmp/s.ppm", "--demo",
-                             "--menu", "2", "--zoom", "0.5"});
+                             "--menu", "2", "--zoom", "0.5", "--frames-after-loading", "12"});
     EXPECT_EQ(o.ticket, "t-1");
     EXPECT_EQ(o.host, "play.test");
     EXPECT_EQ(o.port, 7501);
@@ -45,6 +46,7 @@ TEST(ClientOptions, EveryOptionTakesItsValue) {
     EXPECT_TRUE(o.demo);
     EXPECT_EQ(o.menu, 2);
     EXPECT_EQ(o.zoom, 0.5);
+    EXPECT_EQ(o.framesAfterLoading, 12);
 }
 
 TEST(ClientOptions, OptionAsLastArgumentGetsAnEmptyValueExceptApi) {

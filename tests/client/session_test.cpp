@@ -1,6 +1,6 @@
 // The session loop's own steps in a real window: clock, quit, restart after
 // a teleport, the join watchdog's place in the frame, the frame step, the
-// sky, the tool bar, the timed stop with its screenshot, the error box at the
+// sky, the tool bar, the timed stops with their screenshot, the error box at the
 // end and the textures that go with the session.
 #include <gtest/gtest.h>
 
@@ -162,8 +162,9 @@ TEST_F(SessionLoop, TimedStopWritesTheFinishedFrame) {
     EXPECT_FALSE(session.status.running);
 
     const int w = gl.width(), h = gl.height();
-    EXPECT_EQ(out, "screenshot " + std::to_string(w) + "x" + std::to_string(h) + " saved to " + options.screenshot +
-                       "\n");
+    // The loading screen had gone in this, the session's first frame.
+    EXPECT_EQ(out, "loading screen gone\nscreenshot " + std::to_string(w) + "x" + std::to_string(h) + " saved to " +
+                       options.screenshot + "\n");
     const std::string image = readFile(options.screenshot);
     const std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
     ASSERT_EQ(image.size(), header.size() + std::size_t(w) * h * 3);
@@ -175,6 +176,30 @@ TEST_F(SessionLoop, TimedStopWritesTheFinishedFrame) {
     EXPECT_EQ(at(5, 5), (std::array<int, 3>{135, 189, 235}));  // the default sky
     const int left = toolBarLeft(1, w);
     EXPECT_EQ(at(left - 2, h - 50), (std::array<int, 3>{64, 140, 255}));  // equipped frame, near the bottom
+}
+
+// A timed run with a number of frames after loading stops at the frame that
+// reaches it, long before its clock does; the loading screen's going is
+// said once.
+TEST_F(SessionLoop, TimedStopComesFramesAfterTheLoadingScreenHasGone) {
+    options.seconds = 1000;
+    options.framesAfterLoading = 3;
+    Session session(options, gl.window(), 0, restart);
+    testing::internal::CaptureStdout();
+    for (int frame = 0; frame < 2; ++frame) {
+        ASSERT_TRUE(updateFrame(session));
+        drawFrame(session);
+    }
+    EXPECT_TRUE(session.status.running) << "still loading";
+    session.loading.fading = true;
+    session.loading.fade = 0;
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_TRUE(session.status.running) << frame << " frames after loading";
+        ASSERT_TRUE(updateFrame(session));
+        drawFrame(session);
+    }
+    EXPECT_FALSE(session.status.running);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "loading screen gone\n");
 }
 
 TEST_F(SessionLoop, SurfaceGuisShowAScriptsChangeInTheFrameItRuns) {

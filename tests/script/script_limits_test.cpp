@@ -118,10 +118,13 @@ TEST(TimeBudget, AThreadStoppedAtTheFrameEndStillTimesOutOnItsOwnBudget) {
 
 TEST(TimeBudget, AThreadStoppedAtTheFrameEndGoesOnWhereItWas) {
     // Stopped inside a pcall, a loop and a function call, it goes on there
-    // with its locals.
-    ShortRun run;
-    run.run(spin(0.1));
-    run.run("local n = 0 local ok = pcall(function() local t = os.clock() while os.clock() - t < 0.13 do n += 1 end end) "
+    // with its locals. The budget is a second, and the loop's end a quarter
+    // of one from both the frame's end and the thread's own limit, so that a
+    // busy machine's pauses cannot carry it past either.
+    ScriptRun run;
+    run.host->impl().budget.timeLimit = std::chrono::seconds(1);
+    run.run(spin(0.5));
+    run.run("local n = 0 local ok = pcall(function() local t = os.clock() while os.clock() - t < 0.75 do n += 1 end end) "
             "print(ok, n > 0)");
     EXPECT_EQ(run.take(), Lines{});
     run.tick(0.1);

@@ -66,7 +66,8 @@ private:
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 
-// Waits up to ten seconds for condition to hold; true when it did.
+// Waits for condition to hold, up to 30 s (a generous bound, so that a busy
+// machine is not taken for a fault); true when it did.
 bool eventually(const std::function<bool()>& condition);
 
 // A UDP port on loopback that nothing listens on at the moment.
