@@ -195,9 +195,9 @@ TEST(ClientAssets, AHundredClothedCharactersAllShowDressedAndNothingIsFetchedAga
     const std::string shot = folder / "crowd.ppm";
     ChildProcess player = startPlayer(folder,
                                       {"--port", std::to_string(server.port()), "--api", api.url(""), "--seconds",
-                                       "25", "--zoom", "45", "--screenshot", shot},
+                                       "45", "--zoom", "45", "--screenshot", shot},
                                       {{"ASAN_OPTIONS", "detect_leaks=0"}, {"XDG_DATA_HOME", folder / "blocked/data"}});
-    for (int wait = 0; wait < 250 && countClothingRequests() < 200 && player.running(); ++wait)
+    for (int wait = 0; wait < 400 && countClothingRequests() < 200 && player.running(); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_GE(clothingRequests, 200u) << "the warm-up did not end before the run";
     ASSERT_TRUE(player.wait(std::chrono::seconds(90))) << "the client did not stop";

@@ -307,9 +307,19 @@ TEST(ClientGui, HostileCopiesStayWithinTheScriptsBudget) {
     loadedgame::PictureApi api;
     GameServerProcess server(folder, hostileCopiesScenario());
     ASSERT_TRUE(server.started());
-    ChildProcess player = startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(),
-                                               "--seconds", "6"},
+    ChildProcess player = startPlayer(folder, loadedgame::gameArgs(server.port(), api.base(), loadedgame::outerBound()),
                                       {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    const std::vector<std::string> lines{"[client script] missing\ttrue\n", "[client script] fire\tfalse\tnot enough memory\n",
+                                         "[client script] key\tfalse\tnot enough memory\n",
+                                         "[client script] prompts\tfalse\tPrompts:1: too many purchase prompts waiting to be sent\n"};
+    const std::string longLine = "[client script] " + std::string(65533, 'x') + "...\n";
+    // The run ends once the scripts have said all they say.
+    loadedgame::endRunWhen(player, [&] {
+        const std::string out = player.out();
+        return out.find(longLine) != std::string::npos &&
+               std::all_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return out.find(line) != std::string::npos; });
+    });
     ASSERT_TRUE(player.wait(std::chrono::seconds(120))) << "the client did not stop";
     EXPECT_EQ(player.exitCode(), 0) << player.err();
     server.stop();
@@ -320,17 +330,13 @@ TEST(ClientGui, HostileCopiesStayWithinTheScriptsBudget) {
         end = std::min(out.find('\n', at), out.size());
         shortLines += out.substr(at, std::min<std::size_t>(end - at, 200)) + "\n";
     }
-    for (const char* line :
-         {"[client script] missing\ttrue\n", "[client script] fire\tfalse\tnot enough memory\n",
-          "[client script] key\tfalse\tnot enough memory\n",
-          "[client script] prompts\tfalse\tPrompts:1: too many purchase prompts waiting to be sent\n"})
-        EXPECT_NE(out.find(line), std::string::npos) << line << shortLines;
+    for (const std::string& line : lines) EXPECT_NE(out.find(line), std::string::npos) << line << shortLines;
     // Copying a gigabyte of names into the signals may outlast the script's
     // time on a busy machine; either way the copies stop at the budget.
     EXPECT_TRUE(out.find("[client script] filters\ttrue\n") != std::string::npos ||
                 out.find("[client script] Script error: Filters:1: Script timeout") != std::string::npos)
         << shortLines;
-    EXPECT_NE(out.find("[client script] " + std::string(65533, 'x') + "...\n"), std::string::npos);
+    EXPECT_NE(out.find(longLine), std::string::npos);
     EXPECT_LT(out.size(), std::size_t{1} << 20);
     int prompts = 0;
     for (const zan::Json& entry : server.record())
