@@ -263,15 +263,15 @@ std::string hostileCopiesScenario() {
         {"Connections", "local e = Instance.new('BindableEvent') local f = function() end "
                         "for i = 1, 2e7 do e.Event:Connect(f) end"},
     };
-    // Each script starts a few frames after the one before it: a frame
+    // Each script starts five frames after the one before it: a frame
     // collects garbage once at most, and the big texts a script drops are
     // garbage only for the frames after it.
     std::string tree = R"({"c": "PlayerGui", "n": "PlayerGui", "k": [)";
     for (std::size_t i = 0; i < scripts.size(); ++i) {
         const auto& [name, source] = scripts[i];
         if (i > 0) tree += ", ";
-        tree += R"({"c": "LocalScript", "n": ")" + name + R"(", "p": {"Source": "task.wait()" +
-                std::to_string(0.25 * i) + ") " + source + R"("}})";
+        tree += R"({"c": "LocalScript", "n": ")" + name + R"(", "p": {"Source": "for _ = 1, )" +
+                std::to_string(5 * i) + " do task.wait() end " + source + R"("}})";
     }
     tree += "]}";
     return R"({"rules": [
