@@ -8,14 +8,14 @@
 
 #include <SDL_opengl.h>
 
+#include "client/draw/outline.h"
+#include "client/draw/paint_batch.h"
 #include "client/draw/primitives.h"
-#include "client/gui/outline.h"
-#include "client/gui/paint_batch.h"
-#include "core/health_colour.h"
 #include "client/hud/hud.h"
 #include "client/hud/hud_layout.h"
 #include "client/hud/shapes.h"
 #include "client/hud/wrap_chat.h"
+#include "core/health_colour.h"
 
 namespace social {
 

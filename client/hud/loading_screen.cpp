@@ -7,9 +7,9 @@
 #include <SDL_opengl.h>
 
 #include "client/draw/font.h"
+#include "client/draw/paint_batch.h"
+#include "client/draw/pen.h"
 #include "client/draw/primitives.h"
-#include "client/gui/paint_batch.h"
-#include "client/gui/pen.h"
 #include "client/hud/shapes.h"
 
 namespace loading {
