@@ -12,8 +12,21 @@
 namespace mazeHud {
 
 // Multiplies the alpha of everything drawn here (and of the overlays' own
-// drawing); faders set it while they draw and put it back to 1 afterwards.
+// drawing); faders set it through an Opacity while they draw.
 extern double alphaScale;
+
+// alphaScale set to a value for as long as this lives, then given back the
+// value it had before. A fade inside another passes alphaScale times its own.
+class Opacity {
+public:
+    explicit Opacity(double value) : before_(alphaScale) { alphaScale = value; }
+    ~Opacity() { alphaScale = before_; }
+    Opacity(const Opacity&) = delete;
+    Opacity& operator=(const Opacity&) = delete;
+
+private:
+    double before_;
+};
 
 // Queues the text with its top-left corner at (x, y) for the frame's glyph
 // batch, in the matrices, scissor and depth test current now, wherever those

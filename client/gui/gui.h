@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "client/gui/paint_batch.h"
+#include "client/draw/paint_batch.h"
 #include "core/data_model.h"
 #include "core/instance.h"
 #include "core/json.h"

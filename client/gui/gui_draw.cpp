@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "client/draw/outline.h"
 #include "client/gui/draw_properties.h"
 #include "client/gui/gui.h"
-#include "client/gui/outline.h"
 
 namespace guiclient {
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "client/draw/pen.h"
 #include "client/gui/draw_properties.h"
 #include "client/gui/gui.h"
-#include "client/gui/pen.h"
 #include "client/gui/scaled_text.h"
 #include "client/gui/wrap_text.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "client/gui/pen.h"
+#include "client/draw/pen.h"
 #include "client/gui/wrap_text.h"
 
 namespace guiclient {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "client/gui/pen.h"
+#include "client/draw/pen.h"
 
 namespace guiclient {
 

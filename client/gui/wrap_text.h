@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/gui/pen.h"
+#include "client/draw/pen.h"
 
 namespace guiclient {
 

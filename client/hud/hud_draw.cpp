@@ -8,14 +8,14 @@
 
 #include <SDL_opengl.h>
 
+#include "client/draw/outline.h"
+#include "client/draw/paint_batch.h"
 #include "client/draw/primitives.h"
-#include "client/gui/outline.h"
-#include "client/gui/paint_batch.h"
-#include "core/health_colour.h"
 #include "client/hud/hud.h"
 #include "client/hud/hud_layout.h"
 #include "client/hud/shapes.h"
 #include "client/hud/wrap_chat.h"
+#include "core/health_colour.h"
 
 namespace social {
 
@@ -168,7 +168,7 @@ void Hud::draw(int w, int h, double now, const std::string& ownName) {
     menuAnim = std::clamp(menuAnim + (menuOpen ? dt : -dt) / kMenuSeconds, 0.0, 1.0);
     if (menuAnim > 0.001) {
         const double e = smoothstep(menuAnim);
-        mazeHud::alphaScale = e;
+        const mazeHud::Opacity faded(e);
         const double scale = 0.94 + 0.06 * e;
         glPushMatrix();
         glTranslated(w / 2.0, h / 2.0, 0);
@@ -176,7 +176,6 @@ void Hud::draw(int w, int h, double now, const std::string& ownName) {
         glTranslated(-w / 2.0, -h / 2.0, 0);
         drawMenu(w, h, ownName);
         glPopMatrix();
-        mazeHud::alphaScale = 1;
     }
 
     if (now < noticeUntil) {
@@ -195,8 +194,7 @@ void Hud::drawToast(const Request& toast, int top, int w, double now) {
     const double e = smoothstep(std::min(a, b));
     const layout::Toast box(w, top, static_cast<int>((1 - e) * 70));
     const int tx = box.left;
-    const double saved = mazeHud::alphaScale;
-    mazeHud::alphaScale = saved * e;
+    const mazeHud::Opacity faded(mazeHud::alphaScale * e);
     panelBox(box.panel(), 0.92);
     if (!toast.badge) {
         const auto headshot = headshots.find(toast.id);
@@ -217,7 +215,6 @@ void Hud::drawToast(const Request& toast, int top, int w, double now) {
         styledText(tx + 74, top + 16, "Badge earned!", 2);
         styledText(tx + 74, top + 42, cutToFit(toast.name, 166, 2), 2);
     }
-    mazeHud::alphaScale = saved;
 }
 
 void Hud::drawMenu(int w, int h, const std::string& ownName) {
@@ -356,12 +353,11 @@ void Hud::drawChat(int w, int h, double now) const {
 }
 
 void Hud::drawBubbles(const std::deque<Bubble>& queue, double x, double y, double now) const {
-    const double saved = mazeHud::alphaScale;
     double bottom = y - 6;
     bool newest = true;
     for (auto bubble = queue.rbegin(); bubble != queue.rend(); ++bubble) {
         if (now >= bubble->until) break;
-        mazeHud::alphaScale = saved * std::clamp((bubble->until - now) * 2, 0.0, 1.0);
+        const mazeHud::Opacity faded(mazeHud::alphaScale * std::clamp((bubble->until - now) * 2, 0.0, 1.0));
         bool cut = false;
         std::vector<std::string_view> lines = wrapChat(bubble->text, 280, 3, &cut);
         if (cut) lines.push_back(kEllipsis);
@@ -382,7 +378,6 @@ void Hud::drawBubbles(const std::deque<Bubble>& queue, double x, double y, doubl
             styledText(x - bw / 2 + 12, bottom - bh + 7 + 26.0 * static_cast<double>(i), lines[i], 3);
         bottom -= bh + 5;
     }
-    mazeHud::alphaScale = saved;
 }
 
 }  // namespace social

@@ -7,9 +7,9 @@
 #include <SDL_opengl.h>
 
 #include "client/draw/font.h"
+#include "client/draw/paint_batch.h"
+#include "client/draw/pen.h"
 #include "client/draw/primitives.h"
-#include "client/gui/paint_batch.h"
-#include "client/gui/pen.h"
 #include "client/hud/shapes.h"
 
 namespace loading {
@@ -72,8 +72,7 @@ void Screen::draw(int w, int h) const {
     if (gone()) return;
     const double a = fading ? fade : 1;
     const mazeHud::Layer2D layer(w, h);
-    const double savedScale = mazeHud::alphaScale;
-    mazeHud::alphaScale = a;
+    const mazeHud::Opacity faded(a);
 
     mazeHud::rectangle(0, 0, w, h, 0.055, 0.067, 0.09, 1);
     if (!started) {
@@ -97,7 +96,6 @@ void Screen::draw(int w, int h) const {
         mazeHud::rectangle(l.barX, l.barY, l.barW * progress, 6, kBlue[0], kBlue[1], kBlue[2], 1);
         centred(pen(false, 14), l.cx, l.statusBaseline, status + "...", w, kMuted, a);
     }
-    mazeHud::alphaScale = savedScale;
     glEnable(GL_DEPTH_TEST);
 }
 

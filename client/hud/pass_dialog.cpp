@@ -199,8 +199,7 @@ void PassDialog::draw(int w, int h) {
     const double e = smoothstep(openAnim);
 
     const mazeHud::Layer2D layer(w, h);
-    const double alphaOnEntry = mazeHud::alphaScale;
-    mazeHud::alphaScale = e * alphaOnEntry;
+    const mazeHud::Opacity faded(e * mazeHud::alphaScale);
 
     mazeHud::rectangle(0, 0, w, h, 0.025, 0.04, 0.075, 0.77);
     const Box p = panel(w, h);
@@ -235,7 +234,6 @@ void PassDialog::draw(int w, int h) {
     }
 
     glLoadIdentity();
-    mazeHud::alphaScale = alphaOnEntry;
     glEnable(GL_DEPTH_TEST);
 }
 

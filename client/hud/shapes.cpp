@@ -6,9 +6,9 @@
 
 #include <SDL_opengl.h>
 
+#include "client/draw/outline.h"
+#include "client/draw/paint_batch.h"
 #include "client/draw/primitives.h"
-#include "client/gui/outline.h"
-#include "client/gui/paint_batch.h"
 #include "client/hud/wrap_chat.h"
 
 namespace social {

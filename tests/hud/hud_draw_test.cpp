@@ -1,7 +1,8 @@
 // The overlay's texts and lists when a server makes them far larger than the
 // window: texts are cut at their first character past the space they show
 // in before anything else of them is measured, rows and columns outside the
-// window are skipped, and the glyph batch keeps no storage for them.
+// window are skipped, and the glyph batch keeps no storage for them; and the
+// menu's fade inside another.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -97,6 +98,17 @@ TEST_F(HudDrawing, RowsBelowTheWindowAndColumnsLeftOfItAreNotQueued) {
     // The list is held to 1000 columns; the last of them still shows its
     // value at the right edge.
     EXPECT_GT(gl.litPixels(kWidth - 64, 80, 64, 18, 600), 10);
+}
+
+TEST_F(HudDrawing, TheMenuGivesBackTheOpacityItFound) {
+    // An overlay drawn inside another's fade: the menu fades on its own and
+    // leaves the outer opacity as it found it.
+    hud.menuOpen = true;
+    mazeHud::alphaScale = 0.5;
+    hud.draw(kWidth, kHeight, 1, "me");
+    EXPECT_GT(hud.menuAnim, 0);
+    EXPECT_EQ(mazeHud::alphaScale, 0.5);
+    mazeHud::alphaScale = 1;
 }
 
 TEST(GlyphBatchStorage, AHugeTextIsGivenBackOnceRecentDrawsNeedLess) {

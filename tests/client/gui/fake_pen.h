@@ -3,7 +3,7 @@
 // every code point advances 10 atlas pixels, except those given.
 #include <map>
 
-#include "client/gui/pen.h"
+#include "client/draw/pen.h"
 
 inline mazeHud::font::Atlas fakeAtlas(const std::map<int, float>& advances = {}) {
     mazeHud::font::Atlas atlas;

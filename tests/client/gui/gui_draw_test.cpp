@@ -10,10 +10,9 @@
 
 #include <SDL_opengl.h>
 
+#include "client/draw/pen.h"
 #include "client/draw/primitives.h"
 #include "client/gui/gui.h"
-#include "client/gui/outline.h"
-#include "client/gui/pen.h"
 #include "client/gui/scaled_text.h"
 #include "tests/gui/gui_tree.h"
 #include "tests/support/gl_window.h"
@@ -38,21 +37,6 @@ protected:
 
 void expectNear(const Rgb& actual, const Rgb& expected, const std::string& what) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(actual[i], expected[i], 1) << what << ", channel " << i;
-}
-
-TEST(RoundedPath, AlwaysTwentyEightPointsWithTheRadiusHeld) {
-    const guiclient::Outline square = guiclient::roundedPath(10, 20, 40, 20, -5);
-    ASSERT_EQ(square.size(), 28u);
-    EXPECT_EQ(square[0], (std::pair<double, double>{50, 20}));   // top right corner
-    EXPECT_EQ(square[6], (std::pair<double, double>{50, 20}));
-    EXPECT_EQ(square[27], (std::pair<double, double>{10, 20}));  // top left corner
-    // A radius above half the shorter side gives half-round ends.
-    const guiclient::Outline round = guiclient::roundedPath(0, 0, 40, 20, 100);
-    ASSERT_EQ(round.size(), 28u);
-    EXPECT_DOUBLE_EQ(round[0].first, 30);
-    EXPECT_DOUBLE_EQ(round[0].second, 0);
-    EXPECT_DOUBLE_EQ(round[6].first, 40);
-    EXPECT_DOUBLE_EQ(round[6].second, 10);
 }
 
 TEST_F(GuiDrawing, BackgroundOpacityAndCorners) {

@@ -1,4 +1,4 @@
-#include "client/gui/outline.h"
+#include "client/draw/outline.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,13 @@
 #pragma once
-// The GUI's shapes and text gathered into vertex arrays and drawn in paint
-// order with as few draws as the order allows: one draw of indexed triangles
-// per run of one font atlas and one scissor box. Shapes are drawn from the
-// opaque texel every atlas keeps (mazeHud::font::kOpaqueTexel), so a shape
-// joins whatever run is open and only a text of another atlas, or another
-// scissor box, starts a new run. Drawing a screen of labelled cells this way
-// costs a handful of draws instead of several immediate-mode begin/end pairs
-// per cell, and a corner that several triangles share is one vertex.
+// Shapes and text of the GUI and the overlays gathered into vertex arrays
+// and drawn in paint order with as few draws as the order allows: one draw
+// of indexed triangles per run of one font atlas and one scissor box. Shapes
+// are drawn from the opaque texel every atlas keeps
+// (mazeHud::font::kOpaqueTexel), so a shape joins whatever run is open and
+// only a text of another atlas, or another scissor box, starts a new run.
+// Drawing a screen of labelled cells this way costs a handful of draws
+// instead of several immediate-mode begin/end pairs per cell, and a corner
+// that several triangles share is one vertex.
 // The storage is kept from one drawing to the next, so a steady frame
 // allocates nothing here, and it is bounded: once it holds kMostVertices,
 // what is queued is drawn in order and the batch starts again.
@@ -18,8 +19,8 @@
 #include <vector>
 
 #include "client/draw/vertex_arrays.h"
-#include "client/gui/outline.h"
-#include "client/gui/pen.h"
+#include "client/draw/outline.h"
+#include "client/draw/pen.h"
 
 namespace guiclient {
 

@@ -1,4 +1,4 @@
-#include "client/gui/pen.h"
+#include "client/draw/pen.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "client/gui/paint_batch.h"
+#include "client/draw/paint_batch.h"
 
 #include <algorithm>
 

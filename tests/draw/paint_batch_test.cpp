@@ -1,7 +1,7 @@
 // The GUI's paint batch, read back from a hidden window: paint order and
 // colours across text and shapes, how few draws a batch takes, and the
 // scissor box of each run.
-#include "client/gui/paint_batch.h"
+#include "client/draw/paint_batch.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 
 #include <SDL_opengl.h>
 
+#include "client/draw/outline.h"
+#include "client/draw/pen.h"
 #include "client/draw/primitives.h"
-#include "client/gui/outline.h"
-#include "client/gui/pen.h"
 #include "tests/support/gl_window.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// The GUI's text pen: a baked font atlas and the factor from its pixels to
+// The text pen of the GUI and the overlays: a baked font atlas and the factor from its pixels to
 // output pixels, so that one atlas draws text of any size near its own.
 #include <string_view>
 
