@@ -8,7 +8,7 @@
 // leaves the others going. The script prints "calls done" at its end.
 #include <string>
 
-#include "script/instance_members.h"
+#include "script/instance_methods.h"
 
 namespace zanfuzz {
 

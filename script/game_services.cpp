@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -139,56 +141,61 @@ int gameIndex(lua_State* L) {
     return 1;
 }
 
+// One member of a service table: a function, or (function null) one of
+// the host's signals.
+struct ServiceEntry {
+    const char* name;
+    lua_CFunction function;
+    Signal ScriptHost::Impl::*signal = nullptr;
+};
+
+// A service table: its members in the order they are set, and whether
+// scripts may add to it.
+struct ServiceRows {
+    const char* name;
+    bool readOnly;
+    std::initializer_list<ServiceEntry> entries;
+};
+
+const ServiceRows kServiceTables[] = {
+    {"RunService",
+     false,
+     {{"IsServer", rsIsServer},
+      {"IsClient", rsIsClient},
+      {"IsStudio", rsIsClient},
+      {"Heartbeat", nullptr, &ScriptHost::Impl::heartbeat}}},
+    {"HttpService", false, {{"JSONEncode", httpEncode}, {"JSONDecode", httpDecode}, {"GenerateGUID", httpGuid}}},
+    {"DataStoreService", false, {{"GetDataStore", dsGetDataStore}}},
+    {"MarketplaceService",
+     true,
+     {{"PromptGamePassPurchase", promptGamePass},
+      {"PromptProductPurchase", promptProduct},
+      {"PromptProductPurchaseFinished", nullptr, &ScriptHost::Impl::productPurchaseFinished},
+      {"UserOwnsGamePassAsync", ownsGamePass},
+      {"PromptGamePassPurchaseFinished", nullptr, &ScriptHost::Impl::gamePassPurchaseFinished}}},
+    {"BadgeService",
+     true,
+     {{"AwardBadge", awardBadgeFn}, {"AwardBadgeAsync", awardBadgeFn}, {"UserHasBadgeAsync", userHasBadgeFn}}},
+    {"TeleportService", true, {{"Teleport", teleportPlayer}}},
+};
+
 }  // namespace
 
 void registerServiceTables(lua_State* L, ScriptHost::Impl& host) {
-    lua_createtable(L, 0, 6);
-
-    lua_createtable(L, 0, 4);
-    setFn(L, "IsServer", rsIsServer);
-    setFn(L, "IsClient", rsIsClient);
-    lua_pushcfunction(L, rsIsClient, "IsStudio");
-    lua_setfield(L, -2, "IsStudio");
-    newUd(L, &host.heartbeat, nullptr);
-    lua_setfield(L, -2, "Heartbeat");
-    lua_setfield(L, -2, "RunService");
-
-    lua_createtable(L, 0, 3);
-    setFn(L, "JSONEncode", httpEncode);
-    setFn(L, "JSONDecode", httpDecode);
-    setFn(L, "GenerateGUID", httpGuid);
-    lua_setfield(L, -2, "HttpService");
-
-    lua_createtable(L, 0, 1);
-    setFn(L, "GetDataStore", dsGetDataStore);
-    lua_setfield(L, -2, "DataStoreService");
-
-    lua_createtable(L, 0, 5);
-    setFn(L, "PromptGamePassPurchase", promptGamePass);
-    setFn(L, "PromptProductPurchase", promptProduct);
-    newUd(L, &host.productPurchaseFinished, nullptr);
-    lua_setfield(L, -2, "PromptProductPurchaseFinished");
-    setFn(L, "UserOwnsGamePassAsync", ownsGamePass);
-    newUd(L, &host.gamePassPurchaseFinished, nullptr);
-    lua_setfield(L, -2, "PromptGamePassPurchaseFinished");
-    lua_setreadonly(L, -1, true);
-    lua_setfield(L, -2, "MarketplaceService");
-
-    lua_createtable(L, 0, 3);
-    lua_pushcfunction(L, awardBadgeFn, "AwardBadge");
-    lua_setfield(L, -2, "AwardBadge");
-    lua_pushcfunction(L, awardBadgeFn, "AwardBadgeAsync");
-    lua_setfield(L, -2, "AwardBadgeAsync");
-    lua_pushcfunction(L, userHasBadgeFn, "UserHasBadgeAsync");
-    lua_setfield(L, -2, "UserHasBadgeAsync");
-    lua_setreadonly(L, -1, true);
-    lua_setfield(L, -2, "BadgeService");
-
-    lua_createtable(L, 0, 1);
-    setFn(L, "Teleport", teleportPlayer);
-    lua_setreadonly(L, -1, true);
-    lua_setfield(L, -2, "TeleportService");
-
+    lua_createtable(L, 0, static_cast<int>(std::size(kServiceTables)));
+    for (const ServiceRows& service : kServiceTables) {
+        lua_createtable(L, 0, static_cast<int>(service.entries.size()));
+        for (const ServiceEntry& entry : service.entries) {
+            if (entry.function) {
+                setFn(L, entry.name, entry.function);
+            } else {
+                newUd(L, &(host.*entry.signal), nullptr);
+                lua_setfield(L, -2, entry.name);
+            }
+        }
+        if (service.readOnly) lua_setreadonly(L, -1, true);
+        lua_setfield(L, -2, service.name);
+    }
     lua_setfield(L, LUA_REGISTRYINDEX, kServicesKey);
 }
 

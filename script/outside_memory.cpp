@@ -91,6 +91,12 @@ std::size_t entryBytes(const std::map<std::string, Value>& values, const std::st
     return found == values.end() ? 0 : memberBytes(found->first, found->second);
 }
 
+bool changesSize(lua_State* L, const std::map<std::string, Value>& values, const std::string& key, int index) {
+    const auto found = values.find(key);
+    return found == values.end() || std::holds_alternative<std::string>(found->second) ||
+           lua_type(L, index) == LUA_TSTRING;
+}
+
 void recount(lua_State* L, const std::shared_ptr<const Instance>& instance, std::size_t before, std::size_t after) {
     ScriptHost::Impl& host = hostOf(L);
     const auto found = host.measuredInstances.find(instance.get());

@@ -46,6 +46,11 @@ void remeasure(lua_State* L, const std::shared_ptr<const Instance>& instance);
 // The bytes one entry of a property or attribute map takes; 0 when absent.
 std::size_t entryBytes(const std::map<std::string, Value>& values, const std::string& key);
 
+// Whether storing the script value at index under key in values can change
+// what the entry takes, and so the instance's count: a new key, or text
+// stored or replaced.
+bool changesSize(lua_State* L, const std::map<std::string, Value>& values, const std::string& key, int index);
+
 // Counts the change of one part of an instance (a property, an attribute,
 // the name) that took `before` bytes and now takes `after`, without
 // measuring the rest again; an instance not measured yet is measured whole.

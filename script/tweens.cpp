@@ -158,9 +158,7 @@ int tweenInfoNew(lua_State* L) {
     return 1;
 }
 
-int iTweenCreate(lua_State* L) {
-    const auto service = checkInstance(L, 1);
-    if (service->className() != "TweenService") luaL_errorL(L, "Create is only valid on TweenService");
+int iTweenCreate(lua_State* L, const std::shared_ptr<Instance>&) {
     TweenState state;
     state.target = checkInstance(L, 2);
     luaL_checktype(L, 3, LUA_TTABLE);
@@ -199,8 +197,7 @@ int iTweenCreate(lua_State* L) {
     return 1;
 }
 
-int iTweenPlay(lua_State* L) {
-    const auto tween = checkInstance(L, 1);
+int iTweenPlay(lua_State* L, const std::shared_ptr<Instance>& tween) {
     TweenState* state = stateOf(hostOf(L), tween);
     if (!state || state->playing) return 0;
     state->startValues.clear();
@@ -217,8 +214,7 @@ int iTweenPlay(lua_State* L) {
     return 0;
 }
 
-int iTweenPause(lua_State* L) {
-    const auto tween = checkInstance(L, 1);
+int iTweenPause(lua_State* L, const std::shared_ptr<Instance>& tween) {
     TweenState* state = stateOf(hostOf(L), tween);
     if (!state || !state->playing) return 0;
     state->playing = false;
@@ -226,8 +222,7 @@ int iTweenPause(lua_State* L) {
     return 0;
 }
 
-int iTweenCancel(lua_State* L) {
-    const auto tween = checkInstance(L, 1);
+int iTweenCancel(lua_State* L, const std::shared_ptr<Instance>& tween) {
     TweenState* state = stateOf(hostOf(L), tween);
     if (!state || !state->playing) return 0;
     state->playing = false;
@@ -235,8 +230,7 @@ int iTweenCancel(lua_State* L) {
     return 0;
 }
 
-int iTweenResume(lua_State* L) {
-    const auto tween = checkInstance(L, 1);
+int iTweenResume(lua_State* L, const std::shared_ptr<Instance>& tween) {
     TweenState* state = stateOf(hostOf(L), tween);
     if (!state || state->startValues.empty()) return 0;
     state->playing = true;

@@ -1,6 +1,9 @@
 #pragma once
 // Tweens: TweenInfo.new, TweenService:Create and the Tween's Play, Pause,
 // Cancel and Resume, and the stepping of playing tweens at each tick.
+#include <memory>
+
+#include "core/instance.h"
 #include "script/host_record.h"
 
 namespace zan {
@@ -9,13 +12,14 @@ namespace zan {
 // plain table of the six fields.
 int tweenInfoNew(lua_State* L);
 
-// Instance methods; Play, Pause, Cancel and Resume do nothing on an
-// instance without a tween.
-int iTweenCreate(lua_State* L);
-int iTweenPlay(lua_State* L);
-int iTweenPause(lua_State* L);
-int iTweenCancel(lua_State* L);
-int iTweenResume(lua_State* L);
+// The bodies of instance methods, called with the instance they are called
+// on (Create's is the TweenService); Play, Pause, Cancel and Resume do
+// nothing on an instance without a tween.
+int iTweenCreate(lua_State* L, const std::shared_ptr<Instance>& service);
+int iTweenPlay(lua_State* L, const std::shared_ptr<Instance>& tween);
+int iTweenPause(lua_State* L, const std::shared_ptr<Instance>& tween);
+int iTweenCancel(lua_State* L, const std::shared_ptr<Instance>& tween);
+int iTweenResume(lua_State* L, const std::shared_ptr<Instance>& tween);
 
 // Advances every playing tween by dt and writes its properties; drops the
 // tweens whose Tween instance is gone. Stops where the frame's script time

@@ -120,6 +120,9 @@ TEST(InstanceMethods, HumanoidToolAndGates) {
          "h:TakeDamage(30) h:TakeDamage(0) h:TakeDamage(-5) h:TakeDamage(500) h:TakeDamage(1) print(h.Health)",
          {"health\t70", "health\t0", "touch ended\t0", "died", "0"}},
         {"workspace.Block:TakeDamage(1)", {"Script error: test:1: TakeDamage is only valid on Humanoid"}},
+        // The instance a method is called on is checked before its class.
+        {"workspace.Block.TakeDamage(5)",
+         {"Script error: test:1: invalid argument #1 to 'TakeDamage' (Instance expected, got number)"}},
         {"local h = Instance.new('Humanoid') h:MoveTo(Vector3.new(1, 2, 3)) print(h.MoveTarget, h.Moving) "
          "h:MoveTo(5)",
          {"1, 2, 3\ttrue", "Script error: test:1: MoveTo expects a Vector3"}},
