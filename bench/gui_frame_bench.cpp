@@ -19,10 +19,8 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
-#include "client/frame_clock.h"
 #include "client/gui/gui.h"
 #include "client/gui/wrap_text.h"
-#include "client/overlay_pass.h"
 #include "gui/layout.h"
 #include "tests/support/gl_window.h"
 
@@ -81,13 +79,10 @@ std::shared_ptr<Instance> shopScreen(int cards) {
 void runScreenFrames(benchmark::State& state, std::shared_ptr<Instance> root) {
     guiclient::Gui gui;
     gui.playerGui = std::move(root);
-    FrameClock frame;
-    frame.width = kWidth;
-    frame.height = kHeight;
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT);
         gui.items = zan::gui::layout(gui.playerGui, kWidth, kHeight, true, false, std::move(gui.items));
-        drawScreenGui(gui, frame);
+        gui.drawScreen(kWidth, kHeight, 0);
         glFinish();
     }
     state.counters["items"] = static_cast<double>(gui.items.size());

@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <memory>
 
 #include <SDL_opengl.h>
 
 #include "client/draw/primitives.h"
 #include "client/hud/maze_hud.h"
-#include "gui/hit_test.h"
 
 namespace {
 
@@ -24,28 +21,6 @@ bool bubbleAnchor(const DrawPart& head, const std::vector<DrawPart>& parts, zan:
     }
     anchor = {head.position.x, top + 0.75, head.position.z};
     return true;
-}
-
-// One axis of a clip as the start and length, in whole pixels, that the
-// scissor takes. The layout's numbers come from a server or a script and may
-// lie far outside any window, or be no number, and converting such a double
-// to int is undefined: the span is first cut to a range beyond every
-// drawable that the GL still takes as it is (nothing for no number). Spans
-// within it convert as they are, each truncated.
-struct ScissorSpan {
-    int start, length;
-};
-
-ScissorSpan scissorSpan(double start, double length) {
-    constexpr double kLimit = 1 << 15;
-    if (std::isnan(start) || std::isnan(length)) return {0, 0};
-    if (start < -kLimit) {
-        length -= -kLimit - start;  // no number for infinite start and length
-        start = -kLimit;
-    }
-    start = std::min(start, kLimit);
-    length = std::isnan(length) ? 0 : std::clamp(length, 0.0, 2 * kLimit);
-    return {static_cast<int>(start), static_cast<int>(length)};
 }
 
 }  // namespace
@@ -86,37 +61,12 @@ void drawMazeHud(const MazeRound& maze, const FrameClock& frame, const Controls&
                   maze.boss, maze.hits, maze.spectating(), frame.now < controls.nextFireTime);
 }
 
-void drawScreenGui(guiclient::Gui& gui, const FrameClock& frame) {
-    if (!gui.playerGui) return;
-    gui.clock = frame.now;
-    const mazeHud::Layer2D layer(frame.width, frame.height);
-    std::shared_ptr<zan::Instance> hot;
-    for (const auto& inst : gui.hovered)
-        if (zan::gui::isInteractive(inst)) {
-            hot = inst;
-            break;
-        }
-    guiclient::PaintBatch& batch = gui.screenBatch;
-    for (const zan::gui::Item& item : gui.items) {
-        if (item.clipped) {
-            const ScissorSpan x = scissorSpan(item.clipX, item.clipW);
-            const ScissorSpan y = scissorSpan(frame.height - item.clipY - item.clipH, item.clipH);
-            batch.setScissor({true, x.start, y.start, x.length, y.length});
-        } else {
-            batch.setScissor({});
-        }
-        gui.drawItem(batch, item, hot, guiclient::shownArea(item, frame.width, frame.height));
-    }
-    batch.draw();
-    glDisable(GL_SCISSOR_TEST);
-}
-
 void drawOverlayPass(const FrameClock& frame, bool mouseLocked, const MazeRound& maze,
                      const std::vector<ToolSlot>& tools, guiclient::Gui& gui, social::Hud& hud,
                      const std::string& ownName) {
     const int width = frame.width, height = frame.height;
     const mazeHud::Layer2D layer(width, height);
-    drawScreenGui(gui, frame);
+    gui.drawScreen(width, height, frame.now);
     hud.draw(width, height, frame.now, ownName);
     if (showsCrosshair(mouseLocked, maze)) mazeHud::rectangle(width / 2 - 2, height / 2 - 2, 4, 4, 1, 1, 1, 0.85);
     if (!tools.empty()) drawToolBar(tools, width, height);

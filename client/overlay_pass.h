@@ -23,12 +23,6 @@ void drawChatBubbles(const social::Hud& hud, const std::vector<DrawPart>& parts,
 // looking, outside the maze mode's own play (its HUD draws one of its own).
 bool showsCrosshair(bool mouseLocked, const MazeRound& maze);
 
-// Draws the laid-out screen items of a loaded GUI in paint order, each
-// clipped to its inherited clip when it has one, the first interactive
-// instance of the hovered list shaded as hovered; the GUI's clock becomes the
-// frame's. Scissor and depth tests are off afterwards.
-void drawScreenGui(guiclient::Gui& gui, const FrameClock& frame);
-
 // The maze mode's HUD while a mode is set, its crosshair marked while the
 // last shot is fresh (until the next one may go).
 void drawMazeHud(const MazeRound& maze, const FrameClock& frame, const Controls& controls);

@@ -89,23 +89,11 @@ SDL_Point eventPoint(const InputContext& context, int x, int y) {
     return drawablePoint(context.window, x, y, context.frame.width, context.frame.height);
 }
 
-// A left release ends a press the GUI took: MouseButton1Up, and on the same
-// object MouseButton1Click and Activated. False when the GUI had no press.
+// A left release ends a press the GUI took; false when the GUI had none.
 bool guiLeftRelease(const SDL_MouseButtonEvent& event, const InputContext& context) {
-    guiclient::Gui* gui = context.gui;
-    if (!gui || !gui->playerGui) return false;
+    if (!context.gui) return false;
     const SDL_Point point = eventPoint(context, event.x, event.y);
-    const std::shared_ptr<zan::Instance> target = gui->pointerTarget(point.x, point.y);
-    gui->fireMouse("MouseButton1", false, target != nullptr, point.x, point.y);
-    if (!gui->pressed) return false;
-    const std::shared_ptr<zan::Instance> pressed = std::move(gui->pressed);
-    gui->pressed.reset();
-    pressed->MouseButton1Up.fire({static_cast<double>(point.x), static_cast<double>(point.y)});
-    if (pressed == target) {
-        pressed->MouseButton1Click.fire({});
-        pressed->Activated.fire({});
-    }
-    return true;
+    return context.gui->mouseUp(point.x, point.y);
 }
 
 // The wheel scrolls the ScrollingFrame under the pointer, on the screen or

@@ -88,7 +88,7 @@ Session::Session(Options& options, SDL_Window* window, unsigned int partTexture,
       input{window, frame, status, maze, tools,
             [this](const zan::Json& message, bool reliable) { net.send(message, reliable); },
             [this] { saveSettings(settingsPath, hud.settings); }} {
-    gui.send = [this](const zan::Json& message, bool reliable) { net.send(message, reliable); };
+    gui.send = [this](const std::string& text, bool reliable) { net.sendText(text, reliable); };
     gui.queuedBytes = [this] { return net.queuedBytes(); };
     gui.queuedMessages = [this] { return net.queuedMessages(); };
     // A TextBox taking the keyboard also lets go of the keys held for moving.

@@ -198,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Json input;
     if (!readInputJson(data, size, input)) return 0;
     MessageState session;
-    session.gui.send = [](const Json&, bool) {};
+    session.gui.send = [](const std::string&, bool) {};
     session.gui.enableTextInput = [](bool) {};
     World world;
     for (const Json& each : input.array()) {

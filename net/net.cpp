@@ -177,8 +177,12 @@ bool NetClient::connected() const {
 }
 
 void NetClient::send(const Json& message, bool reliable) {
+    sendText(message.dump(), reliable);
+}
+
+void NetClient::sendText(const std::string& text, bool reliable) {
     if (impl->peer == nullptr || !impl->connected) return;
-    sendTo(impl->peer, message.dump(), reliable, &impl->queued);
+    sendTo(impl->peer, text, reliable, &impl->queued);
 }
 
 std::size_t NetClient::queuedBytes() const {

@@ -35,6 +35,8 @@ public:
     bool connected() const;
     // Sends only while connected; otherwise the message is dropped, not queued.
     void send(const Json& message, bool reliable);
+    // The same for a message's text, for a caller that has built it already.
+    void sendText(const std::string& text, bool reliable);
     // Bytes of sent messages not yet delivered: unreliable ones not yet put
     // on the wire, reliable ones not yet acknowledged.
     std::size_t queuedBytes() const;

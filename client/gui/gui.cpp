@@ -84,7 +84,7 @@ zan::ScriptServices Gui::scriptServices() {
         const std::optional<std::string> text = message.dumpWithin(zan::kMaxMessageBytes);
         if (!text) return "remote event message too large";
         if (!roomToSend(text->size())) return "too many remote event messages waiting to be sent";
-        send(message, event->className() != "UnreliableRemoteEvent");
+        send(*text, event->className() != "UnreliableRemoteEvent");
         return {};
     };
     services.promptGamePass = [this](const std::shared_ptr<zan::Instance>& who, int passId) -> std::string {
@@ -107,8 +107,9 @@ bool Gui::roomToSend(std::size_t bytes) const {
 
 std::string Gui::sendPrompt(const std::shared_ptr<zan::Instance>& who, const zan::Json& message) {
     if (!send || !who || who != player) return {};
-    if (!roomToSend(message.dump().size())) return "too many purchase prompts waiting to be sent";
-    send(message, true);
+    const std::string text = message.dump();
+    if (!roomToSend(text.size())) return "too many purchase prompts waiting to be sent";
+    send(text, true);
     return {};
 }
 

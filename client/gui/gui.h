@@ -72,8 +72,9 @@ struct Gui {
         bool hasYaw = false;
     };
 
-    // Sends one game message to the server (the session's connection).
-    std::function<void(const zan::Json& message, bool reliable)> send;
+    // Sends the text of one game message to the server (the session's
+    // connection); the text is built once, where it is also measured.
+    std::function<void(const std::string& text, bool reliable)> send;
     // Bytes of sent messages the connection still holds, and how many there
     // are; remote events and purchase prompts made while too many wait are
     // refused. Empty: no bound.
@@ -169,6 +170,16 @@ struct Gui {
     // first glyph past it.
     void drawText(PaintBatch& batch, const zan::gui::Item& item, const ShownArea& shown) const;
 
+    // Draws the laid-out screen items in paint order as a 2D layer of their
+    // own over the width x height output (see mazeHud::Layer2D), each clipped
+    // to its inherited clip when it has one, the hovered object shaded as
+    // hovered; the clock becomes now. Scissor and depth tests are off
+    // afterwards. Nothing before the GUI is loaded.
+    void drawScreen(int width, int height, double now);
+    // The first interactive instance of the hovered list, the one drawn as
+    // hovered on the screen and on the canvases; empty when there is none.
+    std::shared_ptr<zan::Instance> hoveredObject() const;
+
     // Input, in drawable pixels (y downwards); listeners run inside each call.
     // Scrolls the topmost enabled ScrollingFrame of items under (x, y) by
     // delta wheel steps of 48 pixels; false when there is none.
@@ -189,6 +200,11 @@ struct Gui {
     // TextBox, or sets pressed with MouseButton1Down; false when no GUI
     // object took it.
     bool mouseDown(int x, int y, int button);
+    // A left release: InputEnded of MouseButton1, then, when a press is held,
+    // pressed is cleared and gets MouseButton1Up, and MouseButton1Click and
+    // Activated when the release lands on it too; false when no press was
+    // held (or before loading).
+    bool mouseUp(int x, int y);
     // The pointer moved: MouseLocation, then MouseLeave, MouseEnter and
     // MouseMoved on the objects concerned.
     void mouseMove(int x, int y);

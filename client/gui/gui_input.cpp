@@ -144,6 +144,21 @@ bool Gui::mouseDown(int x, int y, int button) {
     return true;
 }
 
+bool Gui::mouseUp(int x, int y) {
+    if (!playerGui) return false;
+    const std::shared_ptr<zan::Instance> target = pointerTarget(x, y);
+    fireMouse("MouseButton1", false, target != nullptr, x, y);
+    if (!pressed) return false;
+    const std::shared_ptr<zan::Instance> released = std::move(pressed);
+    pressed.reset();
+    released->MouseButton1Up.fire({static_cast<double>(x), static_cast<double>(y)});
+    if (released == target) {
+        released->MouseButton1Click.fire({});
+        released->Activated.fire({});
+    }
+    return true;
+}
+
 void Gui::mouseMove(int x, int y) {
     if (!playerGui) return;
     if (userInputService)
@@ -164,6 +179,12 @@ void Gui::mouseMove(int x, int y) {
         inst->MouseMoved.fire(where);
     }
     hovered = now;
+}
+
+std::shared_ptr<zan::Instance> Gui::hoveredObject() const {
+    for (const auto& inst : hovered)
+        if (zan::gui::isInteractive(inst)) return inst;
+    return nullptr;
 }
 
 std::shared_ptr<zan::Instance> Gui::pointerTarget(int x, int y) const {

@@ -247,12 +247,7 @@ void Gui::drawSurfaces(const std::vector<WorldPart>& parts, Vec3 position, Vec3 
     // every distance (slope-scaled where the face is seen at an angle).
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(kCanvasOffsetFactor, kCanvasOffsetUnits);
-    std::shared_ptr<zan::Instance> hoveredObject;
-    for (const auto& inst : hovered)
-        if (zan::gui::isInteractive(inst)) {
-            hoveredObject = inst;
-            break;
-        }
+    const std::shared_ptr<zan::Instance> hot = hoveredObject();
     glMatrixMode(GL_MODELVIEW);
     PaintBatch batch;
     for (const SurfaceView& view : surfaceViews) {
@@ -276,7 +271,7 @@ void Gui::drawSurfaces(const std::vector<WorldPart>& parts, Vec3 position, Vec3 
                 setClipPlanes(clip);
                 planesSet = clip;
             }
-            drawItem(batch, item, hoveredObject, shownArea(item, s.width, s.height));
+            drawItem(batch, item, hot, shownArea(item, s.width, s.height));
         }
         batch.draw();
         glPopMatrix();

@@ -113,7 +113,7 @@ TEST_F(OverlayPass, ClipsFarBeyondTheWindowAreCutBeforeTheyBecomeIntegers) {
         item.clipW = c.clipW;
         item.clipH = c.clipH;
         gui.items = {item};
-        drawScreenGui(gui, frame);
+        gui.drawScreen(frame.width, frame.height, frame.now);
         mazeHud::flushText();
         int red = 0;
         for (const auto& pixel : gl.region(0, 0, frame.width, frame.height))

@@ -24,7 +24,7 @@ struct Sent {
 class GuiScripts : public testing::Test {
 protected:
     void SetUp() override {
-        gui.send = [this](const Json& message, bool reliable) { sent.push_back({message.dump(), reliable}); };
+        gui.send = [this](const std::string& text, bool reliable) { sent.push_back({text, reliable}); };
         gui.load(Json::parse(R"({"t": "gui", "uid": 12, "passes": [3],
             "shared": [{"c": "Folder", "n": "Events", "k": [{"c": "RemoteEvent", "n": "Ping"},
                                                              {"c": "UnreliableRemoteEvent", "n": "Move"}]}]})"),
@@ -110,7 +110,7 @@ TEST_F(GuiScripts, PurchasePromptsTheConnectionCannotCarryAreRefused) {
     EXPECT_EQ(sent.size(), 1u);
 
     // Each sent message waits until the test lets it go.
-    gui.send = [&queued](const Json&, bool) { ++queued; };
+    gui.send = [&queued](const std::string&, bool) { ++queued; };
     testing::internal::CaptureStdout();
     gui.scriptHost->run("Prompt",
                         "local m = game:GetService('MarketplaceService') local p = game.Players.LocalPlayer\n"
