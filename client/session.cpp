@@ -13,7 +13,6 @@
 #include "client/loading_state.h"
 #include "client/overlay_pass.h"
 #include "client/screenshot.h"
-#include "gui/layout.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -178,22 +177,13 @@ bool updateFrame(Session& session) {
     return true;
 }
 
-void updateGui(guiclient::Gui& gui, const FrameClock& frame) {
-    if (!gui.scriptHost) return;
-    // The scripts' clock follows the frame's real step, so task.wait(1) lasts
-    // a second whatever the display's refresh rate.
-    gui.scriptHost->tick(frame.dt);
-    gui.items = zan::gui::layout(gui.playerGui, frame.width, frame.height, true, false, std::move(gui.items));
-    if (gui.focused && gui.focused->destroyed()) gui.focused.reset();
-}
-
 void drawFrame(Session& session) {
     drawWorldPass(session);
     session.hud.pump(session.options.api, session.frame.now);
     drawHealthBars(session.frameParts, session.status.playerName, session.controls.yaw, session.controls.pitch);
     // The surface GUIs follow the script tick and the layout, so that a
     // script's change shows on them in the same frame as on the screen.
-    updateGui(session.gui, session.frame);
+    session.gui.update(session.frame.dt, session.frame.width, session.frame.height);
     session.gui.drawSurfaces(session.frameParts, session.world.view.eye, session.world.view.target,
                              session.frame.width, session.frame.height, session.frame.now);
     drawChatBubbles(session.hud, session.frameParts, session.frame);

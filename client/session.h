@@ -90,11 +90,6 @@ MessageTargets messageTargets(Session& session);
 // False when the session must end at once, without drawing this frame.
 bool updateFrame(Session& session);
 
-// The GUI's frame step once it is loaded: its scripts advance by one fixed
-// 1/60 s step, the screen layout for the drawable size replaces its items,
-// and a focused TextBox that has been destroyed loses the focus.
-void updateGui(guiclient::Gui& gui, const FrameClock& frame);
-
 // The frame's drawing (world, health bars, the GUI's step, then the surface
 // GUIs, overlays), the timed stop, the buffer swap and the wait for the rest
 // of the frame where the swap did not wait for the display.

@@ -170,6 +170,12 @@ struct Gui {
     // first glyph past it.
     void drawText(PaintBatch& batch, const zan::gui::Item& item, const ShownArea& shown) const;
 
+    // The GUI's frame step once it is loaded: its scripts advance by dt
+    // seconds (the frame's real step, so that task.wait(1) lasts a second
+    // whatever the display's refresh rate), the screen layout for the
+    // width x height drawable replaces the items, and a focused TextBox that
+    // has been destroyed loses the focus.
+    void update(double dt, int width, int height);
     // Draws the laid-out screen items in paint order as a 2D layer of their
     // own over the width x height output (see mazeHud::Layer2D), each clipped
     // to its inherited clip when it has one, the hovered object shaded as

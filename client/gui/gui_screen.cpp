@@ -1,12 +1,15 @@
-// Drawing of the screen GUI's laid-out items over the world, each within its
+// The screen GUI's frame: the local scripts' step and the screen layout,
+// then the drawing of the laid-out items over the world, each within its
 // inherited clip.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <SDL_opengl.h>
 
 #include "client/draw/primitives.h"
 #include "client/gui/gui.h"
+#include "gui/layout.h"
 
 namespace guiclient {
 
@@ -35,6 +38,13 @@ ScissorSpan scissorSpan(double start, double length) {
 }
 
 }  // namespace
+
+void Gui::update(double dt, int width, int height) {
+    if (!scriptHost) return;
+    scriptHost->tick(dt);
+    items = zan::gui::layout(playerGui, width, height, true, false, std::move(items));
+    if (focused && focused->destroyed()) focused.reset();
+}
 
 void Gui::drawScreen(int width, int height, double now) {
     if (!playerGui) return;

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "client/session.h"
+#include "client/frame_clock.h"
+#include "client/gui/gui.h"
 #include "core/json.h"
 
 namespace {
@@ -25,12 +26,12 @@ TEST(GuiClock, ScriptsWaitInRealTimeWhateverTheFrameRate) {
     for (int i = 1; i <= 2; ++i) {
         frame.now = 0.1 * i;
         frame.step();
-        updateGui(gui, frame);
+        gui.update(frame.dt, frame.width, frame.height);
     }
     EXPECT_EQ(label->string("Text", ""), "waiting");
     frame.now = 0.3;
     frame.step();
-    updateGui(gui, frame);
+    gui.update(frame.dt, frame.width, frame.height);
     EXPECT_EQ(label->string("Text", ""), "woke");
 }
 
