@@ -28,7 +28,7 @@ void circle(double cx, double cy, double r, double red, double green, double blu
     const mazeHud::Immediate fan(GL_TRIANGLE_FAN);
     glVertex2d(cx, cy);
     for (int k = 0; k <= kDiscSegments; ++k) {
-        const double angle = k * std::numbers::pi / 12;
+        const double angle = k * 2 * std::numbers::pi / kDiscSegments;
         glVertex2d(cx + r * std::cos(angle), cy + r * std::sin(angle));
     }
 }
