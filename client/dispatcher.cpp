@@ -104,11 +104,7 @@ void snapshot(const MessageTargets& targets, const Json& message, std::vector<Dr
 // held keys and looking around end, and the pointer is let go.
 void releaseControlsWhileDialogOpen(const MessageTargets& targets) {
     if (targets.passDialog.state == 0) return;
-    social::Hud& hud = targets.hud;
-    if (hud.chatFocused) {
-        hud.chatFocused = false;
-        if (hud.onChatFocus) hud.onChatFocus(false);
-    }
+    targets.hud.setChatFocus(false);
     targets.gui.blur(false);
     releaseKeys(targets.controls);
     targets.controls.rightDrag = false;

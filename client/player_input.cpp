@@ -56,12 +56,6 @@ void keyAction(SDL_Scancode key, Controls& controls, social::Hud& hud, const Inp
     }
 }
 
-void dropChatFocus(social::Hud& hud) {
-    if (!hud.chatFocused) return;
-    hud.chatFocused = false;
-    if (hud.onChatFocus) hud.onChatFocus(false);
-}
-
 void endSliderDrag(social::Hud& hud, const InputContext& context) {
     if (!hud.sliderDrag) return;
     hud.sliderDrag = false;
@@ -80,8 +74,7 @@ void chatKey(const SDL_KeyboardEvent& event, social::Hud& hud) {
     } else if (key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER) {
         hud.submitChat();
     } else if (key == SDL_SCANCODE_ESCAPE) {
-        hud.chatOpen = false;
-        dropChatFocus(hud);
+        hud.closeChat();
     }
 }
 
@@ -118,10 +111,7 @@ void keyEvent(const SDL_KeyboardEvent& event, Controls& controls, social::Hud& h
     if (context.gui && context.gui->focused) return context.gui->textKey(key, pressed);
     const bool enter = key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER;
     if (pressed && !event.repeat && enter && !hud.menuOpen) {
-        hud.chatOpen = true;
-        hud.chatFocused = true;
-        hud.chatScroll = 0;
-        if (hud.onChatFocus) hud.onChatFocus(true);
+        hud.openChat();
         return;
     }
     if (context.gui) context.gui->key(key, pressed, event.repeat != 0);
@@ -251,7 +241,7 @@ bool routeEvent(const SDL_Event& event, Controls& controls, social::Hud& hud, co
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             rightRelease(controls);
             endSliderDrag(hud, context);
-            dropChatFocus(hud);
+            hud.setChatFocus(false);
             releaseKeys(controls);
         }
         break;

@@ -24,6 +24,10 @@
 
 namespace social {
 
+namespace layout {
+struct List;
+}
+
 // Longest chat line the player can type, in bytes.
 constexpr std::size_t kMaxChatInputBytes = 240;
 
@@ -120,6 +124,14 @@ struct Hud {
     // then clears it and follows the newest history line again.
     void submitChat();
 
+    // Opens the chat window with the keyboard, at its newest history line.
+    void openChat();
+    // Closes the chat window; it lets the keyboard go.
+    void closeChat();
+    // Gives the chat input the keyboard or takes it away, telling
+    // onChatFocus when that changes.
+    void setChatFocus(bool focus);
+
     // Per-frame upkeep: expires bubbles and toasts, starts the picture
     // downloads and their retries (headshots for the friend requests shown
     // and the rows the settings menu can show from its first row), turns
@@ -136,7 +148,6 @@ struct Hud {
     // One speaker's bubbles stacked upwards from the screen point (x, y).
     void drawBubbles(const std::deque<Bubble>& queue, double x, double y, double now) const;
     void drawSwitch(const Box& box, bool on) const;
-    Box switchBox(int w, int h, int index) const;
     // How full the health bar is: hp / hpMax within 0..1, and 0 when that is
     // no number (an infinite health of an infinite maximum).
     double healthFraction() const;
@@ -156,7 +167,12 @@ struct Hud {
     void setSens(int x, int w, int h);
 
 private:
-    void setChatFocus(bool focus);
+    void drawButtons() const;
+    void drawHealth(const layout::List& list, const std::string& ownName) const;
+    void drawPlayerList(const layout::List& list, int w, int h, const std::string& ownName) const;
+    // Advances the menu's animation and draws it while it shows.
+    void drawMenuFading(int w, int h, double now, const std::string& ownName);
+    void drawNotice(int w) const;
     void drawToast(const Request& toast, int top, int w, double now);
     void addToast(Request toast);
     void setPlayers(const zan::Json& list);

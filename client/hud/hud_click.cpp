@@ -22,12 +22,25 @@ void Hud::setChatFocus(bool focus) {
     if (onChatFocus) onChatFocus(focus);
 }
 
+void Hud::openChat() {
+    chatOpen = true;
+    chatScroll = 0;
+    setChatFocus(true);
+}
+
+void Hud::closeChat() {
+    chatOpen = false;
+    setChatFocus(false);
+}
+
 bool Hud::click(int x, int y, int w, int h, const std::string& ownName) {
     if (layout::kChatButton.contains(x, y)) {
         menuOpen = false;
-        chatOpen = !chatOpen;
-        if (chatOpen) chatScroll = 0;
-        setChatFocus(chatOpen);
+        if (chatOpen) {
+            closeChat();
+        } else {
+            openChat();
+        }
         return true;
     }
     if (menuClick(x, y, w, h, ownName)) {
@@ -130,7 +143,7 @@ bool Hud::menuClick(int x, int y, int w, int h, const std::string& ownName) {
     if (menuTab == 1) {
         for (int k = 0; k < 2; ++k) {
             const bool settable = k == 0 ? shadowsSettable : shiftLockSettable;
-            if (!settable || !switchBox(w, h, k).contains(x, y)) continue;
+            if (!settable || !menu.switchBox(k).contains(x, y)) continue;
             bool& setting = k == 0 ? settings.shadows : settings.shiftLock;
             setting = !setting;
             if (onSettingsChanged) onSettingsChanged();
@@ -144,15 +157,10 @@ bool Hud::menuClick(int x, int y, int w, int h, const std::string& ownName) {
     return true;
 }
 
-void Hud::setSens(int x, int w, int /*h*/) {
-    const int pw = std::min(w - 20, 560);
-    const int d = pw - 56 > 0 ? pw - 56 : 1;
-    settings.cameraSensitivity = std::clamp(static_cast<double>(x - ((w - pw) / 2 + 28)) / d, 0.0, 1.0);
-}
-
-Hud::Box Hud::switchBox(int w, int h, int index) const {
-    const layout::Menu menu(w, h);
-    return {menu.px + menu.pw - 76, menu.py + 74 + 54 * index, 48, 24};
+void Hud::setSens(int x, int w, int h) {
+    const Box track = layout::Menu(w, h).sliderTrack();
+    const int d = track.w > 0 ? track.w : 1;
+    settings.cameraSensitivity = std::clamp(static_cast<double>(x - track.x) / d, 0.0, 1.0);
 }
 
 }  // namespace social

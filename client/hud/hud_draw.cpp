@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <string_view>
 #include <utility>
 
 #include <SDL_opengl.h>
@@ -21,16 +22,35 @@ namespace social {
 
 namespace {
 
-constexpr double kPanel[3] = {0.025, 0.032, 0.055};
+struct Rgb {
+    double r, g, b;
+};
+
+// The overlay's palette.
+constexpr Rgb kPanel{0.025, 0.032, 0.055};
+constexpr Rgb kGreen{0.18, 0.6, 0.3};          // accept, add friend, a switch that is on
+constexpr Rgb kRed{0.75, 0.22, 0.22};          // decline, close, leave
+constexpr Rgb kBlue{0.2, 0.45, 1};             // the player's own, the chosen tab, the slider's fill
+constexpr Rgb kPlaceholder{0.15, 0.18, 0.25};  // a headshot not here yet
+constexpr Rgb kKnob{0.95, 0.97, 1};            // a switch's and the slider's knob
+
 constexpr double kMenuSeconds = 0.18;
 constexpr char kEllipsis[] = "...";
 
-void panelBox(const Hud::Box& box, double alpha) {
-    mazeHud::rectangle(box.x, box.y, box.w, box.h, kPanel[0], kPanel[1], kPanel[2], alpha);
+void fill(const Hud::Box& box, Rgb colour, double a) {
+    mazeHud::rectangle(box.x, box.y, box.w, box.h, colour.r, colour.g, colour.b, a);
 }
 
-void fill(const Hud::Box& box, double r, double g, double b, double a) {
-    mazeHud::rectangle(box.x, box.y, box.w, box.h, r, g, b, a);
+void panelBox(const Hud::Box& box, double alpha) {
+    fill(box, kPanel, alpha);
+}
+
+void disc(double cx, double cy, double r, Rgb colour) {
+    circle(cx, cy, r, colour.r, colour.g, colour.b, 1);
+}
+
+void roundedPanel(const Hud::Box& box, Rgb colour, double alpha) {
+    roundedBox(box.x, box.y, box.w, box.h, 9, colour.r, colour.g, colour.b, alpha);
 }
 
 double smoothstep(double t) {
@@ -38,11 +58,11 @@ double smoothstep(double t) {
 }
 
 // The text centred on x.
-void centred(double x, double y, std::string_view text, int style) {
+void centred(double x, double y, std::string_view text, TextStyle style) {
     styledText(x - styledWidth(text, style) / 2, y, text, style);
 }
 
-void cutTo8(double x, double y, std::string_view text, int style) {
+void cutTo8(double x, double y, std::string_view text, TextStyle style) {
     styledText(x, y, text.substr(0, 8), style);
 }
 
@@ -87,21 +107,31 @@ void medal(double x, double y) {
 }  // namespace
 
 void Hud::draw(int w, int h, double now, const std::string& ownName) {
-    // Menu and chat buttons: the game's icon, and a speech balloon with
-    // three dots.
+    drawButtons();
+    const layout::List list(players, w);
+    drawHealth(list, ownName);
+    if (chatOpen) drawChat(w, h, now);
+    if (!players.empty()) drawPlayerList(list, w, h, ownName);
+    for (std::size_t k = 0; k < toasts.size(); ++k) drawToast(toasts[k], layout::toastTop(h, k, toasts.size()), w, now);
+    drawMenuFading(w, h, now, ownName);
+    if (now < noticeUntil) drawNotice(w);
+}
+
+// The menu button shows the game's icon; the chat button a speech balloon
+// with three dots.
+void Hud::drawButtons() const {
     const Box& menuButton = layout::kMenuButton;
-    roundedBox(menuButton.x, menuButton.y, menuButton.w, menuButton.h, 9, kPanel[0], kPanel[1], kPanel[2],
-               menuOpen ? 1 : 0.78);
+    roundedPanel(menuButton, kPanel, menuOpen ? 1 : 0.78);
     if (favicon) {
         picture(favicon, menuButton.x + 4, menuButton.y + 4, menuButton.w - 8, menuButton.h - 8, 5);
     } else {
-        mazeHud::rectangle(menuButton.x + 8, menuButton.y + 8, menuButton.w - 16, menuButton.h - 16, 0.2, 0.45, 1, 1);
+        fill({menuButton.x + 8, menuButton.y + 8, menuButton.w - 16, menuButton.h - 16}, kBlue, 1);
     }
     const Box& chatButton = layout::kChatButton;
     if (chatOpen) {
-        roundedBox(chatButton.x, chatButton.y, chatButton.w, chatButton.h, 9, 0.16, 0.33, 0.64, 1);
+        roundedPanel(chatButton, {0.16, 0.33, 0.64}, 1);
     } else {
-        roundedBox(chatButton.x, chatButton.y, chatButton.w, chatButton.h, 9, kPanel[0], kPanel[1], kPanel[2], 0.78);
+        roundedPanel(chatButton, kPanel, 0.78);
     }
     const int bx = chatButton.x, by = chatButton.y;
     guiclient::fillPath(guiclient::roundedPath(bx + 8, by + 9, 20, 14, 4), bx + 18, by + 16, 0.93, 0.96, 1, 1);
@@ -112,80 +142,75 @@ void Hud::draw(int w, int h, double now, const std::string& ownName) {
         glVertex2d(bx + 11, by + 27);
     }
     for (int dot = 0; dot < 3; ++dot) circle(bx + 13 + 5 * dot, by + 16, 1.15, 0.16, 0.26, 0.4, 1);
+}
 
-    // Health panel.
-    const layout::List list(players, w);
+void Hud::drawHealth(const layout::List& list, const std::string& ownName) const {
     panelBox({list.left, 10, list.width, 38}, 0.78);
-    styledText(list.left + 8, 14, cutToFit(ownName, list.width - 16, 2), 2);
+    styledText(list.left + 8, 14, cutToFit(ownName, list.width - 16, TextStyle::Label), TextStyle::Label);
     mazeHud::rectangle(list.left + 8, 34, list.width - 16, 8, 0.12, 0.13, 0.17, 1);
     const double f = healthFraction();
     const zan::Color3 bar = healthColour(f);
     mazeHud::rectangle(list.left + 8, 34, static_cast<int>((list.width - 16) * f), 8, bar.r, bar.g, bar.b, 1);
+}
 
-    if (chatOpen) drawChat(w, h, now);
-
-    // Player list.
-    if (!players.empty()) {
-        const std::vector<int> tops = layout::rowTops(*this);
-        const int n = static_cast<int>(players.size());
-        panelBox({list.left, 54, list.width, layout::kRowHeight * n + 22 + (selected >= 0 ? layout::kRowHeight : 0)},
-                 0.78);
-        styledText(list.left + 8, 59, "Players", 1);
-        const auto [firstColumn, endColumn] = shownColumns(list, players.front().stats.size());
-        for (std::size_t j = firstColumn; j < endColumn; ++j)
-            cutTo8(list.column(static_cast<int>(j)), 59, players.front().stats[j].name, 1);
-        for (std::size_t i = 0; i < players.size() && tops[i] < h; ++i) {
-            const Entry& entry = players[i];
-            const int top = tops[i];
-            if (entry.name == ownName) fill(list.row(top), 0.2, 0.45, 1, 0.22);
-            if (entry.id == selected) fill(list.row(top), 1, 1, 1, 0.12);
-            double nameX = list.left + 8;
-            if (entry.showIcon && favicon) {
-                picture(favicon, list.left + 6, top + 5, 16, 16, 0);
-                nameX = list.left + 28;
-            }
-            if (friends.contains(entry.id)) {
-                friendIcon(nameX, top + 5);
-                nameX += 21;
-            }
-            styledText(nameX, top + 4, cutToFit(entry.name, (w - 16 - 58.0 * list.stats) - nameX, 2), 2);
-            const auto [firstCell, endCell] = shownColumns(list, entry.stats.size());
-            for (std::size_t j = firstCell; j < endCell; ++j)
-                cutTo8(list.column(static_cast<int>(j)), top + 4, entry.stats[j].value, 2);
-            if (entry.id == selected) {
-                const Box button = list.addFriend(top);
-                fill(button, 0.18, 0.6, 0.3, 1);
-                centred(list.left + 6 + (list.width - 12) / 2, top + 29, "Add friend", 2);
-            }
+void Hud::drawPlayerList(const layout::List& list, int w, int h, const std::string& ownName) const {
+    const std::vector<int> tops = layout::rowTops(*this);
+    const int n = static_cast<int>(players.size());
+    panelBox({list.left, 54, list.width, layout::kRowHeight * n + 22 + (selected >= 0 ? layout::kRowHeight : 0)}, 0.78);
+    styledText(list.left + 8, 59, "Players", TextStyle::Small);
+    const auto [firstColumn, endColumn] = shownColumns(list, players.front().stats.size());
+    for (std::size_t j = firstColumn; j < endColumn; ++j)
+        cutTo8(list.column(static_cast<int>(j)), 59, players.front().stats[j].name, TextStyle::Small);
+    for (std::size_t i = 0; i < players.size() && tops[i] < h; ++i) {
+        const Entry& entry = players[i];
+        const int top = tops[i];
+        if (entry.name == ownName) fill(list.row(top), kBlue, 0.22);
+        if (entry.id == selected) fill(list.row(top), {1, 1, 1}, 0.12);
+        double nameX = list.left + 8;
+        if (entry.showIcon && favicon) {
+            picture(favicon, list.left + 6, top + 5, 16, 16, 0);
+            nameX = list.left + 28;
+        }
+        if (friends.contains(entry.id)) {
+            friendIcon(nameX, top + 5);
+            nameX += 21;
+        }
+        const double nameRoom = (w - 16 - layout::kStatWidth * list.stats) - nameX;
+        styledText(nameX, top + 4, cutToFit(entry.name, nameRoom, TextStyle::Label), TextStyle::Label);
+        const auto [firstCell, endCell] = shownColumns(list, entry.stats.size());
+        for (std::size_t j = firstCell; j < endCell; ++j)
+            cutTo8(list.column(static_cast<int>(j)), top + 4, entry.stats[j].value, TextStyle::Label);
+        if (entry.id == selected) {
+            fill(list.addFriend(top), kGreen, 1);
+            centred(list.left + 6 + (list.width - 12) / 2, top + 29, "Add friend", TextStyle::Label);
         }
     }
+}
 
-    for (std::size_t k = 0; k < toasts.size(); ++k) drawToast(toasts[k], layout::toastTop(h, k, toasts.size()), w, now);
-
-    // Menu, fading and growing in and out.
+// The menu fades and grows in and out.
+void Hud::drawMenuFading(int w, int h, double now, const std::string& ownName) {
     const double dt = std::clamp(now - lastDraw, 0.0, 0.1);
     lastDraw = now;
     menuAnim = std::clamp(menuAnim + (menuOpen ? dt : -dt) / kMenuSeconds, 0.0, 1.0);
-    if (menuAnim > 0.001) {
-        const double e = smoothstep(menuAnim);
-        const mazeHud::Opacity faded(e);
-        const double scale = 0.94 + 0.06 * e;
-        glPushMatrix();
-        glTranslated(w / 2.0, h / 2.0, 0);
-        glScaled(scale, scale, 1);
-        glTranslated(-w / 2.0, -h / 2.0, 0);
-        drawMenu(w, h, ownName);
-        glPopMatrix();
-    }
+    if (menuAnim <= 0.001) return;
+    const double e = smoothstep(menuAnim);
+    const mazeHud::Opacity faded(e);
+    const double scale = 0.94 + 0.06 * e;
+    glPushMatrix();
+    glTranslated(w / 2.0, h / 2.0, 0);
+    glScaled(scale, scale, 1);
+    glTranslated(-w / 2.0, -h / 2.0, 0);
+    drawMenu(w, h, ownName);
+    glPopMatrix();
+}
 
-    if (now < noticeUntil) {
-        // A notice wider than the window shows its start, centred like the rest.
-        const std::string_view shown = mazeHud::cutPast(notice, w, styleSize(2));
-        const int nw = static_cast<int>(styledWidth(shown, 2)) + 24;
-        const Box box{(w - nw) / 2, 70, nw, 30};
-        panelBox(box, 0.85);
-        styledText(box.x + 12, 76, shown, 2);
-    }
+// A notice wider than the window shows its start, centred like the rest.
+void Hud::drawNotice(int w) const {
+    const std::string_view shown = mazeHud::cutPast(notice, w, styleSize(TextStyle::Label));
+    const int nw = static_cast<int>(styledWidth(shown, TextStyle::Label)) + 24;
+    const Box box{(w - nw) / 2, 70, nw, 30};
+    panelBox(box, 0.85);
+    styledText(box.x + 12, 76, shown, TextStyle::Label);
 }
 
 void Hud::drawToast(const Request& toast, int top, int w, double now) {
@@ -201,66 +226,65 @@ void Hud::drawToast(const Request& toast, int top, int w, double now) {
         if (headshot != headshots.end()) {
             picture(headshot->second, tx + 8, top + 14, 56, 56, 0);
         } else {
-            mazeHud::rectangle(tx + 8, top + 14, 56, 56, 0.15, 0.18, 0.25, 1);
+            fill({tx + 8, top + 14, 56, 56}, kPlaceholder, 1);
         }
-        styledText(tx + 74, top + 14, cutToFit(toast.name, 166, 2), 2);
-        styledText(tx + 74, top + 34, "Wants to be your friend", 1);
+        styledText(tx + 74, top + 14, cutToFit(toast.name, 166, TextStyle::Label), TextStyle::Label);
+        styledText(tx + 74, top + 34, "Wants to be your friend", TextStyle::Small);
         const Box accept = box.answer(true), decline = box.answer(false);
-        fill(accept, 0.18, 0.6, 0.3, 1);
-        centred(accept.x + accept.w / 2.0, top + 56, "Accept", 1);
-        fill(decline, 0.75, 0.22, 0.22, 1);
-        centred(decline.x + decline.w / 2.0, top + 56, "Decline", 1);
+        fill(accept, kGreen, 1);
+        centred(accept.x + accept.w / 2.0, top + 56, "Accept", TextStyle::Small);
+        fill(decline, kRed, 1);
+        centred(decline.x + decline.w / 2.0, top + 56, "Decline", TextStyle::Small);
     } else {
         medal(tx + 8, top + 14);
-        styledText(tx + 74, top + 16, "Badge earned!", 2);
-        styledText(tx + 74, top + 42, cutToFit(toast.name, 166, 2), 2);
+        styledText(tx + 74, top + 16, "Badge earned!", TextStyle::Label);
+        styledText(tx + 74, top + 42, cutToFit(toast.name, 166, TextStyle::Label), TextStyle::Label);
     }
 }
 
 void Hud::drawMenu(int w, int h, const std::string& ownName) {
     const layout::Menu menu(w, h);
     const int px = menu.px, py = menu.py, pw = menu.pw, ph = menu.ph;
-    mazeHud::rectangle(0, 0, w, h, 0, 0, 0, 0.35);
-    fill(menu.panel(), 0.05, 0.06, 0.09, 0.97);
+    fill({0, 0, w, h}, {0, 0, 0}, 0.35);
+    fill(menu.panel(), {0.05, 0.06, 0.09}, 0.97);
     const char* tabNames[2] = {"Players", "Settings"};
     for (int k = 0; k < 2; ++k) {
         const Box tab = menu.tab(k);
-        if (k == menuTab) {
-            fill(tab, 0.2, 0.45, 1, 1);
-        } else {
-            fill(tab, 0.1, 0.12, 0.17, 1);
-        }
-        centred(tab.x + tab.w / 2.0, py + 17, tabNames[k], 2);
+        fill(tab, k == menuTab ? kBlue : Rgb{0.1, 0.12, 0.17}, 1);
+        centred(tab.x + tab.w / 2.0, py + 17, tabNames[k], TextStyle::Label);
     }
     const Box close = menu.close();
-    fill(close, 0.75, 0.22, 0.22, 1);
-    centred(close.x + close.w / 2.0, py + 16, "x", 2);
+    fill(close, kRed, 1);
+    centred(close.x + close.w / 2.0, py + 16, "x", TextStyle::Label);
 
     if (menuTab == 1) {
         const auto setByGame = [&](double y) {
-            styledText(px + pw - 28 - styledWidth("Set by the game", 1), y, "Set by the game", 1);
+            constexpr std::string_view kSetByGame = "Set by the game";
+            styledText(px + pw - 28 - styledWidth(kSetByGame, TextStyle::Small), y, kSetByGame, TextStyle::Small);
         };
-        styledText(px + 28, py + 78, "Shadows", 2);
+        styledText(px + 28, py + 78, "Shadows", TextStyle::Label);
         if (shadowsSettable) {
-            drawSwitch(switchBox(w, h, 0), settings.shadows);
+            drawSwitch(menu.switchBox(0), settings.shadows);
         } else {
             setByGame(py + 80);
         }
-        styledText(px + 28, py + 132, "Shift lock", 2);
-        styledText(px + 28, py + 152, "Left Shift toggles it. Over-the-shoulder camera, you face where you aim", 1);
+        styledText(px + 28, py + 132, "Shift lock", TextStyle::Label);
+        styledText(px + 28, py + 152, "Left Shift toggles it. Over-the-shoulder camera, you face where you aim",
+                   TextStyle::Small);
         if (shiftLockSettable) {
-            drawSwitch(switchBox(w, h, 1), settings.shiftLock);
+            drawSwitch(menu.switchBox(1), settings.shiftLock);
         } else {
             setByGame(py + 134);
         }
-        styledText(px + 28, py + 182, "Camera sensitivity", 2);
+        styledText(px + 28, py + 182, "Camera sensitivity", TextStyle::Label);
         char value[32];
         std::snprintf(value, sizeof value, "%.1fx", 0.2 + 1.6 * settings.cameraSensitivity);
-        styledText(px + pw - 28 - styledWidth(value, 2), py + 182, value, 2);
+        styledText(px + pw - 28 - styledWidth(value, TextStyle::Label), py + 182, value, TextStyle::Label);
         const double sensitivity = std::clamp(settings.cameraSensitivity, 0.0, 1.0);
-        mazeHud::rectangle(px + 28, py + 219, pw - 56, 6, 0.22, 0.25, 0.33, 1);
-        mazeHud::rectangle(px + 28, py + 219, static_cast<int>((pw - 56) * sensitivity), 6, 0.2, 0.45, 1, 1);
-        circle(px + 28 + (pw - 56) * sensitivity, py + 222, 11, 0.95, 0.97, 1, 1);
+        const Box track = menu.sliderTrack();
+        fill(track, {0.22, 0.25, 0.33}, 1);
+        fill({track.x, track.y, static_cast<int>(track.w * sensitivity), track.h}, kBlue, 1);
+        disc(track.x + track.w * sensitivity, track.y + track.h / 2.0, 11, kKnob);
         return;
     }
 
@@ -269,72 +293,64 @@ void Hud::drawMenu(int w, int h, const std::string& ownName) {
         const Entry& entry = players[static_cast<std::size_t>(menuFirstRow + r)];
         const int top = menu.rowTop(r);
         const bool own = entry.name == ownName;
-        if (own) {
-            mazeHud::rectangle(px + 16, top - 4, pw - 32, 48, 0.12, 0.22, 0.4, 1);
-        } else {
-            mazeHud::rectangle(px + 16, top - 4, pw - 32, 48, 0.08, 0.1, 0.14, 1);
-        }
+        fill({px + 16, top - 4, pw - 32, 48}, own ? Rgb{0.12, 0.22, 0.4} : Rgb{0.08, 0.1, 0.14}, 1);
         const auto headshot = headshots.find(entry.id);
         if (headshot != headshots.end()) {
             picture(headshot->second, px + 22, top, 40, 40, 0);
         } else {
-            mazeHud::rectangle(px + 22, top, 40, 40, 0.15, 0.18, 0.25, 1);
+            fill({px + 22, top, 40, 40}, kPlaceholder, 1);
         }
-        styledText(px + 72, top + 10, cutToFit(entry.name, pw - 222, 2), 2);
+        styledText(px + 72, top + 10, cutToFit(entry.name, pw - 222, TextStyle::Label), TextStyle::Label);
         if (friends.contains(entry.id)) {
             friendIcon(px + pw - 126, top + 11);
-            styledText(px + pw - 104, top + 13, "Friend", 1);
+            styledText(px + pw - 104, top + 13, "Friend", TextStyle::Small);
         } else if (!own) {
             const Box button = menu.addFriend(r);
-            fill(button, 0.18, 0.6, 0.3, 1);
-            centred(button.x + button.w / 2.0, top + 13, "Add friend", 1);
+            fill(button, kGreen, 1);
+            centred(button.x + button.w / 2.0, top + 13, "Add friend", TextStyle::Small);
         }
     }
-    if (players.empty()) styledText(px + 24, py + 70, "No players", 2);
+    if (players.empty()) styledText(px + 24, py + 70, "No players", TextStyle::Label);
     const Box reset = menu.reset(w), leave = menu.leave(w);
-    fill(reset, 0.16, 0.19, 0.27, 1);
-    centred(reset.x + reset.w / 2.0, py + ph - 45, "Reset Character", 2);
-    fill(leave, 0.75, 0.22, 0.22, 1);
-    centred(leave.x + leave.w / 2.0, py + ph - 45, "Leave game", 2);
+    fill(reset, {0.16, 0.19, 0.27}, 1);
+    centred(reset.x + reset.w / 2.0, py + ph - 45, "Reset Character", TextStyle::Label);
+    fill(leave, kRed, 1);
+    centred(leave.x + leave.w / 2.0, py + ph - 45, "Leave game", TextStyle::Label);
 }
 
 void Hud::drawSwitch(const Box& box, bool on) const {
-    if (on) {
-        fill(box, 0.18, 0.6, 0.3, 1);
-    } else {
-        fill(box, 0.3, 0.33, 0.4, 1);
-    }
-    circle(on ? box.x + box.w - 12 : box.x + 12, box.y + box.h / 2.0, 9, 0.95, 0.97, 1, 1);
+    fill(box, on ? kGreen : Rgb{0.3, 0.33, 0.4}, 1);
+    disc(on ? box.x + box.w - 12 : box.x + 12, box.y + box.h / 2.0, 9, kKnob);
 }
 
 void Hud::drawChat(int w, int h, double now) const {
     const layout::Chat chat(w, h);
     const int cw = chat.cw, ch = chat.ch;
     panelBox(chat.window(), 0.92);
-    if (chatHistory.empty()) styledText(20, 60, "No messages yet", 3);
+    if (chatHistory.empty()) styledText(20, 60, "No messages yet", TextStyle::Large);
 
     constexpr int kTop = 85;
     int y = ch - 3;
     for (std::uint64_t i = chatScroll; i < chatHistory.size() && y > kTop; ++i) {
         const std::string& entry = chatHistory[chatHistory.size() - 1 - i];
         bool cut = false;
-        const std::vector<std::string_view> lines = wrapChat(entry, cw - 20, 3, &cut);
+        const std::vector<std::string_view> lines = wrapChat(entry, cw - 20, TextStyle::Large, &cut);
         if (cut) {
             y -= 29;
-            if (y > kTop) styledText(20, y, kEllipsis, 3);
+            if (y > kTop) styledText(20, y, kEllipsis, TextStyle::Large);
         }
         for (auto line = lines.rbegin(); line != lines.rend() && y > kTop; ++line) {
             y -= 29;
             if (y <= kTop) break;
-            styledText(20, y, *line, 3);
+            styledText(20, y, *line, TextStyle::Large);
         }
     }
 
     const Box input = chat.input();
-    fill(input, 0.12, 0.15, 0.22, 1);
+    fill(input, {0.12, 0.15, 0.22}, 1);
     // The end of a long input stays visible: whole characters go from the front.
     std::string_view visible = chatInput;
-    const std::vector<double> widths = mazeHud::prefixWidths(visible, styleSize(3));
+    const std::vector<double> widths = mazeHud::prefixWidths(visible, styleSize(TextStyle::Large));
     const double total = widths.back();
     std::size_t start = 0;
     while (start < visible.size() && total - widths[start] > cw - 38) {
@@ -343,12 +359,12 @@ void Hud::drawChat(int w, int h, double now) const {
     }
     visible.remove_prefix(start);
     if (!visible.empty()) {
-        styledText(26, ch + 10, visible, 3);
+        styledText(26, ch + 10, visible, TextStyle::Large);
     } else if (!chatFocused) {
-        styledText(26, ch + 13, "Type a message and press Enter", 2);
+        styledText(26, ch + 13, "Type a message and press Enter", TextStyle::Label);
     }
     if (chatFocused && std::fmod(now, 1.0) < 0.55) {
-        mazeHud::rectangle(26 + styledWidth(visible, 3), ch + 11, 1, 25, 0.9, 0.93, 1, 1);
+        mazeHud::rectangle(26 + styledWidth(visible, TextStyle::Large), ch + 11, 1, 25, 0.9, 0.93, 1, 1);
     }
 }
 
@@ -359,10 +375,10 @@ void Hud::drawBubbles(const std::deque<Bubble>& queue, double x, double y, doubl
         if (now >= bubble->until) break;
         const mazeHud::Opacity faded(mazeHud::alphaScale * std::clamp((bubble->until - now) * 2, 0.0, 1.0));
         bool cut = false;
-        std::vector<std::string_view> lines = wrapChat(bubble->text, 280, 3, &cut);
+        std::vector<std::string_view> lines = wrapChat(bubble->text, 280, TextStyle::Large, &cut);
         if (cut) lines.push_back(kEllipsis);
         double widest = 0;
-        for (std::string_view line : lines) widest = std::max(widest, styledWidth(line, 3));
+        for (std::string_view line : lines) widest = std::max(widest, styledWidth(line, TextStyle::Large));
         const double bw = std::max(32.0, widest + 24);
         const double bh = 26.0 * static_cast<double>(lines.size()) + 14;
         guiclient::fillPath(guiclient::roundedPath(x - bw / 2, bottom - bh, bw, bh, 7), x, bottom - bh / 2, 0.06, 0.09,
@@ -375,7 +391,7 @@ void Hud::drawBubbles(const std::deque<Bubble>& queue, double x, double y, doubl
             newest = false;
         }
         for (std::size_t i = 0; i < lines.size(); ++i)
-            styledText(x - bw / 2 + 12, bottom - bh + 7 + 26.0 * static_cast<double>(i), lines[i], 3);
+            styledText(x - bw / 2 + 12, bottom - bh + 7 + 26.0 * static_cast<double>(i), lines[i], TextStyle::Large);
         bottom -= bh + 5;
     }
 }

@@ -85,6 +85,11 @@ struct Menu {
         const int width = w > 383 ? 160 : (pw - 44) / 2;
         return {px + pw - 16 - width, py + ph - 52, width, 34};
     }
+    // The settings tab's on/off switches: 0 shadows, 1 shift lock.
+    Box switchBox(int index) const { return {px + pw - 76, py + 74 + 54 * index, 48, 24}; }
+    // The camera sensitivity slider's track, and the wider strip a press
+    // takes it in.
+    Box sliderTrack() const { return {px + 28, py + 219, pw - 56, 6}; }
     Box sliderHit() const { return {px + 16, py + 208, pw - 32, 28}; }
 };
 

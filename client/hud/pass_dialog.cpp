@@ -17,8 +17,8 @@ using zan::Json;
 
 constexpr double kAnimationSeconds = 0.18;
 constexpr double kPictureMaxAge = 300;
-constexpr int kTitleStyle = 3;
-constexpr int kTextStyle = 2;
+constexpr social::TextStyle kTitleStyle = social::TextStyle::Large;
+constexpr social::TextStyle kTextStyle = social::TextStyle::Label;
 constexpr int kLineHeight = 28;
 constexpr char kRetryText[] = "Couldn't complete the purchase. Try again.";
 
@@ -39,8 +39,8 @@ int textWidth(const PassDialog::Box& panel) {
 
 // The lines of a text, each centred in the panel's width, `spacing` apart
 // from top.
-void centredLines(const PassDialog::Box& panel, int top, const std::vector<std::string_view>& lines, int style,
-                  int spacing) {
+void centredLines(const PassDialog::Box& panel, int top, const std::vector<std::string_view>& lines,
+                  social::TextStyle style, int spacing) {
     for (std::size_t i = 0; i < lines.size(); ++i)
         PassDialog::label(panel, top + spacing * static_cast<int>(i), lines[i], style);
 }
@@ -247,6 +247,6 @@ void PassDialog::button(Box box, const char* text, bool primary) {
     label(box, box.y + 10, text, kTextStyle);
 }
 
-void PassDialog::label(Box box, int y, std::string_view text, int style) {
+void PassDialog::label(Box box, int y, std::string_view text, social::TextStyle style) {
     social::styledText(box.x + (box.w - social::styledWidth(text, style)) / 2, y, text, style);
 }

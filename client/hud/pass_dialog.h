@@ -19,6 +19,7 @@
 
 #include "client/draw/texture.h"
 #include "client/hud/hud.h"
+#include "client/hud/wrap_chat.h"
 #include "core/json.h"
 
 struct PassDialog {
@@ -114,7 +115,7 @@ struct PassDialog {
     static void button(Box box, const char* text, bool primary);
     // The text centred in the box's width with its top at y, in an overlay
     // text style (social::styleSize); the box's y and height are not used.
-    static void label(Box box, int y, std::string_view text, int style);
+    static void label(Box box, int y, std::string_view text, social::TextStyle style);
 
 private:
     void startPicture(std::string url);

@@ -28,7 +28,7 @@ void circle(double cx, double cy, double r, double red, double green, double blu
     const mazeHud::Immediate fan(GL_TRIANGLE_FAN);
     glVertex2d(cx, cy);
     for (int k = 0; k <= kDiscSegments; ++k) {
-        const double angle = k * std::numbers::pi / 12;
+        const double angle = k * 2 * std::numbers::pi / kDiscSegments;
         glVertex2d(cx + r * std::cos(angle), cy + r * std::sin(angle));
     }
 }
@@ -65,7 +65,7 @@ void friendIcon(double x, double y) {
     circle(x + 11.5, y + 5, 2.5, r, g, b, 1);
 }
 
-std::string_view cutToFit(std::string_view text, double maxWidth, int style) {
+std::string_view cutToFit(std::string_view text, double maxWidth, TextStyle style) {
     // Every start longer than the one that first passes maxWidth is wider
     // still, so the rest of a long text is never measured.
     text = mazeHud::cutPast(text, maxWidth, styleSize(style));
@@ -76,11 +76,11 @@ std::string_view cutToFit(std::string_view text, double maxWidth, int style) {
     return text.substr(0, length);
 }
 
-void styledText(double x, double y, std::string_view text, int style) {
+void styledText(double x, double y, std::string_view text, TextStyle style) {
     mazeHud::text(x, y, text, styleSize(style));
 }
 
-double styledWidth(std::string_view text, int style) {
+double styledWidth(std::string_view text, TextStyle style) {
     return mazeHud::textWidth(text, styleSize(style));
 }
 

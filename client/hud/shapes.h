@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "client/draw/texture.h"
+#include "client/hud/wrap_chat.h"
 
 namespace social {
 
@@ -26,12 +27,12 @@ void friendIcon(double x, double y);
 // The text with its last bytes removed while it is at least 2 bytes long
 // and wider than maxWidth in the style. Reads the text only up to its first
 // character that ends past maxWidth.
-std::string_view cutToFit(std::string_view text, double maxWidth, int style);
+std::string_view cutToFit(std::string_view text, double maxWidth, TextStyle style);
 
 // Draws the text in the style with its top-left corner at (x, y).
-void styledText(double x, double y, std::string_view text, int style);
+void styledText(double x, double y, std::string_view text, TextStyle style);
 
 // The width of the text in the style.
-double styledWidth(std::string_view text, int style);
+double styledWidth(std::string_view text, TextStyle style);
 
 }  // namespace social

@@ -31,15 +31,16 @@ constexpr std::size_t kFirstSpan = 64;
 
 }  // namespace
 
-int styleSize(int style) {
+int styleSize(TextStyle style) {
     switch (style) {
-    case 1: return 12;
-    case 2: return 16;
-    default: return 24;
+    case TextStyle::Small: return 12;
+    case TextStyle::Label: return 16;
+    case TextStyle::Large: return 24;
     }
+    return 24;
 }
 
-std::vector<std::string_view> wrapChat(std::string_view text, int maxWidth, int style, bool* cut) {
+std::vector<std::string_view> wrapChat(std::string_view text, int maxWidth, TextStyle style, bool* cut) {
     std::vector<std::string_view> lines;
     std::string_view rest = text;
     while (!rest.empty() && lines.size() < kMaxWrappedLines) {

@@ -1,13 +1,20 @@
 #pragma once
 // Line breaking of chat lines, bubbles and dialog texts, in the overlays'
-// text styles: 1 = 12 px regular, 2 = 16 px semibold, 3 = 24 px semibold.
+// text styles.
 #include <string_view>
 #include <vector>
 
 namespace social {
 
+// The overlays' text styles.
+enum class TextStyle {
+    Small,  // 12 px regular
+    Label,  // 16 px semibold
+    Large,  // 24 px semibold
+};
+
 // The pixel size of an overlay text style.
-int styleSize(int style);
+int styleSize(TextStyle style);
 
 // Most lines one text wraps to; the rest of the text is not shown.
 constexpr std::size_t kMaxWrappedLines = 20;
@@ -19,6 +26,6 @@ constexpr std::size_t kMaxWrappedLines = 20;
 // lines; cut is set when text was left over. Time grows with the shown part
 // of the text only, never with the whole of a huge text. Needs the OpenGL
 // context (the font atlases).
-std::vector<std::string_view> wrapChat(std::string_view text, int maxWidth, int style, bool* cut = nullptr);
+std::vector<std::string_view> wrapChat(std::string_view text, int maxWidth, TextStyle style, bool* cut = nullptr);
 
 }  // namespace social

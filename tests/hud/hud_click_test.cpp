@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/hud/hud.h"
+#include "client/hud/hud_layout.h"
 
 namespace {
 
@@ -142,7 +143,8 @@ TEST_F(HudClick, APressInOverlappingMenuButtonsDoesOnlyTheFirstThing) {
 TEST_F(HudClick, SettingsSwitchesOnlyWhenTheGameOffersThem) {
     hud.menuOpen = true;
     hud.menuTab = 1;
-    const Hud::Box shadows = hud.switchBox(W, H, 0), shiftLock = hud.switchBox(W, H, 1);
+    const social::layout::Menu menu(W, H);
+    const Hud::Box shadows = menu.switchBox(0), shiftLock = menu.switchBox(1);
     EXPECT_EQ(shadows.x, 844);
     EXPECT_EQ(shiftLock.y, 268);
     EXPECT_TRUE(hud.click(shadows.x, shadows.y, W, H, "Me"));

@@ -63,8 +63,8 @@ TEST_F(HudDrawing, ANameCutToFitIsTheSameWhateverFollowsPastTheWidth) {
     const std::string start = "Someone with a rather long name \xC3\xA9 indeed";
     const std::string name = start + std::string(2'000'000, 'W');
     for (double width : {-5.0, 0.0, 40.0, 166.0, 300.0}) {
-        const std::string_view cut = social::cutToFit(name, width, 2);
-        EXPECT_EQ(cut, social::cutToFit(start + "WWWWWWWWWWWWWWWWWWWWWWWW", width, 2)) << width;
+        const std::string_view cut = social::cutToFit(name, width, social::TextStyle::Label);
+        EXPECT_EQ(cut, social::cutToFit(start + "WWWWWWWWWWWWWWWWWWWWWWWW", width, social::TextStyle::Label)) << width;
         EXPECT_LT(cut.size(), start.size() + 24) << width;
     }
 }

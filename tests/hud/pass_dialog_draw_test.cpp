@@ -95,7 +95,7 @@ TEST_F(PassDialogScreen, PanelFollowsTheWindowTheStateAndTheTitleLines) {
     // A long title wraps; each extra line adds 28 pixels, also while
     // "Processing..." is shown in its place.
     offer(R"(,"name":"Very Long Golden Sword Of The Northern Kingdoms With Extra Sparkle")");
-    const std::size_t lines = social::wrapChat(dialog.title, 466, 3).size();
+    const std::size_t lines = social::wrapChat(dialog.title, 466, social::TextStyle::Large).size();
     ASSERT_GE(lines, 2u);
     const int extra = 28 * static_cast<int>(lines - 1);
     EXPECT_EQ(dialog.panel(W, H).h, 292 + extra);

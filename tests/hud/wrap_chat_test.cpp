@@ -12,13 +12,13 @@ namespace {
 
 using social::wrapChat;
 
-std::vector<std::string> lines(std::string_view text, int width, int style = 3) {
+std::vector<std::string> lines(std::string_view text, int width, social::TextStyle style = social::TextStyle::Large) {
     std::vector<std::string> out;
     for (std::string_view line : wrapChat(text, width, style)) out.emplace_back(line);
     return out;
 }
 
-int width(std::string_view text, int style = 3) {
+int width(std::string_view text, social::TextStyle style = social::TextStyle::Large) {
     return static_cast<int>(mazeHud::textWidth(text, social::styleSize(style)));
 }
 
@@ -59,7 +59,7 @@ TEST_F(WrapChat, EdgeCases) {
 TEST_F(WrapChat, AHugeTextShowsTwentyLinesAndSaysItWasCut) {
     const std::string huge(2'000'000, 'x');
     bool cut = false;
-    const auto shown = wrapChat(huge, 280, 3, &cut);
+    const auto shown = wrapChat(huge, 280, social::TextStyle::Large, &cut);
     EXPECT_EQ(shown.size(), social::kMaxWrappedLines);
     EXPECT_TRUE(cut);
     for (std::string_view line : shown) EXPECT_LE(width(line), 280);
@@ -69,7 +69,7 @@ TEST_F(WrapChat, AHugeTextShowsTwentyLinesAndSaysItWasCut) {
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(two[0].front(), 'a');
     EXPECT_EQ(two[1], "b");
-    wrapChat("short words fit", 280, 3, &cut);
+    wrapChat("short words fit", 280, social::TextStyle::Large, &cut);
     EXPECT_FALSE(cut);
 }
 
