@@ -208,6 +208,8 @@ void Gui::placeSurfaces(const std::vector<WorldPart>& parts, Vec3 position, Vec3
     viewportH = height;
     clock = now;
     const SurfaceGuiIndex& found = surfaceGuis();
+    // Most frames have no SurfaceGui: the parts need no index then.
+    if (found.world.empty() && found.player.empty()) return;
     const PartsById byId = partsById(parts);
     const double tanHalfHeight = kTanHalfFieldOfView;
     const ViewVolume view{cameraPos, cameraForward, cameraRight, cameraUp,
