@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include "client/draw/primitives.h"
 #include "client/hud/hud.h"
 #include "tests/support/gl_window.h"
 
@@ -64,10 +65,13 @@ void hudFrame(benchmark::State& state, const std::string& text) {
     double now = 1;
     for (auto _ : state) {
         begin2D();
-        int speaker = 0;
-        for (const auto& [name, bubbles] : hud.bubbles) {
-            hud.drawBubbles(bubbles, 40 + 40 * speaker, 400, now);
-            ++speaker;
+        {
+            const mazeHud::Layer2D layer(kWidth, kHeight);
+            int speaker = 0;
+            for (const auto& [name, bubbles] : hud.bubbles) {
+                hud.drawBubbles(layer.batch(), bubbles, 40 + 40 * speaker, 400, now);
+                ++speaker;
+            }
         }
         hud.draw(kWidth, kHeight, now, "Player1");
         glFinish();

@@ -31,6 +31,7 @@ void drawChatBubbles(const social::Hud& hud, const std::vector<DrawPart>& parts,
     glGetDoublev(GL_MODELVIEW_MATRIX, m.data());
     glGetDoublev(GL_PROJECTION_MATRIX, p.data());
     const mazeHud::Layer2D layer(frame.width, frame.height);
+    guiclient::PaintBatch& batch = layer.batch();
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     for (const DrawPart& part : parts) {
@@ -45,7 +46,7 @@ void drawChatBubbles(const social::Hud& hud, const std::vector<DrawPart>& parts,
         const double sy = (1 + ey * p[5] / ez) * frame.height * 0.5;
         glPushMatrix();
         glTranslated(0, 0, (p[10] * ez + p[14]) / ez);
-        hud.drawBubbles(speaker->second, sx, sy, frame.now);
+        hud.drawBubbles(batch, speaker->second, sx, sy, frame.now);
         glPopMatrix();
     }
     glDepthMask(GL_TRUE);
@@ -65,10 +66,13 @@ void drawOverlayPass(const FrameClock& frame, bool mouseLocked, const MazeRound&
                      const std::vector<ToolSlot>& tools, guiclient::Gui& gui, social::Hud& hud,
                      const std::string& ownName) {
     const int width = frame.width, height = frame.height;
-    const mazeHud::Layer2D layer(width, height);
-    gui.drawScreen(width, height, frame.now);
-    hud.draw(width, height, frame.now, ownName);
-    if (showsCrosshair(mouseLocked, maze)) mazeHud::rectangle(width / 2 - 2, height / 2 - 2, 4, 4, 1, 1, 1, 0.85);
-    if (!tools.empty()) drawToolBar(tools, width, height);
+    {
+        const mazeHud::Layer2D layer(width, height);
+        gui.drawScreen(width, height, frame.now);
+        hud.draw(width, height, frame.now, ownName);
+        if (showsCrosshair(mouseLocked, maze))
+            layer.batch().rectangle(width / 2 - 2, height / 2 - 2, 4, 4, {1, 1, 1, 0.85});
+        if (!tools.empty()) drawToolBar(tools, width, height);
+    }
     glEnable(GL_DEPTH_TEST);
 }

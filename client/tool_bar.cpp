@@ -36,17 +36,13 @@ std::string fitToolName(std::string name) {
 
 void drawToolBar(const std::vector<ToolSlot>& slots, int width, int height) {
     const mazeHud::Layer2D layer(width, height);
+    guiclient::PaintBatch& batch = layer.batch();
     const int count = static_cast<int>(slots.size());
-    // The boxes first, then the texts of all slots in one batch: no slot's
-    // box reaches into another slot.
     for (int i = 0; i < count; ++i) {
         const ToolSlotBox box = toolSlotBox(i, count, width, height);
-        if (slots[i].equipped) mazeHud::rectangle(box.x - 3, box.y - 3, 70, 70, 0.25, 0.55, 1, 1);
-        mazeHud::rectangle(box.x, box.y, kToolSlotSize, kToolSlotSize, 0.06, 0.08, 0.12, 0.85);
-    }
-    for (int i = 0; i < count; ++i) {
-        const ToolSlotBox box = toolSlotBox(i, count, width, height);
-        mazeHud::text(box.x + 5, box.y + 5, std::to_string(i + 1), 16);
-        mazeHud::text(box.x + 4, box.y + 46, fitToolName(slots[i].name), 12);
+        if (slots[i].equipped) batch.rectangle(box.x - 3, box.y - 3, 70, 70, {0.25, 0.55, 1, 1});
+        batch.rectangle(box.x, box.y, kToolSlotSize, kToolSlotSize, {0.06, 0.08, 0.12, 0.85});
+        mazeHud::text(batch, box.x + 5, box.y + 5, std::to_string(i + 1), 16);
+        mazeHud::text(batch, box.x + 4, box.y + 46, fitToolName(slots[i].name), 12);
     }
 }

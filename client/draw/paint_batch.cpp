@@ -29,22 +29,35 @@ void PaintBatch::setScissor(const Scissor& scissor) { scissor_ = scissor; }
 
 void PaintBatch::keepScissor() { scissor_.reset(); }
 
-void PaintBatch::openRun(std::uint32_t texture, std::size_t vertices) {
+void PaintBatch::openRun(std::uint32_t texture, std::size_t vertices, bool picture) {
     if (vertices_.size() + vertices > kMostVertices) draw();
     if (!runs_.empty()) {
         Run& last = runs_.back();
-        if (last.scissor == scissor_ && (texture == 0 || last.texture == 0 || last.texture == texture)) {
+        const bool joins = picture ? last.picture && last.texture == texture
+                                   : !last.picture && (texture == 0 || last.texture == 0 || last.texture == texture);
+        if (last.scissor == scissor_ && joins) {
             if (texture != 0) last.texture = texture;
             return;
         }
     }
-    runs_.push_back({vertices_.size(), indices_.size(), texture, scissor_});
+    runs_.push_back({vertices_.size(), indices_.size(), texture, picture, scissor_});
 }
 
 void PaintBatch::shapeVertex(double x, double y, const PaintColour& colour) {
     vertices_.push_back({static_cast<float>(x), static_cast<float>(y), kOpaqueS, kOpaqueT,
                          static_cast<float>(colour.r), static_cast<float>(colour.g), static_cast<float>(colour.b),
                          static_cast<float>(colour.a * mazeHud::alphaScale)});
+}
+
+void PaintBatch::glyphQuad(const mazeHud::font::GlyphQuad& q, const std::array<float, 4>& rgba) {
+    const std::size_t firstIndex = indices_.size();
+    indices_.resize(firstIndex + kQuadIndices);
+    mazeHud::writeQuadIndices(&indices_[firstIndex], static_cast<std::uint32_t>(vertices_.size()));
+    const auto [r, g, b, a] = rgba;
+    vertices_.push_back({q.x0, q.y0, q.s0, q.t0, r, g, b, a});
+    vertices_.push_back({q.x1, q.y0, q.s1, q.t0, r, g, b, a});
+    vertices_.push_back({q.x1, q.y1, q.s1, q.t1, r, g, b, a});
+    vertices_.push_back({q.x0, q.y1, q.s0, q.t1, r, g, b, a});
 }
 
 void PaintBatch::triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
@@ -161,6 +174,31 @@ void PaintBatch::text(const Pen& pen, double x, double baselineY, std::string_vi
     trim();
 }
 
+void PaintBatch::textOnPixels(const mazeHud::font::Atlas& atlas, float x, float baselineY, std::string_view text,
+                              const PaintColour& colour) {
+    const std::array<float, 4> rgba{static_cast<float>(colour.r), static_cast<float>(colour.g),
+                                    static_cast<float>(colour.b), static_cast<float>(colour.a * mazeHud::alphaScale)};
+    mazeHud::font::layoutGlyphs(atlas, x, baselineY, text, [&](const mazeHud::font::GlyphQuad& q) {
+        openRun(atlas.texture, kQuadVertices);
+        glyphQuad(q, rgba);
+    });
+}
+
+void PaintBatch::picture(std::uint32_t texture, std::span<const PicturePoint> outline, const PaintColour& colour) {
+    const std::size_t n = outline.size();
+    if (texture == 0 || n < 3) return;
+    openRun(texture, n, true);
+    const auto first = static_cast<std::uint32_t>(vertices_.size());
+    const float a = static_cast<float>(colour.a * mazeHud::alphaScale);
+    for (const PicturePoint& p : outline) {
+        vertices_.push_back({static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.s),
+                             static_cast<float>(p.t), static_cast<float>(colour.r), static_cast<float>(colour.g),
+                             static_cast<float>(colour.b), a});
+    }
+    for (std::size_t i = 1; i + 1 < n; ++i)
+        triangle(first, first + static_cast<std::uint32_t>(i), first + static_cast<std::uint32_t>(i + 1));
+}
+
 void PaintBatch::draw() {
     lastDraws_ = 0;
     if (indices_.empty()) {
@@ -196,19 +234,6 @@ void PaintBatch::draw() {
     vertices_.clear();
     indices_.clear();
     runs_.clear();
-}
-
-void fillPath(const Outline& outline, double cx, double cy, double r, double g, double b, double a) {
-    PaintBatch batch;
-    batch.fill(outline, cx, cy, {r, g, b, a});
-    batch.draw();
-}
-
-void drawString(const Pen& pen, double x, double baselineY, std::string_view text, double r, double g, double b,
-                double a) {
-    PaintBatch batch;
-    batch.text(pen, x, baselineY, text, {r, g, b, a});
-    batch.draw();
 }
 
 }  // namespace guiclient

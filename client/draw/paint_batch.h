@@ -1,30 +1,34 @@
 #pragma once
-// Shapes and text of the GUI and the overlays gathered into vertex arrays
-// and drawn in paint order with as few draws as the order allows: one draw
-// of indexed triangles per run of one font atlas and one scissor box. Shapes
-// are drawn from the opaque texel every atlas keeps
-// (mazeHud::font::kOpaqueTexel), so a shape joins whatever run is open and
-// only a text of another atlas, or another scissor box, starts a new run.
+// Shapes, text and pictures of the GUI and the overlays gathered into vertex
+// arrays and drawn in paint order with as few draws as the order allows: one
+// draw of indexed triangles per run of one texture and one scissor box.
+// Shapes are drawn from the opaque texel every atlas keeps
+// (mazeHud::font::kOpaqueTexel), so a shape joins whatever run of text is
+// open and only a text of another atlas, a picture, or another scissor box
+// starts a new run.
 // Drawing a screen of labelled cells this way costs a handful of draws
 // instead of several immediate-mode begin/end pairs per cell, and a corner
 // that several triangles share is one vertex.
 // The storage is kept from one drawing to the next, so a steady frame
 // allocates nothing here, and it is bounded: once it holds kMostVertices,
 // what is queued is drawn in order and the batch starts again.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
-#include "client/draw/vertex_arrays.h"
+#include "client/draw/font.h"
 #include "client/draw/outline.h"
 #include "client/draw/pen.h"
+#include "client/draw/vertex_arrays.h"
 
 namespace guiclient {
 
-// Colours as the immediate-mode calls took them; alpha is multiplied by
+// Colours as OpenGL takes them, 0 to 1; alpha is multiplied by
 // mazeHud::alphaScale when a shape or text is added.
 struct PaintColour {
     double r = 0, g = 0, b = 0, a = 1;
@@ -36,6 +40,11 @@ struct Scissor {
     bool on = false;
     int x = 0, y = 0, w = 0, h = 0;
     bool operator==(const Scissor&) const = default;
+};
+
+// A corner of a picture: where it lies and the texture coordinates it shows.
+struct PicturePoint {
+    double x = 0, y = 0, s = 0, t = 0;
 };
 
 // A stretch of one axis of the output, [from, to), in output pixels.
@@ -69,15 +78,27 @@ public:
     // so a long text costs what of it can show from its start on.
     void text(const Pen& pen, double x, double baselineY, std::string_view text, const PaintColour& colour,
               const Span& shown = {});
+    // The text from the atlas at its own size, with the pen from x on the
+    // baseline baselineY and every glyph on whole pixels, where
+    // font::layoutGlyphs puts it: the overlays' text, crisp at any position.
+    void textOnPixels(const mazeHud::font::Atlas& atlas, float x, float baselineY, std::string_view text,
+                      const PaintColour& colour);
+    // The texture (a picture, not an atlas) over the convex outline, fanned
+    // from its first corner, each corner showing its texture coordinates
+    // modulated by the colour. Nothing for texture 0 or fewer than three
+    // corners.
+    void picture(std::uint32_t texture, std::span<const PicturePoint> outline, const PaintColour& colour);
 
     // Draws everything added, in order, after the text queued by
     // mazeHud::text (which so lies beneath), in the matrices current now and
     // with the caller's blending; then empties the batch. Texturing, the
     // scissor test and box and the current colour are as before; the texture
-    // mode is left as modulate and the last atlas drawn stays bound.
+    // mode is left as modulate and the last texture drawn stays bound.
     void draw();
 
     bool empty() const { return vertices_.empty(); }
+    // Vertices the batch has storage for, queued or not.
+    std::size_t storedVertices() const { return vertices_.capacity(); }
     // How many draws the last call of draw issued.
     std::size_t lastDraws() const { return lastDraws_; }
 
@@ -86,19 +107,24 @@ private:
     // Vertices [firstVertex, next run's firstVertex) and the triangles of
     // indices [firstIndex, next run's firstIndex), which index only those
     // vertices, share a texture (0 while the run holds only shapes) and a
-    // scissor (none: kept as found).
+    // scissor (none: kept as found). Shapes join a run of an atlas, which
+    // holds the opaque texel they are drawn from, but never a picture's.
     struct Run {
         std::size_t firstVertex = 0;
         std::size_t firstIndex = 0;
         std::uint32_t texture = 0;
+        bool picture = false;
         std::optional<Scissor> scissor;
     };
 
-    // The run that what comes next goes into, for the texture (0: any),
-    // with room for `vertices` more: what is queued is drawn first when
-    // the batch would hold more than kMostVertices.
-    void openRun(std::uint32_t texture, std::size_t vertices);
+    // The run that what comes next goes into, for the texture (0: any run
+    // that is no picture's) or the picture, with room for `vertices` more:
+    // what is queued is drawn first when the batch would hold more than
+    // kMostVertices.
+    void openRun(std::uint32_t texture, std::size_t vertices, bool picture = false);
     void shapeVertex(double x, double y, const PaintColour& colour);
+    // The glyph's four vertices and two triangles, in the run open.
+    void glyphQuad(const mazeHud::font::GlyphQuad& q, const std::array<float, 4>& rgba);
     void triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c);
 
     std::vector<Vertex> vertices_;
@@ -107,16 +133,5 @@ private:
     std::optional<Scissor> scissor_;
     std::size_t lastDraws_ = 0;
 };
-
-// One shape or text drawn at once through a batch of its own, for drawing
-// that is not gathered: after the text queued by mazeHud::text, in the colour
-// with alpha a times mazeHud::alphaScale. The atlas texture stays bound;
-// other state is as before.
-//
-// The outline filled as a triangle fan around (cx, cy); it must hold a point.
-void fillPath(const Outline& outline, double cx, double cy, double r, double g, double b, double a);
-// The text with the pen, starting at x on the baseline baselineY.
-void drawString(const Pen& pen, double x, double baselineY, std::string_view text, double r, double g, double b,
-                double a);
 
 }  // namespace guiclient

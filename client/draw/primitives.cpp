@@ -1,7 +1,5 @@
 #include "client/draw/primitives.h"
 
-#include <type_traits>
-
 #include <SDL_opengl.h>
 
 #include "client/draw/font.h"
@@ -20,6 +18,13 @@ double advance(const font::Atlas& atlas, int codePoint) {
     return atlas.glyphs[codePoint - font::kFirstCodePoint].xadvance;
 }
 
+// The overlays' text colour, and where a text's baseline lies below its top.
+constexpr float kTextRed = 0.93f, kTextGreen = 0.96f, kTextBlue = 1.0f;
+
+float baselineBelow(double top, const font::Atlas& atlas) {
+    return static_cast<float>(top) + 0.78f * atlas.pixelSize;
+}
+
 }  // namespace
 
 GlyphBatch& glyphBatch() {
@@ -29,11 +34,17 @@ GlyphBatch& glyphBatch() {
 
 void text(double x, double y, std::string_view text, int pixelSize) {
     const font::Atlas& atlas = atlasForSize(pixelSize);
-    const GlyphColour colour{0.93f, 0.96f, 1.0f, static_cast<float>(alphaScale)};
-    const float baseline = static_cast<float>(y) + 0.78f * atlas.pixelSize;
+    const GlyphColour colour{kTextRed, kTextGreen, kTextBlue, static_cast<float>(alphaScale)};
+    const float baseline = baselineBelow(y, atlas);
     glyphBatch().add(atlas.texture, colour, [&](auto&& add) {
         font::layoutGlyphs(atlas, static_cast<float>(x), baseline, text, add);
     });
+}
+
+void text(guiclient::PaintBatch& batch, double x, double y, std::string_view text, int pixelSize) {
+    const font::Atlas& atlas = atlasForSize(pixelSize);
+    batch.textOnPixels(atlas, static_cast<float>(x), baselineBelow(y, atlas), text,
+                       {kTextRed, kTextGreen, kTextBlue, 1});
 }
 
 void flushText() {
@@ -85,27 +96,13 @@ Layer2D::Layer2D(int width, int height) {
 }
 
 Layer2D::~Layer2D() {
+    batch().draw();
     flushText();
 }
 
-static_assert(std::is_same_v<GLenum, unsigned>);
-
-Immediate::Immediate(unsigned mode) {
-    flushText();
-    glBegin(mode);
-}
-
-Immediate::~Immediate() {
-    glEnd();
-}
-
-void rectangle(double x, double y, double width, double height, double r, double g, double b, double a) {
-    glColor4d(r, g, b, a * alphaScale);
-    const Immediate quad(GL_QUADS);
-    glVertex2d(x, y);
-    glVertex2d(x + width, y);
-    glVertex2d(x + width, y + height);
-    glVertex2d(x, y + height);
+guiclient::PaintBatch& Layer2D::batch() const {
+    static guiclient::PaintBatch shared;
+    return shared;
 }
 
 }  // namespace mazeHud

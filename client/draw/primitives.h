@@ -1,13 +1,14 @@
 #pragma once
-// The client's simple 2D drawing: text in one fixed colour from the font
-// atlases, its width, filled rectangles and other immediate-mode primitives
-// drawn over the queued text, the 2D layers that they are drawn in, and the
-// global opacity they share. All of it draws in the current 2D projection
-// (pixels, y downwards) and needs the OpenGL context current.
+// The overlays' 2D drawing: text in one fixed colour from the font
+// atlases and its width, the 2D layers that the overlays paint on through a
+// paint batch, and the global opacity they share. All of it draws in the
+// current 2D projection (pixels, y downwards) and needs the OpenGL context
+// current.
 #include <string_view>
 #include <vector>
 
 #include "client/draw/glyph_batch.h"
+#include "client/draw/paint_batch.h"
 
 namespace mazeHud {
 
@@ -30,11 +31,15 @@ private:
 
 // Queues the text with its top-left corner at (x, y) for the frame's glyph
 // batch, in the matrices, scissor and depth test current now, wherever those
-// are when it is drawn. 12 px uses the regular face, 16 px and larger the
-// semibold one. Whatever else draws over it draws the queued text first
-// (rectangle, Immediate, the GUI's paint batch), so that text keeps its place
-// in the drawing order; a Layer2D draws it at the latest when it ends.
+// are when it is drawn: text placed in depth, such as a chat bubble's. 12 px
+// uses the regular face, 16 px and larger the semibold one. A paint batch
+// that draws over it draws the queued text first, so that text keeps its
+// place in the drawing order; a Layer2D draws it at the latest when it ends.
 void text(double x, double y, std::string_view text, int pixelSize);
+
+// The same text, in the same colour and on the same pixels, added to the
+// batch in paint order with its shapes.
+void text(guiclient::PaintBatch& batch, double x, double y, std::string_view text, int pixelSize);
 
 // Draws the queued text of every caller now: one draw per atlas texture and
 // placement (see GlyphBatch::draw).
@@ -59,30 +64,22 @@ std::vector<double> prefixWidths(std::string_view text, int pixelSize);
 
 // A 2D layer over the whole width x height window, such as an overlay or a
 // dialog: from its start, pixel coordinates with y downwards, blending on
-// and no depth test, texturing, culling or scissor; when it ends, the text
-// queued so far has been drawn. The state it set is left as it is then.
+// and no depth test, texturing, culling or scissor. The overlays paint on
+// its batch; when it ends, what was painted and the text queued so far have
+// been drawn, in order. A drawing that changes the matrices draws the batch
+// first, and again before it puts them back. The state the layer set is
+// left as it is then.
 class Layer2D {
 public:
     Layer2D(int width, int height);
     ~Layer2D();
     Layer2D(const Layer2D&) = delete;
     Layer2D& operator=(const Layer2D&) = delete;
-};
 
-// Immediate-mode primitives over what was drawn before: it draws the queued
-// text, then begins primitives of the glBegin mode; its end calls glEnd.
-// Colours, textures and other state are set before it; drawing the text
-// leaves them as they were.
-class Immediate {
-public:
-    explicit Immediate(unsigned mode);
-    ~Immediate();
-    Immediate(const Immediate&) = delete;
-    Immediate& operator=(const Immediate&) = delete;
+    // One batch shared by every layer, so that its storage is kept from
+    // frame to frame; a layer inside another draws what the outer one
+    // painted before it, still in order.
+    guiclient::PaintBatch& batch() const;
 };
-
-// Fills (x, y)-(x + width, y + height) with the colour, after drawing the
-// queued text; no other state changes.
-void rectangle(double x, double y, double width, double height, double r, double g, double b, double a);
 
 }  // namespace mazeHud

@@ -1,8 +1,8 @@
 #pragma once
 // The vertex-array state that the client's batches of 2D text and shapes
 // draw with: one vertex layout, one set-up of the client arrays and one way
-// of drawing, indexed triangles, shared by the overlays' glyph batch and the
-// GUI's paint batch.
+// of drawing, indexed triangles, shared by the glyph batch and the paint
+// batch.
 #include <cstddef>
 #include <cstdint>
 

@@ -22,6 +22,10 @@
 #include "client/draw/texture.h"
 #include "core/json.h"
 
+namespace guiclient {
+class PaintBatch;
+}
+
 namespace social {
 
 namespace layout {
@@ -139,15 +143,14 @@ struct Hud {
     // apiBase has no trailing slash. Never waits for a download.
     void pump(const std::string& apiBase, double now);
 
-    // Draws the whole overlay for a w x h window in the current 2D
-    // projection and advances the menu animation; ownName marks the
-    // player's own row.
+    // Draws the whole overlay on a 2D layer over a w x h window and advances
+    // the menu animation; ownName marks the player's own row.
     void draw(int w, int h, double now, const std::string& ownName);
-    void drawMenu(int w, int h, const std::string& ownName);
-    void drawChat(int w, int h, double now) const;
-    // One speaker's bubbles stacked upwards from the screen point (x, y).
-    void drawBubbles(const std::deque<Bubble>& queue, double x, double y, double now) const;
-    void drawSwitch(const Box& box, bool on) const;
+    // One speaker's bubbles stacked upwards from the screen point (x, y) of
+    // the current 2D layer: their panels are painted on the batch and drawn
+    // now, their texts queued in the placement current now.
+    void drawBubbles(guiclient::PaintBatch& batch, const std::deque<Bubble>& queue, double x, double y,
+                     double now) const;
     // How full the health bar is: hp / hpMax within 0..1, and 0 when that is
     // no number (an infinite health of an infinite maximum).
     double healthFraction() const;
@@ -167,13 +170,18 @@ struct Hud {
     void setSens(int x, int w, int h);
 
 private:
-    void drawButtons() const;
-    void drawHealth(const layout::List& list, const std::string& ownName) const;
-    void drawPlayerList(const layout::List& list, int w, int h, const std::string& ownName) const;
+    // The parts of the overlay, painted on the batch of its layer.
+    void drawButtons(guiclient::PaintBatch& batch) const;
+    void drawHealth(guiclient::PaintBatch& batch, const layout::List& list, const std::string& ownName) const;
+    void drawPlayerList(guiclient::PaintBatch& batch, const layout::List& list, int w, int h,
+                        const std::string& ownName) const;
     // Advances the menu's animation and draws it while it shows.
-    void drawMenuFading(int w, int h, double now, const std::string& ownName);
-    void drawNotice(int w) const;
-    void drawToast(const Request& toast, int top, int w, double now);
+    void drawMenuFading(guiclient::PaintBatch& batch, int w, int h, double now, const std::string& ownName);
+    void drawMenu(guiclient::PaintBatch& batch, int w, int h, const std::string& ownName);
+    void drawSwitch(guiclient::PaintBatch& batch, const Box& box, bool on) const;
+    void drawChat(guiclient::PaintBatch& batch, int w, int h, double now) const;
+    void drawNotice(guiclient::PaintBatch& batch, int w) const;
+    void drawToast(guiclient::PaintBatch& batch, const Request& toast, int top, int w, double now);
     void addToast(Request toast);
     void setPlayers(const zan::Json& list);
     // Drops the order keys and headshot failures of users no longer listed

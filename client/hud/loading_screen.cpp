@@ -17,8 +17,8 @@ namespace loading {
 namespace {
 
 constexpr double kLogoSide = 56;
-constexpr double kBlue[3] = {0.25, 0.5, 0.95};
-constexpr double kMuted[3] = {0.62, 0.68, 0.78};
+constexpr guiclient::PaintColour kBlue{0.25, 0.5, 0.95, 1};
+constexpr guiclient::PaintColour kMuted{0.62, 0.68, 0.78, 1};
 
 guiclient::Pen pen(bool bold, int size) {
     return {&mazeHud::font::atlas(bold, size), 1};
@@ -26,21 +26,21 @@ guiclient::Pen pen(bool bold, int size) {
 
 // The text centred on cx; a text wider than the window (w) shows its start,
 // and the rest of it is never measured.
-void centred(const guiclient::Pen& pen, double cx, double baseline, std::string_view text, int w,
-             const double colour[3], double a) {
+void centred(guiclient::PaintBatch& batch, const guiclient::Pen& pen, double cx, double baseline,
+             std::string_view text, int w, const guiclient::PaintColour& colour) {
     const std::string_view shown = guiclient::cutPast(pen, text, w);
-    guiclient::drawString(pen, cx - pen.width(shown) / 2, baseline, shown, colour[0], colour[1], colour[2], a);
+    batch.text(pen, cx - pen.width(shown) / 2, baseline, shown, colour);
 }
 
 // The spinning logo centred on cx, `width` wide (negative while its back is
 // turned), or a blue square in its place until the picture is there.
-void drawLogo(const gl::Texture& logo, double cx, double y, double width) {
+void drawLogo(guiclient::PaintBatch& batch, const gl::Texture& logo, double cx, double y, double width) {
     if (!logo) {
         const double side = std::abs(width);
-        mazeHud::rectangle(cx - side / 2, y, side, kLogoSide, kBlue[0], kBlue[1], kBlue[2], 1);
+        batch.rectangle(cx - side / 2, y, side, kLogoSide, kBlue);
         return;
     }
-    social::picture(logo, cx - width / 2, y, width, kLogoSide, 0);
+    social::picture(batch, logo, cx - width / 2, y, width, kLogoSide, 0);
 }
 
 }  // namespace
@@ -70,31 +70,33 @@ double logoWidth(double spin) {
 
 void Screen::draw(int w, int h) const {
     if (gone()) return;
-    const double a = fading ? fade : 1;
-    const mazeHud::Layer2D layer(w, h);
-    const mazeHud::Opacity faded(a);
+    {
+        const mazeHud::Layer2D layer(w, h);
+        guiclient::PaintBatch& batch = layer.batch();
+        const mazeHud::Opacity faded(fading ? fade : 1);
 
-    mazeHud::rectangle(0, 0, w, h, 0.055, 0.067, 0.09, 1);
-    if (!started) {
-        constexpr std::string_view connecting = "Connecting to the game...";
-        mazeHud::text((w - mazeHud::textWidth(connecting, 24)) / 2, h / 2, connecting, 24);
-    } else {
-        const Layout l = layout(w, h);
-        if (thumbnail)
-            social::picture(thumbnail, l.pictureX, l.pictureY, l.pictureW, l.pictureH, 0);
-        else
-            mazeHud::rectangle(l.pictureX, l.pictureY, l.pictureW, l.pictureH, 0.11, 0.13, 0.17, 1);
-        const double title[3] = {0.95, 0.97, 1};
-        centred(pen(true, 30), l.cx, l.titleBaseline, gameName.empty() ? "Zandrel" : gameName, w, title, a);
-        if (!creator.empty()) {
-            const guiclient::Pen creatorPen = pen(true, 18);
-            const std::string byCreator = "by " + std::string(guiclient::cutPast(creatorPen, creator, w));
-            centred(creatorPen, l.cx, l.creatorBaseline, byCreator, w, kMuted, a);
+        batch.rectangle(0, 0, w, h, {0.055, 0.067, 0.09, 1});
+        if (!started) {
+            constexpr std::string_view connecting = "Connecting to the game...";
+            mazeHud::text(batch, (w - mazeHud::textWidth(connecting, 24)) / 2, h / 2, connecting, 24);
+        } else {
+            const Layout l = layout(w, h);
+            if (thumbnail)
+                social::picture(batch, thumbnail, l.pictureX, l.pictureY, l.pictureW, l.pictureH, 0);
+            else
+                batch.rectangle(l.pictureX, l.pictureY, l.pictureW, l.pictureH, {0.11, 0.13, 0.17, 1});
+            centred(batch, pen(true, 30), l.cx, l.titleBaseline, gameName.empty() ? "Zandrel" : gameName, w,
+                    {0.95, 0.97, 1, 1});
+            if (!creator.empty()) {
+                const guiclient::Pen creatorPen = pen(true, 18);
+                const std::string byCreator = "by " + std::string(guiclient::cutPast(creatorPen, creator, w));
+                centred(batch, creatorPen, l.cx, l.creatorBaseline, byCreator, w, kMuted);
+            }
+            drawLogo(batch, logo, l.cx, l.logoY, logoWidth(spin));
+            batch.rectangle(l.barX, l.barY, l.barW, 6, {0.16, 0.19, 0.25, 1});
+            batch.rectangle(l.barX, l.barY, l.barW * progress, 6, kBlue);
+            centred(batch, pen(false, 14), l.cx, l.statusBaseline, status + "...", w, kMuted);
         }
-        drawLogo(logo, l.cx, l.logoY, logoWidth(spin));
-        mazeHud::rectangle(l.barX, l.barY, l.barW, 6, 0.16, 0.19, 0.25, 1);
-        mazeHud::rectangle(l.barX, l.barY, l.barW * progress, 6, kBlue[0], kBlue[1], kBlue[2], 1);
-        centred(pen(false, 14), l.cx, l.statusBaseline, status + "...", w, kMuted, a);
     }
     glEnable(GL_DEPTH_TEST);
 }

@@ -39,10 +39,10 @@ int textWidth(const PassDialog::Box& panel) {
 
 // The lines of a text, each centred in the panel's width, `spacing` apart
 // from top.
-void centredLines(const PassDialog::Box& panel, int top, const std::vector<std::string_view>& lines,
-                  social::TextStyle style, int spacing) {
+void centredLines(guiclient::PaintBatch& batch, const PassDialog::Box& panel, int top,
+                  const std::vector<std::string_view>& lines, social::TextStyle style, int spacing) {
     for (std::size_t i = 0; i < lines.size(); ++i)
-        PassDialog::label(panel, top + spacing * static_cast<int>(i), lines[i], style);
+        PassDialog::label(batch, panel, top + spacing * static_cast<int>(i), lines[i], style);
 }
 
 }  // namespace
@@ -198,55 +198,58 @@ void PassDialog::draw(int w, int h) {
     if (openAnim <= 0.001) return;
     const double e = smoothstep(openAnim);
 
-    const mazeHud::Layer2D layer(w, h);
-    const mazeHud::Opacity faded(e * mazeHud::alphaScale);
+    {
+        const mazeHud::Layer2D layer(w, h);
+        guiclient::PaintBatch& batch = layer.batch();
+        const mazeHud::Opacity faded(e * mazeHud::alphaScale);
 
-    mazeHud::rectangle(0, 0, w, h, 0.025, 0.04, 0.075, 0.77);
-    const Box p = panel(w, h);
-    // The dialog grows from 92 % as it opens.
-    const double scale = 0.92 + 0.08 * e;
-    const double cx = p.x + p.w / 2.0, cy = p.y + p.h / 2.0;
-    glTranslated(cx, cy, 0);
-    glScaled(scale, scale, 1);
-    glTranslated(-cx, -cy, 0);
-    box(p, 0.1, 0.13, 0.19);
+        batch.rectangle(0, 0, w, h, {0.025, 0.04, 0.075, 0.77});
+        batch.draw();  // the shade over the window does not grow with the dialog
+        const Box p = panel(w, h);
+        // The dialog grows from 92 % as it opens.
+        const double scale = 0.92 + 0.08 * e;
+        const double cx = p.x + p.w / 2.0, cy = p.y + p.h / 2.0;
+        glTranslated(cx, cy, 0);
+        glScaled(scale, scale, 1);
+        glTranslated(-cx, -cy, 0);
+        box(batch, p, {0.1, 0.13, 0.19, 1});
 
-    const std::string_view heading = state == 2 ? std::string_view("Processing...") : std::string_view(title);
-    const std::vector<std::string_view> lines = social::wrapChat(heading, textWidth(p), kTitleStyle);
-    int top = p.y + 24;
-    if (state == 1 || state == 2) {
-        const Box area{p.x + (p.w - 64) / 2, p.y + 20, 64, 64};
-        if (picture) social::picture(picture, area.x, area.y, area.w, area.h, 8);
-        else box(area, 0.3, 0.32, 0.36);
-        top = p.y + 108;
+        const std::string_view heading = state == 2 ? std::string_view("Processing...") : std::string_view(title);
+        const std::vector<std::string_view> lines = social::wrapChat(heading, textWidth(p), kTitleStyle);
+        int top = p.y + 24;
+        if (state == 1 || state == 2) {
+            const Box area{p.x + (p.w - 64) / 2, p.y + 20, 64, 64};
+            if (picture) social::picture(batch, picture, area.x, area.y, area.w, area.h, 8);
+            else box(batch, area, {0.3, 0.32, 0.36, 1});
+            top = p.y + 108;
+        }
+        centredLines(batch, p, top, lines, kTitleStyle, kLineHeight);
+        const int below = top + kLineHeight * static_cast<int>(lines.size());
+
+        if (state == 1) {
+            label(batch, p, below + 13, priceText, kTextStyle);
+            label(batch, p, below + 43, infoText, kTextStyle);
+            button(batch, cancelButton(w, h), "Cancel", false);
+            button(batch, actionButton(w, h), "Buy now", affordable);
+        } else if (state == 3) {
+            centredLines(batch, p, below + 16, social::wrapChat(infoText, textWidth(p), kTextStyle), kTextStyle, 22);
+            button(batch, actionButton(w, h), "OK", true);
+        }
     }
-    centredLines(p, top, lines, kTitleStyle, kLineHeight);
-    const int below = top + kLineHeight * static_cast<int>(lines.size());
-
-    if (state == 1) {
-        label(p, below + 13, priceText, kTextStyle);
-        label(p, below + 43, infoText, kTextStyle);
-        button(cancelButton(w, h), "Cancel", false);
-        button(actionButton(w, h), "Buy now", affordable);
-    } else if (state == 3) {
-        centredLines(p, below + 16, social::wrapChat(infoText, textWidth(p), kTextStyle), kTextStyle, 22);
-        button(actionButton(w, h), "OK", true);
-    }
-
     glLoadIdentity();
     glEnable(GL_DEPTH_TEST);
 }
 
-void PassDialog::box(Box box, double red, double green, double blue) {
-    social::roundedBox(box.x, box.y, box.w, box.h, 10, red, green, blue, 1);
+void PassDialog::box(guiclient::PaintBatch& batch, Box box, const guiclient::PaintColour& colour) {
+    social::roundedBox(batch, box.x, box.y, box.w, box.h, 10, colour);
 }
 
-void PassDialog::button(Box box, const char* text, bool primary) {
-    if (primary) social::roundedBox(box.x, box.y, box.w, box.h, 10, 0.14, 0.37, 0.82, 1);
-    else social::roundedBox(box.x, box.y, box.w, box.h, 10, 0.19, 0.23, 0.31, 1);
-    label(box, box.y + 10, text, kTextStyle);
+void PassDialog::button(guiclient::PaintBatch& batch, Box box, const char* text, bool primary) {
+    constexpr guiclient::PaintColour kPrimary{0.14, 0.37, 0.82, 1}, kSecondary{0.19, 0.23, 0.31, 1};
+    PassDialog::box(batch, box, primary ? kPrimary : kSecondary);
+    label(batch, box, box.y + 10, text, kTextStyle);
 }
 
-void PassDialog::label(Box box, int y, std::string_view text, social::TextStyle style) {
-    social::styledText(box.x + (box.w - social::styledWidth(text, style)) / 2, y, text, style);
+void PassDialog::label(guiclient::PaintBatch& batch, Box box, int y, std::string_view text, social::TextStyle style) {
+    social::styledText(batch, box.x + (box.w - social::styledWidth(text, style)) / 2, y, text, style);
 }

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/draw/paint_batch.h"
 #include "client/draw/texture.h"
 #include "client/hud/hud.h"
 #include "client/hud/wrap_chat.h"
@@ -109,13 +110,13 @@ struct PassDialog {
     Box actionButton(int w, int h) const;
 
     // A rounded rectangle of corner radius 10, filled.
-    static void box(Box box, double red, double green, double blue);
+    static void box(guiclient::PaintBatch& batch, Box box, const guiclient::PaintColour& colour);
     // A button: the rounded shape in blue when primary, else grey, and its
     // text centred.
-    static void button(Box box, const char* text, bool primary);
+    static void button(guiclient::PaintBatch& batch, Box box, const char* text, bool primary);
     // The text centred in the box's width with its top at y, in an overlay
     // text style (social::styleSize); the box's y and height are not used.
-    static void label(Box box, int y, std::string_view text, social::TextStyle style);
+    static void label(guiclient::PaintBatch& batch, Box box, int y, std::string_view text, social::TextStyle style);
 
 private:
     void startPicture(std::string url);

@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
-#include <SDL_opengl.h>
-
-#include "client/draw/outline.h"
-#include "client/draw/paint_batch.h"
 #include "client/draw/primitives.h"
 #include "client/hud/wrap_chat.h"
 
@@ -19,50 +16,41 @@ constexpr int kDiscSegments = 24;
 
 }  // namespace
 
-void roundedBox(double x, double y, double w, double h, double radius, double r, double g, double b, double a) {
-    guiclient::fillPath(guiclient::roundedPath(x, y, w, h, radius), x + w / 2, y + h / 2, r, g, b, a);
+void roundedBox(PaintBatch& batch, double x, double y, double w, double h, double radius, const PaintColour& colour) {
+    batch.fill(guiclient::roundedPath(x, y, w, h, radius), x + w / 2, y + h / 2, colour);
 }
 
-void circle(double cx, double cy, double r, double red, double green, double blue, double alpha) {
-    glColor4d(red, green, blue, alpha * mazeHud::alphaScale);
-    const mazeHud::Immediate fan(GL_TRIANGLE_FAN);
-    glVertex2d(cx, cy);
-    for (int k = 0; k <= kDiscSegments; ++k) {
+void circle(PaintBatch& batch, double cx, double cy, double r, const PaintColour& colour) {
+    guiclient::Outline rim(kDiscSegments);
+    for (int k = 0; k < kDiscSegments; ++k) {
         const double angle = k * 2 * std::numbers::pi / kDiscSegments;
-        glVertex2d(cx + r * std::cos(angle), cy + r * std::sin(angle));
+        rim[static_cast<std::size_t>(k)] = {cx + r * std::cos(angle), cy + r * std::sin(angle)};
     }
+    batch.fill(rim, cx, cy, colour);
 }
 
-void picture(const gl::Texture& texture, double x, double y, double w, double h, double radius) {
+void polygon(PaintBatch& batch, const guiclient::Outline& corners, const PaintColour& colour) {
+    if (corners.empty()) return;
+    batch.fill(corners, corners.front().first, corners.front().second, colour);
+}
+
+void picture(PaintBatch& batch, const gl::Texture& texture, double x, double y, double w, double h, double radius) {
     if (!texture) return;
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture.id());
-    glColor4d(1, 1, 1, mazeHud::alphaScale);
+    std::vector<guiclient::PicturePoint> outline;
     if (radius > 0) {
-        const mazeHud::Immediate polygon(GL_POLYGON);
-        for (const auto& [px, py] : guiclient::roundedPath(x, y, w, h, radius)) {
-            glTexCoord2d((px - x) / w, 1 - (py - y) / h);
-            glVertex2d(px, py);
-        }
+        for (const auto& [px, py] : guiclient::roundedPath(x, y, w, h, radius))
+            outline.push_back({px, py, (px - x) / w, 1 - (py - y) / h});
     } else {
-        const mazeHud::Immediate quad(GL_QUADS);
-        glTexCoord2d(0, 1);
-        glVertex2d(x, y);
-        glTexCoord2d(1, 1);
-        glVertex2d(x + w, y);
-        glTexCoord2d(1, 0);
-        glVertex2d(x + w, y + h);
-        glTexCoord2d(0, 0);
-        glVertex2d(x, y + h);
+        outline = {{x, y, 0, 1}, {x + w, y, 1, 1}, {x + w, y + h, 1, 0}, {x, y + h, 0, 0}};
     }
-    glDisable(GL_TEXTURE_2D);
+    batch.picture(texture.id(), outline, {1, 1, 1, 1});
 }
 
-void friendIcon(double x, double y) {
-    constexpr double r = 0.43, g = 0.81, b = 1;
-    guiclient::fillPath(guiclient::roundedPath(x, y + 9, 15, 6, 2.5), x + 7.5, y + 12, r, g, b, 1);
-    circle(x + 4.5, y + 5, 3, r, g, b, 1);
-    circle(x + 11.5, y + 5, 2.5, r, g, b, 1);
+void friendIcon(PaintBatch& batch, double x, double y) {
+    constexpr PaintColour kFriendBlue{0.43, 0.81, 1, 1};
+    batch.fill(guiclient::roundedPath(x, y + 9, 15, 6, 2.5), x + 7.5, y + 12, kFriendBlue);
+    circle(batch, x + 4.5, y + 5, 3, kFriendBlue);
+    circle(batch, x + 11.5, y + 5, 2.5, kFriendBlue);
 }
 
 std::string_view cutToFit(std::string_view text, double maxWidth, TextStyle style) {
@@ -76,8 +64,8 @@ std::string_view cutToFit(std::string_view text, double maxWidth, TextStyle styl
     return text.substr(0, length);
 }
 
-void styledText(double x, double y, std::string_view text, TextStyle style) {
-    mazeHud::text(x, y, text, styleSize(style));
+void styledText(PaintBatch& batch, double x, double y, std::string_view text, TextStyle style) {
+    mazeHud::text(batch, x, y, text, styleSize(style));
 }
 
 double styledWidth(std::string_view text, TextStyle style) {

@@ -1,19 +1,23 @@
-// The GUI's paint batch, read back from a hidden window: paint order and
-// colours across text and shapes, how few draws a batch takes, and the
-// scissor box of each run.
+// The paint batch of the GUI and the overlays, read back from a hidden
+// window: paint order and colours across text, shapes and pictures, how few
+// draws a batch takes, the scissor box of each run, and the overlays' text
+// on the pixels queued text takes.
 #include "client/draw/paint_batch.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <functional>
+#include <span>
 #include <string>
+#include <tuple>
 
 #include <SDL_opengl.h>
 
 #include "client/draw/outline.h"
 #include "client/draw/pen.h"
 #include "client/draw/primitives.h"
+#include "client/draw/texture.h"
 #include "tests/support/gl_window.h"
 
 namespace {
@@ -44,11 +48,51 @@ TEST_F(PaintBatchDrawing, ShapesAfterTextPaintAboveItInTheirOwnColour) {
     EXPECT_EQ(gl.pixel(10, 30), (std::array<int, 3>{128, 64, 255}));
     EXPECT_EQ(gl.pixel(100, 20), (std::array<int, 3>{0, 255, 0}));
     EXPECT_GT(gl.litPixels(31, 0, 50, 64, 600), 0);  // the text right of the rectangle shows
+}
 
-    // The same shapes drawn one by one, as the overlays draw them.
+// The overlays' text in a batch lands on exactly the pixels that the same
+// text queued for the glyph batch lands on, at any position.
+TEST_F(PaintBatchDrawing, OverlayTextLandsWhereQueuedTextLands) {
+    for (const auto& [x, y, size] : {std::tuple{3.0, 2.0, 12}, {10.3, 20.6, 16}, {-4.5, 30.49, 24}}) {
+        gl.begin2D();
+        mazeHud::text(x, y, "Hg \xC3\xA9 W!", size);
+        mazeHud::flushText();
+        const auto queued = gl.region(0, 0, gl.width(), gl.height());
+        gl.begin2D();
+        mazeHud::text(batch, x, y, "Hg \xC3\xA9 W!", size);
+        batch.draw();
+        EXPECT_GT(gl.litPixels(0, 0, gl.width(), gl.height()), 20) << size;
+        EXPECT_EQ(gl.region(0, 0, gl.width(), gl.height()), queued) << size;
+    }
+}
+
+// A picture draws its own texture over what the batch drew before it, the
+// queued text first; a shape after it is no picture's texel but its own
+// colour. The picture stays bound.
+TEST_F(PaintBatchDrawing, PicturesKeepTheirOwnTextureAmongShapesAndText) {
+    const unsigned char red[4] = {255, 0, 0, 255};
+    const gl::Texture texture = gl::uploadTexture({}, 1, 1, red);
+    mazeHud::text(10, 10, "IIII", 24);
+    const guiclient::PicturePoint square[] = {{100, 10, 0, 0}, {120, 10, 1, 0}, {120, 30, 1, 1}, {100, 30, 0, 1}};
+    batch.text(guiclient::penFor(false, 12), 60, 50, "ab", {1, 1, 1, 1});
+    batch.picture(texture.id(), square, {1, 1, 1, 1});
+    batch.rectangle(110, 20, 10, 10, {0, 1, 0, 1});
+    batch.draw();
+    EXPECT_EQ(batch.lastDraws(), 3u);
+    EXPECT_EQ(gl.pixel(105, 15), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(gl.pixel(115, 25), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_GT(gl.litPixels(0, 0, 80, 40), 20) << "the queued text";
+    EXPECT_GT(gl.litPixels(60, 40, 30, 24), 5) << "the text before the picture";
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<std::uint32_t>(bound), texture.id());
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+
     gl.begin2D();
-    mazeHud::rectangle(0, 0, 30, 64, 0.5, 0.25, 1, 1);
-    EXPECT_EQ(gl.pixel(10, 30), (std::array<int, 3>{128, 64, 255}));
+    batch.picture(0, square, {1, 1, 1, 1});
+    batch.picture(texture.id(), std::span(square, 2), {1, 1, 1, 1});
+    batch.draw();
+    EXPECT_EQ(gl.litPixels(0, 0, gl.width(), gl.height()), 0) << "no texture, or no area";
 }
 
 TEST_F(PaintBatchDrawing, OnlyAnotherAtlasOrScissorStartsADraw) {

@@ -122,7 +122,9 @@ TEST_F(TextDrawing, QueuedTextIsDrawnOnlyWhenFlushed) {
 
 TEST_F(TextDrawing, ARectangleDrawsTheTextQueuedBeforeItUnderneath) {
     mazeHud::text(10, 10, "IIII", 24);
-    mazeHud::rectangle(0, 0, 100, 50, 0, 0, 0, 1);  // covers the text
+    guiclient::PaintBatch batch;
+    batch.rectangle(0, 0, 100, 50, {0, 0, 0, 1});  // covers the text
+    batch.draw();
     mazeHud::flushText();
     EXPECT_EQ(gl.litPixels(0, 0, gl.width(), gl.height()), 0);
 }
@@ -208,37 +210,6 @@ TEST_F(TextDrawing, TextsOfChangingPlacementsAreDrawnInTheOrderQueued) {
     EXPECT_EQ(gl.pixel(40, 40), (std::array<int, 3>{0, 0, 255}));
 }
 
-// Immediate-mode primitives draw the queued text first and keep the state
-// their caller set before them, the bound texture included.
-TEST_F(TextDrawing, ImmediatePrimitivesDrawOverTheQueuedTextWithTheirOwnTexture) {
-    const unsigned char red[4] = {255, 0, 0, 255};
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, red);
-
-    mazeHud::text(10, 10, "IIII", 24);  // may bake and bind an atlas
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glColor4d(1, 1, 1, 1);
-    {
-        const mazeHud::Immediate quad(GL_QUADS);
-        glTexCoord2d(0, 0);
-        glVertex2d(100, 10);
-        glTexCoord2d(1, 0);
-        glVertex2d(140, 10);
-        glTexCoord2d(1, 1);
-        glVertex2d(140, 50);
-        glTexCoord2d(0, 1);
-        glVertex2d(100, 50);
-    }
-    glDisable(GL_TEXTURE_2D);
-    EXPECT_EQ(gl.pixel(120, 30), (std::array<int, 3>{255, 0, 0}));
-    EXPECT_GT(gl.litPixels(0, 0, 80, 40), 20) << "the text, drawn first";
-    glDeleteTextures(1, &texture);
-}
-
 // A layer sets its own 2D state and ends with its text drawn.
 TEST_F(TextDrawing, ALayerEndsWithItsTextDrawn) {
     glMatrixMode(GL_PROJECTION);
@@ -253,6 +224,27 @@ TEST_F(TextDrawing, ALayerEndsWithItsTextDrawn) {
     const int inside = gl.litPixels(10, 10, 50, 30);
     EXPECT_GT(inside, 20);
     EXPECT_EQ(gl.litPixels(0, 0, gl.width(), gl.height()), inside);
+}
+
+// What is painted on a layer and the text queued on it are drawn when it
+// ends; a layer inside another draws what the outer one painted before it
+// first.
+TEST_F(TextDrawing, ALayerEndsWithWhatWasPaintedOnItDrawnInOrder) {
+    {
+        const mazeHud::Layer2D outer(gl.width(), gl.height());
+        outer.batch().rectangle(0, 0, 50, 50, {1, 0, 0, 1});
+        {
+            const mazeHud::Layer2D inner(gl.width(), gl.height());
+            inner.batch().rectangle(40, 0, 50, 50, {0, 0, 1, 1});
+            mazeHud::text(10, 55, "IIII", 24);
+        }
+        EXPECT_EQ(gl.pixel(45, 45), (std::array<int, 3>{0, 0, 255}));
+        outer.batch().rectangle(80, 0, 20, 50, {0, 1, 0, 1});
+        EXPECT_EQ(gl.pixel(85, 45), (std::array<int, 3>{0, 0, 255}));
+    }
+    EXPECT_EQ(gl.pixel(5, 45), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(gl.pixel(85, 45), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_GT(gl.brightest(10, 55, 30, 30)[1], 200) << "the text";
 }
 
 TEST_F(TextDrawing, EachLineKeepsTheOpacityItWasQueuedWith) {
@@ -286,7 +278,9 @@ TEST_F(TextDrawing, TextRestoresTheStateItChanged) {
 
 TEST_F(TextDrawing, RectangleAlphaIsScaledAndNothingElseChanges) {
     mazeHud::alphaScale = 0.5;
-    mazeHud::rectangle(20, 20, 30, 10, 1, 1, 1, 0.8);
+    guiclient::PaintBatch batch;
+    batch.rectangle(20, 20, 30, 10, {1, 1, 1, 0.8});
+    batch.draw();
     EXPECT_EQ(gl.pixel(35, 25), (std::array<int, 3>{102, 102, 102}));  // alpha 0.4 over black
     EXPECT_EQ(gl.pixel(19, 25), (std::array<int, 3>{0, 0, 0}));
     EXPECT_EQ(gl.pixel(50, 25), (std::array<int, 3>{0, 0, 0}));  // right edge excluded

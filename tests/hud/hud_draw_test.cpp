@@ -1,8 +1,8 @@
 // The overlay's texts and lists when a server makes them far larger than the
 // window: texts are cut at their first character past the space they show
 // in before anything else of them is measured, rows and columns outside the
-// window are skipped, and the glyph batch keeps no storage for them; and the
-// menu's fade inside another.
+// window are skipped, and the overlay's paint batch keeps no storage for
+// them; the tails of balloons; and the menu's fade inside another.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +11,7 @@
 
 #include "client/draw/primitives.h"
 #include "client/hud/hud.h"
+#include "client/hud/hud_layout.h"
 #include "client/hud/shapes.h"
 #include "client/hud/wrap_chat.h"
 #include "tests/support/gl_window.h"
@@ -27,12 +28,13 @@ protected:
         mazeHud::flushText();
     }
 
-    // Storage the frame's glyph batch holds once the overlay is drawn; the
-    // batch keeps what it needed (some thousands of quads at most here).
+    // Storage, in quads, that the overlay's paint batch holds once the
+    // overlay is drawn; the batch keeps what it needed (some thousands of
+    // quads at most here).
     std::size_t quadsStoredAfterDraw() {
         hud.draw(kWidth, kHeight, 1, "me");
-        mazeHud::flushText();
-        return mazeHud::glyphBatch().storedQuads();
+        const mazeHud::Layer2D layer(kWidth, kHeight);
+        return layer.batch().storedVertices() / 4;
     }
 
     GlWindow gl{kWidth, kHeight};
@@ -109,6 +111,24 @@ TEST_F(HudDrawing, TheMenuGivesBackTheOpacityItFound) {
     EXPECT_GT(hud.menuAnim, 0);
     EXPECT_EQ(mazeHud::alphaScale, 0.5);
     mazeHud::alphaScale = 1;
+}
+
+// The tails of the chat button's balloon and of a chat bubble are the
+// colour of what they hang from, whatever was drawn before them.
+TEST_F(HudDrawing, TailsAreTheColourOfTheirBalloons) {
+    glColor4d(1, 0, 0, 1);
+    hud.draw(kWidth, kHeight, 1, "me");
+    const social::Hud::Box& button = social::layout::kChatButton;
+    EXPECT_EQ(gl.pixel(button.x + 12, button.y + 24), gl.pixel(button.x + 20, button.y + 11));
+
+    gl.begin2D();
+    glColor4d(1, 0, 0, 1);
+    {
+        const mazeHud::Layer2D layer(kWidth, kHeight);
+        hud.drawBubbles(layer.batch(), {{"hi", 10}}, 200, 300, 1);
+    }
+    EXPECT_EQ(gl.pixel(200, 297), gl.pixel(187, 291)) << "the tail below the panel";
+    EXPECT_NE(gl.pixel(200, 297), gl.pixel(200, 310));
 }
 
 TEST(GlyphBatchStorage, AHugeTextIsGivenBackOnceRecentDrawsNeedLess) {
