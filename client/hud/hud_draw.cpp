@@ -152,7 +152,8 @@ void Hud::drawHealth(PaintBatch& batch, const layout::List& list, const std::str
 void Hud::drawPlayerList(PaintBatch& batch, const layout::List& list, int w, int h, const std::string& ownName) const {
     const std::vector<int> tops = layout::rowTops(*this);
     const int n = static_cast<int>(players.size());
-    panelBox(batch, {list.left, 54, list.width, layout::kRowHeight * n + 22 + (selected >= 0 ? layout::kRowHeight : 0)}, 0.78);
+    const int listHeight = layout::kRowHeight * n + 22 + (selected >= 0 ? layout::kRowHeight : 0);
+    panelBox(batch, {list.left, 54, list.width, listHeight}, 0.78);
     styledText(batch, list.left + 8, 59, "Players", TextStyle::Small);
     const auto [firstColumn, endColumn] = shownColumns(list, players.front().stats.size());
     for (std::size_t j = firstColumn; j < endColumn; ++j)
@@ -258,7 +259,8 @@ void Hud::drawMenu(PaintBatch& batch, int w, int h, const std::string& ownName) 
     if (menuTab == 1) {
         const auto setByGame = [&](double y) {
             constexpr std::string_view kSetByGame = "Set by the game";
-            styledText(batch, px + pw - 28 - styledWidth(kSetByGame, TextStyle::Small), y, kSetByGame, TextStyle::Small);
+            const double x = px + pw - 28 - styledWidth(kSetByGame, TextStyle::Small);
+            styledText(batch, x, y, kSetByGame, TextStyle::Small);
         };
         styledText(batch, px + 28, py + 78, "Shadows", TextStyle::Label);
         if (shadowsSettable) {
