@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "tests/client/crowd_scenarios.h"
-#include "tests/client/game_server_process.h"
+#include "tests/support/game_server_process.h"
 #include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
 #include "tests/support/child_process.h"

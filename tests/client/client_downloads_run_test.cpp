@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/client/game_server_process.h"
+#include "tests/support/game_server_process.h"
 #include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
 #include "tests/support/child_process.h"

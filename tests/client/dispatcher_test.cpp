@@ -17,7 +17,7 @@
 #include "net/replicate.h"
 #include "tests/client/message_state.h"
 #include "tests/support/child_process.h"
-#include "tests/hud/pictures_fixture.h"
+#include "tests/client/hud/pictures_fixture.h"
 #include "tests/support/loopback_server.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <dirent.h>
 
-#include "tests/client/game_server_process.h"
+#include "tests/support/game_server_process.h"
 #include "tests/launcher/launcher_sandbox.h"
 
 namespace {
