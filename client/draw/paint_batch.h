@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "client/draw/vertex_arrays.h"
 #include "client/draw/outline.h"
 #include "client/draw/pen.h"
+#include "client/draw/vertex_arrays.h"
 
 namespace guiclient {
 

@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "core/json.h"
+#include "tests/client/player_process.h"
 #include "tests/support/child_process.h"
 #include "tests/support/game_server_process.h"
-#include "tests/client/player_process.h"
 #include "tests/support/ppm_image.h"
 
 namespace {
