@@ -12,9 +12,9 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include "client/draw/primitives.h"
 #include "client/session.h"
 #include "client/tool_bar.h"
-#include "client/draw/primitives.h"
 #include "tests/support/gl_window.h"
 
 namespace {

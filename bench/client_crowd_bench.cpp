@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "tests/client/crowd_scenarios.h"
-#include "tests/client/game_server_process.h"
 #include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
 #include "tests/support/child_process.h"
+#include "tests/support/game_server_process.h"
 #include "tests/support/loopback_server.h"
 
 namespace {

@@ -11,10 +11,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_opengl.h>

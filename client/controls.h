@@ -3,11 +3,11 @@
 // distance, and the rules that turn them into looking, zooming and walking.
 // Everything here is plain state and arithmetic; player_input routes the
 // window's events into it and sends what it produces.
+#include "client/world/maze_round.h"
+#include "core/json.h"
 #include <array>
 #include <chrono>
 #include <cstddef>
-#include "client/world/maze_round.h"
-#include "core/json.h"
 
 // Scancodes below this have a place in the key-state table.
 constexpr std::size_t kKeyStateSize = 512;

@@ -4,17 +4,17 @@
 #include <vector>
 
 #include "client/controls.h"
+#include "client/gui/gui.h"
 #include "client/hud/hud.h"
-#include "client/hud/pass_dialog.h"
 #include "client/hud/loading_screen.h"
+#include "client/hud/pass_dialog.h"
+#include "client/options.h"
+#include "client/session_status.h"
+#include "client/tool_bar.h"
 #include "client/world/lighting.h"
 #include "client/world/maze_round.h"
 #include "client/world/message_reader.h"
-#include "client/options.h"
-#include "client/session_status.h"
 #include "client/world/snapshot_buffer.h"
-#include "client/tool_bar.h"
-#include "client/gui/gui.h"
 #include "core/json.h"
 
 // What the server's messages change, handed over for one network poll.

@@ -10,9 +10,9 @@
 #include "client/frame_clock.h"
 #include "client/gui/gui.h"
 #include "client/hud/hud.h"
+#include "client/tool_bar.h"
 #include "client/world/maze_round.h"
 #include "client/world/snapshot.h"
-#include "client/tool_bar.h"
 
 // Draws the chat bubbles above the heads of the speakers in view, at the
 // depth of their heads so that nearer world geometry hides them. Runs right

@@ -13,9 +13,9 @@
 #include "client/hud/hud.h"
 #include "client/hud/loading_screen.h"
 #include "client/hud/pass_dialog.h"
-#include "client/world/maze_round.h"
 #include "client/session_status.h"
 #include "client/tool_bar.h"
+#include "client/world/maze_round.h"
 #include "core/json.h"
 
 // What the input rules read of the rest of the session, and how they reach

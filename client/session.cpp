@@ -8,11 +8,11 @@
 
 #include <SDL_opengl.h>
 
-#include "client/world/health_bars.h"
-#include "client/world/interpolation.h"
 #include "client/loading_state.h"
 #include "client/overlay_pass.h"
 #include "client/screenshot.h"
+#include "client/world/health_bars.h"
+#include "client/world/interpolation.h"
 #include "platform/message_box.h"
 
 namespace {

@@ -9,7 +9,6 @@
 #include <SDL.h>
 
 #include "client/asset_pump.h"
-#include "client/world/clothing.h"
 #include "client/controls.h"
 #include "client/dispatcher.h"
 #include "client/frame_clock.h"
@@ -19,14 +18,15 @@
 #include "client/hud/loading_screen.h"
 #include "client/hud/pass_dialog.h"
 #include "client/join_watchdog.h"
-#include "client/world/lighting.h"
-#include "client/world/maze_round.h"
 #include "client/options.h"
 #include "client/player_input.h"
 #include "client/session_status.h"
+#include "client/tool_bar.h"
+#include "client/world/clothing.h"
+#include "client/world/lighting.h"
+#include "client/world/maze_round.h"
 #include "client/world/snapshot.h"
 #include "client/world/snapshot_buffer.h"
-#include "client/tool_bar.h"
 #include "client/world/world_renderer.h"
 #include "net/net.h"
 

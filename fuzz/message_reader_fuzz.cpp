@@ -9,7 +9,7 @@
 
 #include "client/world/message_reader.h"
 #include "fuzz/check.h"
-#include "tests/client/same_message.h"
+#include "tests/client/world/same_message.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text = inputText(data, size);

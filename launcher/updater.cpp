@@ -3,9 +3,9 @@
 #include "core/ascii_text.h"
 #include "core/crypto.h"
 #include "platform/folders.h"
-#include "platform/local_app_data.h"
 #include "platform/https.h"
 #include "platform/installer_run.h"
+#include "platform/local_app_data.h"
 #include "platform/module_path.h"
 #include "platform/private_temp.h"
 

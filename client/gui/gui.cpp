@@ -1,6 +1,5 @@
 #include "client/gui/gui.h"
 
-
 #include <cstdio>
 #include <optional>
 #include <string>

@@ -5,20 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 
 #include "tests/client/crowd_scenarios.h"
-#include "tests/client/game_server_process.h"
 #include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
-#include "tests/client/ppm_image.h"
 #include "tests/support/child_process.h"
+#include "tests/support/game_server_process.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/ppm_image.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "net/net.h"
-#include "tests/client/game_server_process.h"
 #include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
-#include "tests/client/web_api_process.h"
 #include "tests/client/window_capture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/game_server_process.h"
+#include "tests/support/web_api_process.h"
 #include "tests/support/x_input.h"
 
 namespace {

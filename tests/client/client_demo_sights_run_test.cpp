@@ -11,12 +11,12 @@
 #include <string>
 
 #include "core/json.h"
-#include "tests/client/game_server_process.h"
 #include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
-#include "tests/client/ppm_image.h"
-#include "tests/client/web_api_process.h"
 #include "tests/support/child_process.h"
+#include "tests/support/game_server_process.h"
+#include "tests/support/ppm_image.h"
+#include "tests/support/web_api_process.h"
 #include "tests/support/x_input.h"
 
 namespace {

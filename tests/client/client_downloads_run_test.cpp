@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/client/game_server_process.h"
 #include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
 #include "tests/support/child_process.h"
+#include "tests/support/game_server_process.h"
 #include "tests/support/slow_web_api.h"
 
 namespace {

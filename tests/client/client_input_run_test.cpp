@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "core/json.h"
-#include "tests/client/game_server_process.h"
 #include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
 #include "tests/support/child_process.h"
+#include "tests/support/game_server_process.h"
 #include "tests/support/x_input.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "core/json.h"
-#include "tests/support/child_process.h"
-#include "tests/client/game_server_process.h"
 #include "tests/client/player_process.h"
-#include "tests/client/ppm_image.h"
+#include "tests/support/child_process.h"
+#include "tests/support/game_server_process.h"
+#include "tests/support/ppm_image.h"
 
 namespace {
 

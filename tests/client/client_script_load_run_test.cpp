@@ -6,10 +6,10 @@
 #include <chrono>
 #include <string>
 
-#include "tests/client/game_server_process.h"
 #include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
 #include "tests/support/child_process.h"
+#include "tests/support/game_server_process.h"
 
 namespace {
 

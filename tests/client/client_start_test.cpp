@@ -5,8 +5,8 @@
 
 #include <thread>
 
-#include "tests/client/game_server_process.h"
 #include "tests/support/child_process.h"
+#include "tests/support/game_server_process.h"
 
 namespace {
 

@@ -1,3 +1,6 @@
+// The crash log in the per-user Zandrel folder, the loop that runs sessions
+// again while they ask for a restart, and how an uncaught exception is logged
+// and shown (or only written to standard error) before the program ends.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

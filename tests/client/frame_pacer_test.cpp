@@ -1,3 +1,5 @@
+// The frame pacer: how long it waits for the rest of a sixtieth of a second,
+// and that the first frame does not wait.
 #include "client/frame_pacer.h"
 
 #include <gtest/gtest.h>

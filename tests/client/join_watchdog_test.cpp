@@ -11,7 +11,7 @@
 #include "client/dispatcher.h"
 #include "client/join_watchdog.h"
 #include "net/net.h"
-#include "tests/hud/pictures_fixture.h"
+#include "tests/client/hud/pictures_fixture.h"
 #include "tests/support/child_process.h"
 
 namespace {

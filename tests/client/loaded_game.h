@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/client/game_server_process.h"
 #include "tests/support/child_process.h"
+#include "tests/support/game_server_process.h"
 #include "tests/support/loopback_server.h"
 
 namespace loadedgame {

@@ -1,3 +1,6 @@
+// The client's command line: the defaults, every option with its value, a
+// value missing at the end, the API address's trailing slashes, unknown
+// arguments, and numbers read as the C library reads them.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -12,8 +12,8 @@
 #include "client/session.h"
 #include "client/world/sky.h"
 #include "tests/support/child_process.h"
-#include "tests/support/shown_messages.h"
 #include "tests/support/gl_window.h"
+#include "tests/support/shown_messages.h"
 
 namespace {
 

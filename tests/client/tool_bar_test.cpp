@@ -1,3 +1,5 @@
+// The tool bar in a real window: where its slots lie, clicks on the boxes
+// that are drawn, names cut to fit a slot, and the equipped slot's frame.
 #include <gtest/gtest.h>
 
 #include "client/draw/primitives.h"

@@ -1,3 +1,6 @@
+// The class table: its classes and their base links, the ancestry resolved
+// into class ids, which classes may be created, and the default properties
+// each class starts with.
 #include "core/class_table.h"
 
 #include <gtest/gtest.h>

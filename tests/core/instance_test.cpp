@@ -1,3 +1,6 @@
+// The instance tree: moves and destroys with the events they fire (and what
+// listeners may do meanwhile), properties and the caches kept on them,
+// searches, cloning, the data model's services and the revisions readers watch.
 #include "core/instance.h"
 
 #include <gtest/gtest.h>

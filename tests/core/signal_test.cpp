@@ -1,3 +1,5 @@
+// Signals: connection ids, firing order and arguments, listeners that change
+// the table or fire again while a fire runs, and an exception from a listener.
 #include "core/signal.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tools and the characters that hold them: the player of a character,
+// activation, equipping and unequipping, starter tools, the backpack and the grip.
 #include "core/tools.h"
 
 #include <gtest/gtest.h>

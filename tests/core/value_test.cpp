@@ -1,3 +1,6 @@
+// Property values as text (every alternative, zero bytes, references to
+// destroyed instances) and their equality, references comparing by the
+// instance they share.
 #include "core/value.h"
 
 #include <gtest/gtest.h>

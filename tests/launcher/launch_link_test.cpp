@@ -1,3 +1,5 @@
+// The launch link: normalising it, its query and percent decoding, the
+// characters allowed into a shell command, and its loggable form without the ticket.
 #include "launcher/launch_link.h"
 
 #include <gtest/gtest.h>

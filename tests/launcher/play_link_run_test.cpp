@@ -11,8 +11,8 @@
 
 #include <dirent.h>
 
-#include "tests/client/game_server_process.h"
 #include "tests/launcher/launcher_sandbox.h"
+#include "tests/support/game_server_process.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The self-update against an HTTPS server on loopback whose certificate comes
 // from a test CA. The program that an update restarts is the argument recorder
 // placed as the installed launcher, and the served installer is the recorder too.
-#include "core/crypto.h"
 #include "launcher/updater.h"
+#include "core/crypto.h"
 #include "platform/https.h"
 #include "tests/launcher/launcher_sandbox.h"
 #include "tests/support/loopback_server.h"

@@ -1,3 +1,5 @@
+// The HTTP response reader fed in pieces of every size: the same result
+// wherever the pieces split, chunked bodies, reads that fail, and the size limit.
 #include "net/http_reader.h"
 
 #include <gtest/gtest.h>

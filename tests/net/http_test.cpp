@@ -1,3 +1,6 @@
+// HTTP and HTTPS requests against servers on loopback: the exact request
+// text, chunked and ending responses, size and time limits, unusable URLs and
+// unreachable servers, and a request stopped before or while it runs.
 #include "net/http.h"
 
 #include <gtest/gtest.h>

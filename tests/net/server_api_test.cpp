@@ -1,3 +1,5 @@
+// The web API client: request signatures, each call's endpoint, method and
+// body, and what every call gives back when the server fails or is unreachable.
 #include "net/server_api.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// HTTPS requests against a loopback server with a certificate from a test
+// CA: trust and host name checks, redirects, size and time limits, plain HTTP
+// only when allowed, and requests refused before anything is sent.
 #include "platform/https.h"
 
 #include <gtest/gtest.h>

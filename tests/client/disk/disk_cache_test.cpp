@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "client/disk/disk_cache.h"
-#include "tests/client/named_pipe.h"
+#include "tests/client/disk/named_pipe.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_server.h"
 

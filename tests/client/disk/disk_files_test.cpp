@@ -1,3 +1,5 @@
+// File names as UTF-8 text, and the disk write that replaces a whole file
+// through a temporary one, so that no reader or second writer sees half of it.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "client/disk/folder_limit.h"
-#include "tests/client/named_pipe.h"
+#include "tests/client/disk/named_pipe.h"
 #include "tests/support/child_process.h"
 
 namespace {

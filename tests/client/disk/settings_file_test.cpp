@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "client/disk/settings_file.h"
-#include "tests/client/named_pipe.h"
+#include "tests/client/disk/named_pipe.h"
 #include "tests/support/child_process.h"
 
 namespace {

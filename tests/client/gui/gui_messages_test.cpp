@@ -1,3 +1,6 @@
+// The player's GUI built from the server's "gui" message (missing, mistyped
+// and out-of-range members, the bound on a whole message) and changed by the
+// later messages: remote events, pass results, health, tree and surface updates.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,6 @@
+// Wrapping a label's text into lines with a fake pen: greedy cuts at spaces,
+// the line limit, cuts inside two-byte characters, and the text meter that
+// measures any piece as it measures on its own.
 #include <gtest/gtest.h>
 
 #include <random>

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "client/world/message_reader.h"
-#include "tests/client/same_message.h"
+#include "tests/client/world/same_message.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+// The pixels of the part texture: the stud, its ring, the surface and the
+// darker seam row and column.
 #include <gtest/gtest.h>
 
 #include "client/world/part_texture.h"

@@ -1,3 +1,5 @@
+// The sky's colour by the time of day: the daylight factor on the clock, and
+// the lighting's sky colour scaled by it and clamped.
 #include <gtest/gtest.h>
 
 #include "client/world/sky.h"

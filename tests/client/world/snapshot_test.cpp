@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/json_int.h"
 #include "client/world/lighting.h"
 #include "client/world/snapshot.h"
+#include "core/json_int.h"
 
 namespace {
 

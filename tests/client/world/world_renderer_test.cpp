@@ -9,9 +9,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "client/gui/gui.h"
 #include "client/world/characters.h"
 #include "client/world/faces.h"
-#include "client/gui/gui.h"
 #include "client/world/world_renderer.h"
 #include "tests/gui/gui_tree.h"
 #include "tests/support/gl_window.h"

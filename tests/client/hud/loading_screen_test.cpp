@@ -11,8 +11,8 @@
 #include "client/draw/primitives.h"
 #include "client/hud/loading_screen.h"
 #include "client/hud/pictures.h"
-#include "tests/hud/pictures_fixture.h"
-#include "tests/hud/expect_colour.h"
+#include "tests/client/hud/expect_colour.h"
+#include "tests/client/hud/pictures_fixture.h"
 #include "tests/support/gl_window.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "client/disk/disk_cache.h"
 #include "client/hud/pictures.h"
-#include "tests/hud/pictures_fixture.h"
+#include "tests/client/hud/pictures_fixture.h"
 #include "tests/support/gl_window.h"
 
 namespace {

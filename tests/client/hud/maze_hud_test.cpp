@@ -7,7 +7,7 @@
 
 #include "client/draw/primitives.h"
 #include "client/hud/maze_hud.h"
-#include "tests/hud/expect_colour.h"
+#include "tests/client/hud/expect_colour.h"
 #include "tests/support/gl_window.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "net/net.h"
 #include "tests/support/child_process.h"
-#include "tests/client/game_server_process.h"
+#include "tests/support/game_server_process.h"
 
 namespace {
 

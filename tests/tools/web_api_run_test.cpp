@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include "net/http.h"
-#include "tests/client/web_api_process.h"
 #include "tests/support/child_process.h"
+#include "tests/support/web_api_process.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "client/asset_pump.h"
-#include "client/world/clothing.h"
 #include "client/disk/download_tasks.h"
+#include "client/world/clothing.h"
 #include "tests/support/loopback_server.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "tests/client/ppm_image.h"
 #include "tests/support/child_process.h"
+#include "tests/support/ppm_image.h"
 #include "tests/support/x_input.h"
 
 namespace {

@@ -1,3 +1,6 @@
+// The test game server's scenarios: rules fired by the message types they
+// name, delays and repeats on the server clock, malformed scenarios with
+// their reason, player names filled into messages, and bounded triggers.
 #include <gtest/gtest.h>
 
 #include "tools/scenario.h"

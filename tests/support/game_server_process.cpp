@@ -1,4 +1,4 @@
-#include "tests/client/game_server_process.h"
+#include "tests/support/game_server_process.h"
 
 #include <csignal>
 #include <sstream>

@@ -14,7 +14,7 @@
 #include "client/hud/pass_dialog.h"
 #include "client/hud/pictures.h"
 #include "client/hud/wrap_chat.h"
-#include "tests/hud/pictures_fixture.h"
+#include "tests/client/hud/pictures_fixture.h"
 #include "tests/support/gl_window.h"
 
 namespace {

@@ -1,3 +1,6 @@
+// The crash handler in a forked child that dies: one line per fatal signal
+// appended to the crash log, the fault address of a real fault, and the
+// child still ending by its signal.
 #include <gtest/gtest.h>
 
 #include <csignal>

@@ -11,7 +11,7 @@
 #include "client/hud/hud.h"
 #include "client/hud/hud_layout.h"
 #include "client/hud/pictures.h"
-#include "tests/hud/pictures_fixture.h"
+#include "tests/client/hud/pictures_fixture.h"
 #include "tests/support/gl_window.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// Text decoded from UTF-8 into the font atlas's code points, with '?' for
+// what the atlas does not hold and for broken sequences.
 #include <gtest/gtest.h>
 
 #include <string>

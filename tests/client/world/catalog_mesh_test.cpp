@@ -5,13 +5,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <set>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/asset_pump.h"
-#include "client/world/catalog_mesh.h"
 #include "client/disk/disk_cache.h"
+#include "client/world/catalog_mesh.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_server.h"
 

@@ -1,3 +1,6 @@
+// Text on the OpenGL context: atlases baked per face and size, widths and the
+// pen that agrees with them, the baseline, colour and opacity, queued text and
+// the order it is drawn in beside rectangles and layers, and the state it restores.
 #include <gtest/gtest.h>
 
 #include <cmath>
