@@ -1,8 +1,8 @@
 // What a player of the demo sees: the demo web API's pictures the right way
 // up (the game's picture on the loading screen, its sky above its grass; the
 // headshots and the site icon in the menu), and the player's own chat line
-// as a bubble over the character's head. The
-// built client against the test game server and the demo web API.
+// as a bubble over the character's head: the built client against the test
+// game server and the demo web API.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "core/json.h"
 #include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
+#include "tests/client/window_capture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/game_server_process.h"
 #include "tests/support/ppm_image.h"
@@ -22,12 +23,6 @@
 namespace {
 
 using Rgb = std::array<int, 3>;
-
-Ppm capture(XInput& input) {
-    Ppm image;
-    image.pixels = input.pixels(image.width, image.height);
-    return image;
-}
 
 bool near(const Rgb& a, const Rgb& b, int tolerance) {
     for (int i = 0; i < 3; ++i)
