@@ -143,9 +143,8 @@ TEST(ClientDemo, WalksJumpsChatsClicksAndBuys) {
     ASSERT_GT(web.port(), 0) << "the web API did not start";
     GameServerProcess server(folder, readFile(ZAN_DEMO_SCENE));
     ASSERT_TRUE(server.started());
-    ChildProcess player = startPlayer(
-        folder, {"--port", std::to_string(server.port()), "--api", web.base(), "--seconds", "90"},
-        {{"DISPLAY", display.name()}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    ChildProcess player = startPlayerOn(
+        display, folder, {"--port", std::to_string(server.port()), "--api", web.base(), "--seconds", "90"});
     XInput input(display, "Zandrel Player");
     ASSERT_TRUE(input.ok()) << "no client window";
     // The client joins first and is named "Player"; the watcher comes second.

@@ -47,9 +47,8 @@ TEST(DemoPictures, TheLoadingScreenShowsTheGameWithItsSkyAboveItsGrass) {
     ASSERT_GT(web.port(), 0) << "the web API did not start";
     GameServerProcess server(folder, demoSceneWithoutGui());
     ASSERT_TRUE(server.started());
-    ChildProcess player = startPlayer(
-        folder, {"--port", std::to_string(server.port()), "--api", web.base(), "--seconds", "60"},
-        {{"DISPLAY", display.name()}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    ChildProcess player = startPlayerOn(
+        display, folder, {"--port", std::to_string(server.port()), "--api", web.base(), "--seconds", "60"});
     XInput input(display, "Zandrel Player");
     ASSERT_TRUE(input.ok()) << "no client window";
 
@@ -86,9 +85,9 @@ TEST(DemoPictures, TheMenuShowsTheIconAndTheHeadshotsUpright) {
     GameServerProcess server(folder, readFile(ZAN_DEMO_SCENE));
     ASSERT_TRUE(server.started());
     // The settings menu open on its Players page once the game is loaded.
-    ChildProcess player = startPlayer(
-        folder, {"--port", std::to_string(server.port()), "--api", web.base(), "--seconds", "60", "--menu", "0"},
-        {{"DISPLAY", display.name()}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    ChildProcess player =
+        startPlayerOn(display, folder,
+                      {"--port", std::to_string(server.port()), "--api", web.base(), "--seconds", "60", "--menu", "0"});
     XInput input(display, "Zandrel Player");
     ASSERT_TRUE(input.ok()) << "no client window";
 
@@ -158,9 +157,8 @@ TEST(DemoChat, OnesOwnLineShowsAsABubbleOverOnesHead) {
          "gone": [], "parts": [{"id": 1, "n": "Baseplate", "p": [0, -0.5, 0], "s": [128, 1, 128], "c": [0.35, 0.6, 0.3]}]}},
         {"on": "chat", "reply": "chat"}]})");
     ASSERT_TRUE(server.started());
-    ChildProcess player = startPlayer(
-        folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "90"},
-        {{"DISPLAY", display.name()}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    ChildProcess player = startPlayerOn(
+        display, folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "90"});
     XInput input(display, "Zandrel Player");
     ASSERT_TRUE(input.ok()) << "no client window";
     ASSERT_TRUE(loadedgame::waitUntilInputIsTaken(server, [&] { input.key("BackSpace"); }));

@@ -49,12 +49,9 @@ std::string playerGuiTree(const std::string& panelColour) {
 }
 
 std::string guiScenario() {
-    return R"({"rules": [
-        {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots + R"(,
-        {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" +
-           playerGuiTree("1, 0, 0") + R"(}},
-        {"on": "join", "after": 1, "send": {"t": "guiupdate", "tree": )" +
-           playerGuiTree("1, 1, 0") + R"(}}]})";
+    return loadedgame::guiGame(
+        playerGuiTree("1, 0, 0"), "",
+        R"(, {"on": "join", "after": 1, "send": {"t": "guiupdate", "tree": )" + playerGuiTree("1, 1, 0") + "}}");
 }
 
 // Pixels of the rectangle whose colour is within 40 of the given one.
@@ -124,11 +121,9 @@ std::string remoteScenario() {
         guiNode("TextLabel", "Title", 400, 100, 400, 100, "0, 0, 1",
                 R"(, "Text": "HI", "TextColor3": {"$": "c3", "v": [1, 1, 1]}, "TextSize": 40)") +
         R"(, {"c": "LocalScript", "n": "Client", "p": {"Source": ")" + source + R"("}}]}]})";
-    return R"({"rules": [
-        {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots + R"(,
-        {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(,
-            "shared": [{"c": "Folder", "n": "Events", "k": [{"c": "RemoteEvent", "n": "Ping"}]}]}},
-        {"on": "remote", "send": {"t": "remote", "name": "Events/Ping", "args": ["A MUCH LONGER TITLE NOW"]}}]})";
+    return loadedgame::guiGame(
+        tree, R"([{"c": "Folder", "n": "Events", "k": [{"c": "RemoteEvent", "n": "Ping"}]}])",
+        R"(, {"on": "remote", "send": {"t": "remote", "name": "Events/Ping", "args": ["A MUCH LONGER TITLE NOW"]}})");
 }
 
 TEST(ClientGui, LocalScriptFiresARemoteEventAndShowsTheAnswer) {
@@ -179,9 +174,7 @@ std::string infinityScenario() {
                 R"(, "CanvasSize": {"$": "u2", "v": [0, 0, 0, 1000]},
                    "ScrollBarImageColor3": {"$": "c3", "v": [1, 0.5, 0]})") +
         R"(, {"c": "LocalScript", "n": "Client", "p": {"Source": ")" + source + R"("}}]}]})";
-    return R"({"rules": [
-        {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots + R"(,
-        {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(}}]})";
+    return loadedgame::guiGame(tree);
 }
 
 // A local script that changes its parent's text and reads it back, and
@@ -197,10 +190,7 @@ std::string liveMembersScenario() {
     label += R"(, "k": [{"c": "LocalScript", "n": "Client", "p": {"Source": ")" + source + R"("}}]})";
     const std::string tree =
         R"({"c": "PlayerGui", "n": "PlayerGui", "k": [{"c": "ScreenGui", "n": "Main", "k": [)" + label + "]}]}";
-    return R"({"rules": [
-        {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots + R"(,
-        {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(,
-            "shared": [{"c": "Folder", "n": "Events"}]}}]})";
+    return loadedgame::guiGame(tree, R"([{"c": "Folder", "n": "Events"}])");
 }
 
 TEST(ClientGui, LocalScriptReadsMembersAsTheyAreNow) {
@@ -234,9 +224,7 @@ std::string hostileScriptsScenario() {
     const std::string tree = R"({"c": "PlayerGui", "n": "PlayerGui", "k": [)"
                              R"({"c": "LocalScript", "n": "Nesting", "p": {"Source": ")" + nesting + R"("}},)"
                              R"({"c": "LocalScript", "n": "Busy", "p": {"Source": ")" + busy + R"("}}]})";
-    return R"({"rules": [
-        {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots + R"(,
-        {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(}}]})";
+    return loadedgame::guiGame(tree);
 }
 
 // Local scripts that call bindings with arguments missing, and that make the
@@ -274,9 +262,7 @@ std::string hostileCopiesScenario() {
                 std::to_string(5 * i) + " do task.wait() end " + source + R"("}})";
     }
     tree += "]}";
-    return R"({"rules": [
-        {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots + R"(,
-        {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(}}]})";
+    return loadedgame::guiGame(tree);
 }
 
 // A local script sets one label's text to 17 MB of "a" and fills a clipping
@@ -297,9 +283,7 @@ std::string longTextsScenario() {
         guiNode("Frame", "Box", 100, 300, 400, 200, "0, 0, 0.5", R"(, "ClipsDescendants": true)") + ", " +
         guiNode("Frame", "Last", 800, 550, 100, 100, "1, 0, 0") +
         R"(, {"c": "LocalScript", "n": "Client", "p": {"Source": ")" + source + R"("}}]}]})";
-    return R"({"rules": [
-        {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots + R"(,
-        {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(}}]})";
+    return loadedgame::guiGame(tree);
 }
 
 TEST(ClientGui, HostileCopiesStayWithinTheScriptsBudget) {
@@ -352,9 +336,8 @@ TEST(ClientGui, LongTextsDrawWhatTheirClipAndTheWindowShow) {
     loadedgame::PictureApi api;
     GameServerProcess server(folder, longTextsScenario());
     ASSERT_TRUE(server.started());
-    ChildProcess player =
-        startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "120"},
-                    {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    ChildProcess player = startPlayerOn(
+        display, folder, {"--port", std::to_string(server.port()), "--api", api.base(), "--seconds", "120"});
     Ppm image;
     {
         XInput input(display, "Zandrel Player");

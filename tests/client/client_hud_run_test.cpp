@@ -116,9 +116,8 @@ protected:
         server.emplace(folder, R"({"rules": [{"on": "join", "send": {"t": "welcome", "name": "Ann"}})" +
                                    loadedgame::kPlayersAndSnapshots + loadedgame::kEmptyGui + rules + "]}");
         ASSERT_TRUE(server->started());
-        ChildProcess player = startPlayer(
-            folder, loadedgame::gameArgs(server->port(), api.base(), loadedgame::outerBound()),
-            {{"DISPLAY", display.name()}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+        ChildProcess player =
+            startPlayerOn(display, folder, loadedgame::gameArgs(server->port(), api.base(), loadedgame::outerBound()));
         {
             XInput input(display, "Zandrel Player");
             ASSERT_TRUE(input.ok()) << "no client window";

@@ -19,6 +19,9 @@
 
 namespace {
 
+// The remote event the scripts tell the server through, shared with it.
+const std::string kPingEvent = R"([{"c": "Folder", "n": "Events", "k": [{"c": "RemoteEvent", "n": "Ping"}]}])";
+
 // A GUI object node with a position and size in pixels.
 std::string guiNode(const std::string& className, const std::string& name, int x, int y, int w, int h,
                     const std::string& more = "") {
@@ -37,10 +40,7 @@ std::string buttonScenario() {
     const std::string tree = R"({"c": "PlayerGui", "n": "PlayerGui", "k": [{"c": "ScreenGui", "n": "Main", "k": [)" +
                              guiNode("TextButton", "Go", 100, 400, 200, 80, R"(, "Text": "GO")") +
                              R"(, {"c": "LocalScript", "n": "Client", "p": {"Source": ")" + source + R"("}}]}]})";
-    return R"({"rules": [
-        {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots + R"(,
-        {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(,
-            "shared": [{"c": "Folder", "n": "Events", "k": [{"c": "RemoteEvent", "n": "Ping"}]}]}}]})";
+    return loadedgame::guiGame(tree, kPingEvent);
 }
 
 // The first arguments of the "remote" messages the server got, in order.
@@ -61,8 +61,7 @@ TEST(ClientInput, AClickOnAButtonRunsItsScriptWhichTellsTheServer) {
     GameServerProcess server(folder, buttonScenario());
     ASSERT_TRUE(server.started());
     ChildProcess player =
-        startPlayer(folder, loadedgame::gameArgs(server.port(), api.base(), loadedgame::outerBound()),
-                    {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+        startPlayerOn(display, folder, loadedgame::gameArgs(server.port(), api.base(), loadedgame::outerBound()));
     ASSERT_TRUE(eventually([&server] { return !remotesSeen(server).empty(); })) << player.out() << player.err();
     {
         XInput input(display, "Zandrel Player");
@@ -95,12 +94,10 @@ std::string surfaceScenario(bool blocked) {
                              "s": [2, 2, 1], "c": [0.2, 0.3, 0.8]},
                             {"id": 10, "n": "Panel", "p": [6, 4.5, -2], "s": [4, 4, 1], "c": [0.5, 0.5, 0.5]})";
     if (blocked) parts += R"(, {"id": 11, "n": "Slab", "p": [6, 4.5, 0], "s": [6, 6, 1], "c": [0.8, 0.2, 0.2]})";
-    return R"({"rules": [
-        {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots + R"(,
-        {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(,
-            "shared": [{"c": "Folder", "n": "Events", "k": [{"c": "RemoteEvent", "n": "Ping"}]}]}},
-        {"on": "join", "every": 0.05, "send": {"t": "snapshot", "time": "$now", "full": true, "parts": [)" +
-           parts + "]}}]}";
+    const std::string snapshots =
+        R"(, {"on": "join", "every": 0.05, "send": {"t": "snapshot", "time": "$now", "full": true, "parts": [)" +
+        parts + "]}}";
+    return loadedgame::guiGame(tree, kPingEvent, snapshots);
 }
 
 // Where a world point lands on the 1280 x 720 window: the camera follows
@@ -126,8 +123,7 @@ TEST(ClientInput, AClickOnASurfaceButtonRunsItsScriptUnlessAPartHidesIt) {
         GameServerProcess server(folder, surfaceScenario(blocked));
         ASSERT_TRUE(server.started());
         ChildProcess player =
-            startPlayer(folder, loadedgame::gameArgs(server.port(), api.base(), loadedgame::outerBound()),
-                        {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+            startPlayerOn(display, folder, loadedgame::gameArgs(server.port(), api.base(), loadedgame::outerBound()));
         ASSERT_TRUE(eventually([&server] { return !remotesSeen(server).empty(); })) << player.out() << player.err();
         {
             XInput input(display, "Zandrel Player");
@@ -170,10 +166,7 @@ std::string editingScenario() {
         guiNode("ScrollingFrame", "List", 600, 100, 300, 200,
                 R"(, "CanvasSize": {"$": "u2", "v": [0, 0, 0, 2000]})") +
         R"(, {"c": "LocalScript", "n": "Client", "p": {"Source": ")" + source + R"("}}]}]})";
-    return R"({"rules": [
-        {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots + R"(,
-        {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(,
-            "shared": [{"c": "Folder", "n": "Events", "k": [{"c": "RemoteEvent", "n": "Ping"}]}]}}]})";
+    return loadedgame::guiGame(tree, kPingEvent);
 }
 
 TEST(ClientInput, TypingIntoATextBoxAndTheWheelOnAScrollingFrameReachTheScripts) {
@@ -184,8 +177,7 @@ TEST(ClientInput, TypingIntoATextBoxAndTheWheelOnAScrollingFrameReachTheScripts)
     GameServerProcess server(folder, editingScenario());
     ASSERT_TRUE(server.started());
     ChildProcess player =
-        startPlayer(folder, loadedgame::gameArgs(server.port(), api.base(), loadedgame::outerBound()),
-                    {{"DISPLAY", display.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+        startPlayerOn(display, folder, loadedgame::gameArgs(server.port(), api.base(), loadedgame::outerBound()));
     ASSERT_TRUE(eventually([&server] { return !remotesSeen(server).empty(); })) << player.out() << player.err();
     {
         XInput input(display, "Zandrel Player");

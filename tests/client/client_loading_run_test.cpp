@@ -148,8 +148,7 @@ TEST(ClientLoadingInput, KeysAndClicksWaitForTheEndOfLoading) {
                                          R"(, {"on": "join", "after": 3, "send": {"t": "gui"}}]})");
     ASSERT_TRUE(server.started());
     ChildProcess player =
-        startPlayer(folder, loadedgame::gameArgs(server.port(), api.base(), loadedgame::outerBound()),
-                    {{"DISPLAY", display.name()}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+        startPlayerOn(display, folder, loadedgame::gameArgs(server.port(), api.base(), loadedgame::outerBound()));
     {
         XInput input(display, "Zandrel Player");
         ASSERT_TRUE(input.ok()) << "no client window";

@@ -71,8 +71,7 @@ protected:
     }
     // A run with `more` options on the test's own display.
     ChildProcess start(const std::vector<std::string>& more) {
-        return startPlayer(folder, loadedgame::gameArgs(server->port(), web.url(""), more),
-                           {{"DISPLAY", display.name()}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+        return startPlayerOn(display, folder, loadedgame::gameArgs(server->port(), web.url(""), more));
     }
     void finish(ChildProcess& player) {
         ASSERT_TRUE(player.wait(std::chrono::seconds(90)));

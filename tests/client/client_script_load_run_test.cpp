@@ -31,9 +31,7 @@ std::string spinningScenario() {
     const std::string tree = R"({"c": "PlayerGui", "n": "PlayerGui", "k": [)"
                              R"({"c": "LocalScript", "n": "Hostile", "p": {"Source": ")" + hostile + R"("}},)"
                              R"({"c": "LocalScript", "n": "Waiting", "p": {"Source": ")" + waiting + R"("}}]})";
-    return R"({"rules": [
-        {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots + R"(,
-        {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + R"(}}]})";
+    return loadedgame::guiGame(tree);
 }
 
 int countOf(const std::string& text, const std::string& part) {

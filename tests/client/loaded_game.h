@@ -34,6 +34,16 @@ inline const std::string kPlayersAndSnapshots =
        {"on": "join", "every": 0.05, "times": 5, "send": {"t": "snapshot", "time": "$now"}})";
 inline const std::string kEmptyGui = R"(, {"on": "join", "send": {"t": "gui"}})";
 
+// A game that welcomes "Ann", sends kPlayersAndSnapshots and then the
+// PlayerGui `tree` (JSON) with the instances `shared` (a JSON array, or
+// none when empty); `moreRules` (each starting with a comma) follow.
+inline std::string guiGame(const std::string& tree, const std::string& shared = "", const std::string& moreRules = "") {
+    const std::string sharedMember = shared.empty() ? "" : R"(, "shared": )" + shared;
+    return R"({"rules": [{"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + kPlayersAndSnapshots +
+           R"(, {"on": "join", "send": {"t": "gui", "uid": 7, "tree": )" + tree + sharedMember + "}}" + moreRules +
+           "]}";
+}
+
 // A 1 x 1 white ".rgba" picture.
 inline std::string whitePicture() {
     return std::string{0, 1, 0, 1} + std::string(4, static_cast<char>(255));
