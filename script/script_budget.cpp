@@ -53,9 +53,13 @@ void ScriptBudget::interrupt(lua_State* L, int gc) {
                 lua_yield(L, 0);
                 return;
             }
-            // A thread that cannot yield here would run on past the frame's
-            // end; every safepoint it reaches from now on raises, so a pcall
-            // that catches this does not let it go on either.
+            // A thread the host cannot pause here (a coroutine of the
+            // script's own, a callback inside a native call) may soon come
+            // back to where it can. One that has not within a quarter of a
+            // frame would run on past the frame's end: every safepoint it
+            // reaches from then on raises, so a pcall that catches this does
+            // not let it go on either.
+            if (now < budget.frameDeadline + budget.frameBudget() / 4) return;
             raiseTimeout(L, 0);
         }
         budget.timedOut = true;

@@ -125,11 +125,12 @@ TEST(FrameBound, AFrameHasOneFullCollectionAtMost) {
 }
 
 // A listener that spins inside a native call cannot yield at the frame's
-// end: it is stopped there, long before its own budget would end it.
+// end: it is stopped soon after, long before its own budget would end it.
 TEST(FrameBound, AListenerSpinningInsideANativeCallStopsAtTheFrameEnd) {
     for (const std::string call : {
              "string.gsub('a', 'a', function() while true do end end)",
              "table.sort({3, 2, 1}, function(a, b) while true do end end)",
+             "coroutine.wrap(function() while true do end end)()",
          }) {
         SCOPED_TRACE(call);
         ScriptRun run;
@@ -147,6 +148,21 @@ TEST(FrameBound, AListenerSpinningInsideANativeCallStopsAtTheFrameEnd) {
         run.tick(0.1);
         EXPECT_EQ(run.host->pendingThreads(), 0);
     }
+}
+
+// A script's own coroutine that the frame's end finds running, and that
+// yields back to the script soon after, goes on: the script's thread is
+// paused where it can be, and nothing times out.
+TEST(FrameBound, AScriptsOwnCoroutineRunningAtTheFrameEndGoesOn) {
+    ScriptRun run;
+    run.host->impl().budget.frameLimit = std::chrono::milliseconds(20);
+    run.run("task.spawn(function() "
+            "  local generate = coroutine.wrap(function() while true do " + spin(0.002) + " coroutine.yield() end end) "
+            "  for i = 1, 100 do generate() end print('generated') end)");
+    for (int i = 0; i < 50 && run.host->pendingThreads() > 0; ++i) run.tick(0.1);
+    const Lines lines = run.take();
+    EXPECT_EQ(countLines(lines, "generated"), 1);
+    EXPECT_EQ(countLines(lines, zan::kTimeoutMessage), 0);
 }
 
 // Stepping the tweens stops where the frame's script time runs out and goes
