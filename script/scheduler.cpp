@@ -135,13 +135,27 @@ std::vector<Sleeper> resumeTurns(ScriptHost::Impl& host, std::vector<Sleeper> tu
     return {};
 }
 
+// Resumes the turns like resumeTurns, for a quarter of a frame at least
+// even when the frame's script time is used up.
+std::vector<Sleeper> resumeWithShare(ScriptHost::Impl& host, std::vector<Sleeper> turns) {
+    ScriptBudget& budget = host.budget;
+    const ScriptBudget::Clock::time_point frameDeadline = budget.frameDeadline;
+    if (!turns.empty() && budget.frameUsedUp())
+        budget.frameDeadline = ScriptBudget::Clock::now() + budget.frameBudget() / 4;
+    turns = resumeTurns(host, std::move(turns));
+    budget.frameDeadline = frameDeadline;
+    return turns;
+}
+
 }  // namespace
 
 void wakeDueThreads(ScriptHost::Impl& host, double previousClock) {
     // Overdue: due by the clock of the last tick, which had no time left
-    // for them (or which they began to wait in). They go first, and get a
-    // quarter of a frame even when this one is used up, so that no backlog
-    // keeps a due thread waiting more than about two frames.
+    // for them (or which they began to wait in). They go first, then the
+    // threads the frame's end stopped and the turns that had to wait, in the
+    // order they came; each of the two gets a quarter of a frame even when
+    // the frame is used up, so that neither keeps the other waiting more
+    // than about two frames. Then the threads due now.
     std::vector<Sleeper> overdue;
     std::vector<Sleeper> due;
     std::vector<Sleeper> later;
@@ -155,16 +169,8 @@ void wakeDueThreads(ScriptHost::Impl& host, double previousClock) {
     host.sleepers = std::move(later);
     std::vector<Sleeper> backlog = std::exchange(host.deferredTurns, {});
 
-    ScriptBudget& budget = host.budget;
-    const ScriptBudget::Clock::time_point frameDeadline = budget.frameDeadline;
-    if (!overdue.empty() && budget.frameUsedUp()) {
-        budget.frameDeadline = ScriptBudget::Clock::now() + budget.frameBudget() / 4;
-    }
-    overdue = resumeTurns(host, std::move(overdue));
-    budget.frameDeadline = frameDeadline;
-    // Threads the frame's end stopped, and turns that had to wait, in the
-    // order they came; then the threads due now.
-    backlog = resumeTurns(host, std::move(backlog));
+    overdue = resumeWithShare(host, std::move(overdue));
+    backlog = resumeWithShare(host, std::move(backlog));
     due = resumeTurns(host, std::move(due));
 
     // What the frame had no time for waits where it was: due sleepers at the

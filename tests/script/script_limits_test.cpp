@@ -127,9 +127,11 @@ TEST(TimeBudget, AThreadStoppedAtTheFrameEndGoesOnWhereItWas) {
     run.run("local n = 0 local ok = pcall(function() local t = os.clock() while os.clock() - t < 0.75 do n += 1 end end) "
             "print(ok, n > 0)");
     EXPECT_EQ(run.take(), Lines{});
+    // The first tick's frame is used up, but the stopped thread still gets
+    // its quarter of one, which is enough for what is left of its loop.
     run.tick(0.1);
     run.tick(0.1);
-    EXPECT_EQ(run.take(), (Lines{"~tick", "~tick", "true\ttrue"}));
+    EXPECT_EQ(run.take(), (Lines{"~tick", "true\ttrue", "~tick"}));
 }
 
 TEST(MemoryBudget, AMemoryBombGetsOutOfMemory) {

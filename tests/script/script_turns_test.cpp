@@ -221,6 +221,21 @@ TEST(Fairness, ADueThreadRunsWithinTwoFramesWhateverTheBacklog) {
     EXPECT_GE(printed, 4);
 }
 
+// Threads that wait a frame at a time and together take more than a frame
+// do not keep the threads and turns that had to wait from ever running.
+TEST(Fairness, WaitingTurnsRunWhateverTheDueThreads) {
+    ScriptRun run;
+    run.host->impl().budget.frameLimit = std::chrono::milliseconds(40);
+    run.run("for i = 1, 20 do task.spawn(function() while true do " + spin(0.004) + " task.wait() end end) end "
+            "task.spawn(function() print('waited') end)");
+    int waited = countLines(run.take(), "waited");
+    for (int i = 0; i < 30 && waited == 0; ++i) {
+        run.tick(0.1);
+        waited += countLines(run.take(), "waited");
+    }
+    EXPECT_EQ(waited, 1) << "the turn that had to wait ran";
+}
+
 // A thread that finished is dead, wherever it ran: its status says so and a
 // resume fails, instead of calling what it returned.
 TEST(FinishedThreads, AreDead) {
