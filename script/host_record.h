@@ -53,7 +53,8 @@ struct TweenState {
     std::vector<Value> startValues;                    // one per goal, taken by Play
     double time = 0;                                   // one pass, at least 0
     double delay = 0;
-    double elapsed = 0;  // played since the last Play
+    double elapsed = 0;    // played since the last Play
+    double steppedAt = 0;  // the host's clock that elapsed counts up to
     std::string easingStyle = "Quad";
     std::string easingDirection = "Out";
     int repeatCount = 0;  // extra passes; negative repeats forever

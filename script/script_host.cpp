@@ -189,7 +189,7 @@ void ScriptHost::tick(double dt) {
         const double previousClock = host.clock;
         host.clock += dt;
         releaseDestroyedListeners(host);
-        stepTweens(host, dt);
+        stepTweens(host);
         wakeDueThreads(host, previousClock);
         host.heartbeat.fire({dt});
     }

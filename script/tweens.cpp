@@ -105,10 +105,10 @@ void setPlaybackState(const std::shared_ptr<Instance>& tween, const char* state)
     tween->set("PlaybackState", std::string(state));
 }
 
-// Steps one entry of the tween map by dt in the given walk, or removes it
-// when its Tween instance is gone.
-void stepTween(ScriptHost::Impl& host, std::map<const Instance*, TweenState>::iterator entry, std::uint64_t walk,
-               double dt) {
+// Steps one entry of the tween map to the host's clock in the given walk,
+// or removes it when its Tween instance is gone. A tween a walk did not
+// reach catches up on the time it missed.
+void stepTween(ScriptHost::Impl& host, std::map<const Instance*, TweenState>::iterator entry, std::uint64_t walk) {
     TweenState& state = entry->second;
     const std::shared_ptr<Instance> tween = state.tween.lock();
     if (!tween) {
@@ -116,7 +116,8 @@ void stepTween(ScriptHost::Impl& host, std::map<const Instance*, TweenState>::it
         return;
     }
     if (!state.playing || state.firstWalk > walk) return;
-    state.elapsed += dt;
+    state.elapsed += host.clock - state.steppedAt;
+    state.steppedAt = host.clock;
     if (state.delay > state.elapsed) return;
     const double t = (state.elapsed - state.delay) / std::max(state.time, 0.000001);
     const Position position = positionOf(state, t);
@@ -209,6 +210,7 @@ int iTweenPlay(lua_State* L, const std::shared_ptr<Instance>& tween) {
     }
     remeasure(L, tween);
     state->elapsed = 0;
+    state->steppedAt = hostOf(L).clock;
     state->playing = true;
     setPlaybackState(tween, "Playing");
     return 0;
@@ -233,16 +235,17 @@ int iTweenCancel(lua_State* L, const std::shared_ptr<Instance>& tween) {
 int iTweenResume(lua_State* L, const std::shared_ptr<Instance>& tween) {
     TweenState* state = stateOf(hostOf(L), tween);
     if (!state || state->startValues.empty()) return 0;
+    if (!state->playing) state->steppedAt = hostOf(L).clock;  // the time it was paused does not count
     state->playing = true;
     setPlaybackState(tween, "Playing");
     return 0;
 }
 
-void stepTweens(ScriptHost::Impl& host, double dt) {
+void stepTweens(ScriptHost::Impl& host) {
     // The walk goes from where the last one stopped, round to there, and
     // stops where the frame's script time runs out: the tweens it did not
-    // reach lag a frame behind, and still reach their end values and
-    // Completed. Listeners that the property writes run may create tweens
+    // reach lag a frame behind, catch up on the time they missed at the
+    // next, and still reach their end values and Completed. Listeners that the property writes run may create tweens
     // (which start at the next walk) but never remove one; the walk takes
     // the next entry before it steps the current one and is the only one to
     // remove entries.
@@ -260,7 +263,7 @@ void stepTweens(ScriptHost::Impl& host, double dt) {
                 }
             }
             const auto next = std::next(current);
-            stepTween(host, current, walk, dt);
+            stepTween(host, current, walk);
             current = next;
         }
         return true;

@@ -21,10 +21,10 @@ int iTweenPause(lua_State* L, const std::shared_ptr<Instance>& tween);
 int iTweenCancel(lua_State* L, const std::shared_ptr<Instance>& tween);
 int iTweenResume(lua_State* L, const std::shared_ptr<Instance>& tween);
 
-// Advances every playing tween by dt and writes its properties; drops the
-// tweens whose Tween instance is gone. Stops where the frame's script time
-// runs out; the next call goes on from that tween, so those not reached lag
-// a frame behind.
-void stepTweens(ScriptHost::Impl& host, double dt);
+// Advances every playing tween to the host's clock and writes its
+// properties; drops the tweens whose Tween instance is gone. Stops where the
+// frame's script time runs out; the next call goes on from that tween, so
+// those not reached lag a frame behind and then catch up.
+void stepTweens(ScriptHost::Impl& host);
 
 }  // namespace zan

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 
 #include "script/host_record.h"
@@ -234,6 +235,27 @@ TEST(Fairness, WaitingTurnsRunWhateverTheDueThreads) {
         waited += countLines(run.take(), "waited");
     }
     EXPECT_EQ(waited, 1) << "the turn that had to wait ran";
+}
+
+// Tweens that a frame had no time for lose none of it: once a frame has
+// time for all of them, each is where the clock says.
+TEST(FrameBound, TweensAFrameDidNotReachCatchUp) {
+    ScriptRun run;
+    run.host->impl().budget.timeLimit = std::chrono::minutes(1);
+    run.host->impl().budget.frameLimit = std::chrono::minutes(1);
+    constexpr int kTweens = 20000;
+    run.run("local ts = game:GetService('TweenService') local info = TweenInfo.new(10, 'Linear') keep = {} "
+            "for i = 1, " + std::to_string(kTweens) + " do local f = Instance.new('Folder', workspace) f.Value = 0 "
+            "local t = ts:Create(f, info, {Value = 10}) t:Play() keep[i] = t end");
+    ASSERT_EQ(run.take(), Lines{});
+    run.host->impl().budget.frameLimit = std::chrono::milliseconds(1);
+    for (int i = 0; i < 3; ++i) run.tick(1);
+    run.host->impl().budget.frameLimit = std::chrono::minutes(1);
+    run.tick(0);
+    int atTheClock = 0;
+    for (const auto& child : run.model.workspace->children())
+        atTheClock += std::abs(child->number("Value", 0) - 3) < 1e-9;
+    EXPECT_EQ(atTheClock, kTweens);
 }
 
 // A thread that finished is dead, wherever it ran: its status says so and a
