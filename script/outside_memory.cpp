@@ -49,8 +49,7 @@ void requireRoom(lua_State* L, std::size_t bytes) {
     ScriptHost::Impl& host = hostOf(L);
     collectWhenNearlyFull(L);
     if (host.budget.fits(bytes)) return;
-    collectAllGarbage(L);
-    if (host.budget.fits(bytes)) return;
+    if (collectOncePerFrame(L) && host.budget.fits(bytes)) return;
     host.budget.refusedSinceCollection = true;
     lua_pushstring(L, kOutOfMemoryMessage);
     lua_error(L);

@@ -125,6 +125,19 @@ TEST(FrameBound, AFrameHasOneFullCollectionAtMost) {
     EXPECT_LE(run.host->impl().budget.fullCollections - before, 2u);
 }
 
+// Copies that the budget refuses, one after another, collect garbage once
+// in the frame, not once each.
+TEST(FrameBound, RefusedCopiesCollectOnceAFrame) {
+    ScriptRun run;
+    run.host->impl().budget.memoryLimit = std::size_t(32) << 20;
+    const std::size_t before = run.host->impl().budget.fullCollections;
+    run.run("keep = string.rep('k', 20 * 1024 * 1024) local s = string.rep('s', 8 * 1024 * 1024) local refused = 0 "
+            "for i = 1, 50 do if not pcall(function() workspace.Name = s end) then refused += 1 end end "
+            "print('refused', refused)");
+    EXPECT_EQ(run.take(), Lines{"refused\t50"});
+    EXPECT_LE(run.host->impl().budget.fullCollections - before, 1u);
+}
+
 // A listener that spins inside a native call cannot yield at the frame's
 // end: it is stopped soon after, long before its own budget would end it.
 TEST(FrameBound, AListenerSpinningInsideANativeCallStopsAtTheFrameEnd) {
