@@ -21,8 +21,9 @@ namespace platform {
 namespace {
 
 // The most of a message that the fallback box shows; all of it still goes to
-// standard error. Less than a pipe holds, so that it is written before the
-// box's program starts.
+// standard error. It is written into a pipe before the box's program
+// starts: a pipe holds 64 KiB as a rule, but only a page once the user's
+// pipes pass the system's soft limit, and then the box shows that page.
 constexpr std::size_t kBoxTextLimit = 16 * 1024;
 
 bool isSet(const char* name) {
@@ -44,7 +45,9 @@ void showWithXMessage(const std::string& caption, const std::string& text) {
     int textPipe[2];
     if (::pipe2(textPipe, O_CLOEXEC) != 0) return;
     const std::string shown = text.substr(0, kBoxTextLimit);
-    bool written = ::write(textPipe[1], shown.data(), shown.size()) == static_cast<ssize_t>(shown.size());
+    // Nothing reads the pipe yet: a write that does not fit must not wait.
+    const bool written = ::fcntl(textPipe[1], F_SETFL, O_NONBLOCK) == 0 &&
+                         ::write(textPipe[1], shown.data(), shown.size()) > 0;
     ::close(textPipe[1]);
     pid_t child = -1;
     if (written) {
