@@ -12,6 +12,7 @@
 
 #include <SDL_opengl.h>
 
+#include "client/draw/lens.h"
 #include "client/gui/gui.h"
 #include "gui/hit_test.h"
 #include "gui/layout.h"
@@ -24,11 +25,10 @@ namespace {
 
 using zan::Vec3;
 
-// The camera's near and far planes, and the tangent of half its vertical
-// field of view of 60 degrees.
-constexpr double kNearestHit = 0.3;
-constexpr double kFarthestHit = 600;
-constexpr double kTanHalfFieldOfView = 0.5773502691896257;
+using lens::kTanHalfFieldOfView;
+// What the camera can show lies between its near and far planes.
+constexpr double kNearestHit = lens::kNear;
+constexpr double kFarthestHit = lens::kFar;
 constexpr GLfloat kCanvasOffsetFactor = -1;
 constexpr GLfloat kCanvasOffsetUnits = -4;
 

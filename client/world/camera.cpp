@@ -5,12 +5,12 @@
 
 #include <SDL_opengl.h>
 
+#include "client/draw/lens.h"
+
 namespace {
 
-// tan(30 degrees) times the near distance 0.3.
-constexpr double kNearHalfHeight = 0.1732050807568877;
-constexpr double kNear = 0.3;
-constexpr double kFar = 600;
+// Half the view's height on the near plane.
+constexpr double kNearHalfHeight = lens::kTanHalfFieldOfView * lens::kNear;
 
 zan::Vec3 add(zan::Vec3 a, zan::Vec3 b, double scale) {
     return {a.x + b.x * scale, a.y + b.y * scale, a.z + b.z * scale};
@@ -109,7 +109,7 @@ void loadCamera(CameraState& state, const CameraView& view, int width, int heigh
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     const double halfWidth = frustumHalfWidth(width, height);
-    glFrustum(-halfWidth, halfWidth, -kNearHalfHeight, kNearHalfHeight, kNear, kFar);
+    glFrustum(-halfWidth, halfWidth, -kNearHalfHeight, kNearHalfHeight, lens::kNear, lens::kFar);
     glMatrixMode(GL_MODELVIEW);
     const std::array<double, 16> m = viewMatrix(state, view.eye, view.target);
     glLoadMatrixd(m.data());
