@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,28 +21,43 @@
 
 namespace zan {
 
-// One thread waiting for the script clock. The registry reference keeps the
-// thread alive until it is resumed; the thread is due once the clock reaches
-// wakeTime. A thread that the end of a frame's script time stopped carries
-// the running time it had taken, which its next resume goes on counting.
-struct Sleeper {
-    int ref = 0;
-    double wakeTime = 0;
+// How far a run has got since its thread last yielded itself, and how its
+// error reads.
+struct RunSoFar {
+    // Its running time by the clock, which its deadline counts, and the part
+    // of it that was its own script's (not listeners of other scripts that
+    // it fired), which is what its script pays for.
     ScriptBudget::Clock::duration ran{};
-    // How its error reads when the error value has no text: a chunk's first
-    // run, put off by the frame's end, keeps its own.
+    ScriptBudget::Clock::duration ownRan{};
+    // How its error reads when the error value has no text: the first run
+    // of a chunk says "error", every other thread "?".
     const char* errorFallback = "?";
 };
 
-// Appends a waiting turn to one of the host's lists (sleepers, deferred
-// turns); its bytes count in the memory budget until takeTurn.
-inline void addTurn(ScriptBudget& budget, std::vector<Sleeper>& list, const Sleeper& turn) {
-    list.push_back(turn);
-    budget.memoryUsed += sizeof(Sleeper);
+// A script thread waiting for its turn: for the script clock (a sleeper,
+// or a delayed task that has not run yet), for a later frame (a turn that
+// could not start in its own, `waitsToStart`), or to go on with a run the
+// frame's end paused. The registry reference keeps the thread alive until
+// it is resumed.
+struct Turn {
+    int ref = 0;
+    // Due once the clock reaches it; for a turn that waits for a later
+    // frame, the clock when it began to wait.
+    double wakeTime = 0;
+    std::shared_ptr<ScriptAccount> script;
+    RunSoFar run{};
+    bool waitsToStart = false;
+};
+
+// Appends a waiting turn to one of the host's lists (sleepers, turns that
+// wait to start); its bytes count in the memory budget until takeTurn.
+inline void addTurn(ScriptBudget& budget, std::vector<Turn>& list, Turn turn) {
+    list.push_back(std::move(turn));
+    budget.memoryUsed += sizeof(Turn);
 }
 
 // A turn taken off the host's lists for good: its bytes are free again.
-inline void takeTurn(ScriptBudget& budget) { budget.memoryUsed -= sizeof(Sleeper); }
+inline void takeTurn(ScriptBudget& budget) { budget.memoryUsed -= sizeof(Turn); }
 
 struct ListenerFunction;
 
@@ -63,6 +79,8 @@ struct TweenState {
     // The first walk over the tweens that steps it: a tween made during a
     // walk starts at the next.
     std::uint64_t firstWalk = 0;
+    // The script that made it, which its steps are charged to.
+    std::shared_ptr<ScriptAccount> owner;
 };
 
 struct ScriptHost::Impl {
@@ -70,12 +88,15 @@ struct ScriptHost::Impl {
     ScriptServices services;
     lua_State* state = nullptr;
     double clock = 0;
-    std::vector<Sleeper> sleepers;
-    // Threads that did not get (all of) their turn in a frame's script time,
-    // in the order they had it: they go on in the next tick, after the
-    // sleepers that were due before it. At most the budget's
-    // waitingTurnLimit that have not started yet.
-    std::vector<Sleeper> deferredTurns;
+    std::vector<Turn> sleepers;
+    // Turns that could not start in their frame, in the order they came: a
+    // script's turns wait while its frame's script time is used up, while it
+    // owes time, or while another script's run is paused. At most the
+    // budget's waitingTurnLimit of one script.
+    std::vector<Turn> waitingTurns;
+    // The run the frame's end paused, if any: until it yields, finishes or
+    // fails, no other script code runs, and it goes on first in the next tick.
+    std::optional<Turn> pausedRun;
     std::map<const Instance*, TweenState> tweens;
     // Where the stepping of tweens stopped when a frame's script time ran
     // out: the next tick goes on from the first tween at or after it. Null

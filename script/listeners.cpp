@@ -95,19 +95,20 @@ void keepIdle(ScriptHost::Impl& host, lua_State* main, lua_State* thread) {
     lua_pop(main, 3);
 }
 
-// Runs the function with the values on a script thread of the main state.
-// Its error becomes one "Script error: " line; it never reaches the firing
-// code.
-void runListener(lua_State* main, int function, const std::vector<Value>& args) {
+// Runs the connected function with the values on a script thread of the
+// main state, as a turn of its script. Its error becomes one "Script error: "
+// line; it never reaches the firing code.
+void runListener(lua_State* main, const ListenerFunction& listener, const std::vector<Value>& args) {
     ScriptHost::Impl& host = hostOf(main);
+    ScriptAccount& script = *listener.script;
     const FrameWork timed(host.budget);
-    if (dropTurn(host)) return;
-    lua_getref(main, function);
+    if (dropTurn(host, script)) return;
+    lua_getref(main, listener.ref);
     const bool native = lua_iscfunction(main, -1);
     const auto [thread, ref] = takeThread(host, main);
     if (!thread) {
         lua_pop(main, 1);
-        reportDroppedTurn(host, kOutOfMemoryMessage);
+        reportDroppedTurn(host, script, kOutOfMemoryMessage);
         return;
     }
     const int count = static_cast<int>(args.size());
@@ -124,7 +125,7 @@ void runListener(lua_State* main, int function, const std::vector<Value>& args) 
         lua_xmove(main, thread, 1);
         for (const Value& value : args) pushValue(thread, value);
     }
-    const int status = resumeBudgeted(thread, nullptr, count);
+    const int status = resumeBudgeted(thread, nullptr, count, script);
     if (status != LUA_OK && status != LUA_YIELD) reportScriptError(host, thread, "?");
     // Only a thread that ran its listener to the end is idle: one that waits
     // or was deferred goes on later, one that failed holds its error, and
@@ -164,6 +165,7 @@ int connectFunction(lua_State* L, int function, Signal& signal, const std::share
     auto fn = std::make_shared<ListenerFunction>();
     fn->charge.emplace(host, kConnectionBytes);
     fn->host = host.alive;
+    fn->script = runningScript(host.budget);
     lua_pushvalue(L, function);
     fn->ref = lua_ref(L, -1);
     lua_pop(L, 1);
@@ -172,7 +174,7 @@ int connectFunction(lua_State* L, int function, Signal& signal, const std::share
     const int id = signal.connect([fn, filter = std::move(filter)](const std::vector<Value>& args) {
         const auto state = fn->host.lock();
         if (!state || fn->ref == 0 || !passesFilter(filter.get(), args)) return;
-        runListener(*state, fn->ref, args);
+        runListener(*state, *fn, args);
     });
     if (owner) {
         std::weak_ptr<ListenerFunction> weak = fn;

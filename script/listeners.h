@@ -28,6 +28,7 @@ struct ListenerFunction {
     std::weak_ptr<Instance> owner;   // the signal's instance, if any
     int destroyingHook = 0;          // the owner's Destroying listener that schedules the release
     std::optional<BudgetCharge> charge;  // what the connection takes: listener, hook and their entries
+    std::shared_ptr<ScriptAccount> script;  // the script that connected it, whose turns its fires are
 
     ListenerFunction() = default;
     ListenerFunction(const ListenerFunction&) = delete;

@@ -42,14 +42,21 @@ bool roomForThread(ScriptHost::Impl& host) {
     return collectOncePerFrame(host.state) && host.budget.fits(kThreadBytes);
 }
 
-bool dropTurn(ScriptHost::Impl& host) {
-    if (host.deferredTurns.size() < host.budget.waitingTurnLimit || !host.budget.frameUsedUp()) return false;
-    reportDroppedTurn(host, kTurnsDroppedMessage);
+bool mustWait(ScriptHost::Impl& host, const ScriptAccount& script) {
+    return host.pausedRun || script.owed > ScriptBudget::Clock::duration::zero() || host.budget.frameUsedUp();
+}
+
+bool dropTurn(ScriptHost::Impl& host, ScriptAccount& script) {
+    // A turn inside a run is part of that run and starts at once.
+    if (host.budget.nestedResumes > 0 || script.waitingTurns < host.budget.waitingTurnLimit ||
+        !mustWait(host, script))
+        return false;
+    reportDroppedTurn(host, script, kTurnsDroppedMessage);
     return true;
 }
 
-void reportDroppedTurn(ScriptHost::Impl& host, const char* message) {
-    if (std::exchange(host.budget.droppedThisFrame, true) || !host.services.output) return;
+void reportDroppedTurn(ScriptHost::Impl& host, ScriptAccount& script, const char* message) {
+    if (std::exchange(script.droppedThisFrame, true) || !host.services.output) return;
     host.services.output(std::string("Script error: ") + message);
 }
 
@@ -61,23 +68,105 @@ void reportScriptError(ScriptHost::Impl& host, lua_State* thread, const char* fa
     host.services.output(std::string("Script error: ") + (message ? message : fallback));
 }
 
-void keepErrorFallback(ScriptHost::Impl& host, lua_State* thread, const char* fallback) {
-    if (host.deferredTurns.empty()) return;
-    Sleeper& last = host.deferredTurns.back();
-    lua_getref(host.state, last.ref);
-    if (lua_tothread(host.state, -1) == thread) last.errorFallback = fallback;
-    lua_pop(host.state, 1);
+namespace {
+
+using Clock = ScriptBudget::Clock;
+
+// Pushes one of the budget's own texts on a thread that is not running.
+void pushRefusal(ScriptBudget& budget, lua_State* thread, const char* message) {
+    const HostAllocations granted(budget);
+    lua_pushstring(thread, message);
+}
+
+// Native stack taken since the outermost resume began (stacks grow down).
+std::size_t nestedStackBytes(const ScriptBudget& budget) {
+    const char* here = static_cast<const char*>(__builtin_frame_address(0));
+    return budget.stackBase > here ? static_cast<std::size_t>(budget.stackBase - here) : 0;
+}
+
+// A turn of the thread with a registry reference of its own, which keeps
+// it alive until the turn is taken.
+Turn anchoredTurn(ScriptHost::Impl& host, lua_State* thread, ScriptAccount& script, const RunSoFar& soFar) {
+    const HostAllocations granted(host.budget);
+    lua_checkstack(thread, 1);
+    lua_pushthread(thread);
+    const int ref = lua_ref(thread, -1);
+    lua_pop(thread, 1);
+    return {ref, host.clock, script.shared_from_this(), soFar};
+}
+
+// Puts a turn that could not start now after the script's other waiting turns.
+void waitForLaterFrame(ScriptHost::Impl& host, lua_State* thread, ScriptAccount& script, const RunSoFar& soFar) {
+    Turn turn = anchoredTurn(host, thread, script, soFar);
+    turn.waitsToStart = true;
+    ++script.waitingTurns;
+    addTurn(host.budget, host.waitingTurns, std::move(turn));
+}
+
+// The resume proper: the thread runs with the rest of its time budget
+// (within the outer run's, when nested), its time charged to its script.
+int runThread(ScriptHost::Impl& host, lua_State* thread, lua_State* from, int nargs, ScriptAccount& script,
+              const RunSoFar& soFar, Clock::time_point now) {
+    ScriptBudget& budget = host.budget;
+    const bool nested = budget.nestedResumes > 0;
+    const Clock::time_point outerDeadline = budget.deadline;
+    const bool outerTimedOut = budget.timedOut;
+    lua_State* const outerRunning = budget.running;
+    ScriptAccount* const outerScript = chargeTo(budget, &script, now);
+    const Clock::duration spentBefore = script.spent;
+    if (!nested) budget.stackBase = static_cast<const char*>(__builtin_frame_address(0));
+    budget.deadline = std::min(outerDeadline, now + (budget.timeLimit - soFar.ran));
+    budget.timedOut = false;
+    budget.running = thread;
+    budget.preempted = false;
+    ++budget.nestedResumes;
+    const int status = lua_resume(thread, from, nargs);
+    --budget.nestedResumes;
+    const Clock::time_point end = Clock::now();
+    chargeTo(budget, outerScript, end);
+    const bool preempted = std::exchange(budget.preempted, false);
+    budget.deadline = outerDeadline;
+    budget.timedOut = outerTimedOut;
+    budget.running = outerRunning;
+    if (!nested) budget.stackBase = nullptr;
+    const RunSoFar run{soFar.ran + (end - now), soFar.ownRan + (script.spent - spentBefore), soFar.errorFallback};
+    if (preempted) {
+        host.pausedRun = anchoredTurn(host, thread, script, run);
+    } else if (!nested || outerScript != &script) {
+        // The run has ended: what it took past a frame's script time is owed.
+        script.owed += std::max(Clock::duration::zero(), run.ownRan - budget.frameBudget());
+    }
+    return status;
+}
+
+}  // namespace
+
+int resumeBudgeted(lua_State* thread, lua_State* from, int nargs, ScriptAccount& script, const RunSoFar& soFar) {
+    ScriptHost::Impl& host = hostOf(thread);
+    ScriptBudget& budget = host.budget;
+    // A collection before the thread starts counts in its time and the frame's.
+    const Clock::time_point now = Clock::now();
+    const FrameWork timed(budget, now);
+    collectWhenNearlyFull(thread);
+    const bool nested = budget.nestedResumes > 0;
+    if (budget.nestedResumes >= kMaxNestedResumes || (nested && nestedStackBytes(budget) > kMaxNestedStackBytes)) {
+        pushRefusal(budget, thread, kNestingMessage);
+        return LUA_ERRRUN;
+    }
+    if (nested && (budget.timedOut || Clock::now() >= budget.deadline)) {
+        pushRefusal(budget, thread, kTimeoutMessage);
+        return LUA_ERRRUN;
+    }
+    if (!nested && mustWait(host, script)) {
+        waitForLaterFrame(host, thread, script, soFar);
+        return LUA_YIELD;
+    }
+    return runThread(host, thread, from, nargs, script, soFar, Clock::now());
 }
 
 void startThread(lua_State* caller, int function, double delay) {
     ScriptHost::Impl& host = hostOf(caller);
-    if (delay <= 0) {
-        checkNesting(caller);
-        if (dropTurn(host)) {
-            lua_settop(caller, function - 1);
-            return;
-        }
-    }
+    if (delay <= 0) checkNesting(caller);
     if (!roomForThread(host)) {
         // Luau's own text, fixed in its string table: pushing it allocates nothing.
         lua_pushstring(caller, kOutOfMemoryMessage);
@@ -93,91 +182,104 @@ void startThread(lua_State* caller, int function, double delay) {
         }
         lua_xmove(caller, thread, values);
     }
+    const std::shared_ptr<ScriptAccount> script = runningScript(host.budget);
     if (delay > 0) {
-        addTurn(host.budget, host.sleepers, {ref, host.clock + delay});
+        addTurn(host.budget, host.sleepers, {ref, host.clock + delay, script});
         return;
     }
-    const int status = resumeBudgeted(thread, caller, values - 1);
+    const int status = resumeBudgeted(thread, caller, values - 1, *script);
     if (status != LUA_OK && status != LUA_YIELD) reportScriptError(host, thread, "?");
     releaseThread(host, ref, status);
 }
 
 namespace {
 
-// Resumes one waiting turn, then lets go of it.
-void resumeTurn(ScriptHost::Impl& host, const Sleeper& turn) {
+// Resumes one turn, then lets go of it; a paused run goes on at once,
+// whatever the frame.
+void resumeTurn(ScriptHost::Impl& host, const Turn& turn, bool pausedRun) {
     lua_State* main = host.state;
     lua_getref(main, turn.ref);
     lua_State* thread = lua_tothread(main, -1);
     lua_pop(main, 1);
+    if (turn.waitsToStart) --turn.script->waitingTurns;
     // Only a suspended thread can go on; one that a script has since
     // resumed to its end itself is let go.
     int status = LUA_OK;
     if (thread && lua_costatus(main, thread) == LUA_COSUS) {
-        // A waiting thread gets no values; a delayed task that has not run
-        // yet gets the arguments stored above its function.
+        // A waiting thread gets no values; a thread that has not run yet
+        // (a delayed task, a turn that waited to start) gets the arguments
+        // stored above its function.
         const int nargs = lua_status(thread) == LUA_YIELD ? 0 : lua_gettop(thread) - 1;
-        status = resumeBudgeted(thread, nullptr, nargs, turn.ran);
-        if (status == LUA_YIELD) keepErrorFallback(host, thread, turn.errorFallback);
-        else if (status != LUA_OK) reportScriptError(host, thread, turn.errorFallback);
+        if (pausedRun) {
+            const FrameWork timed(host.budget);
+            status = runThread(host, thread, nullptr, nargs, *turn.script, turn.run, Clock::now());
+        } else {
+            status = resumeBudgeted(thread, nullptr, nargs, *turn.script, turn.run);
+        }
+        if (status != LUA_OK && status != LUA_YIELD) reportScriptError(host, thread, turn.run.errorFallback);
     }
     takeTurn(host.budget);
     releaseThread(host, turn.ref, status);
 }
 
-// Resumes the turns in order while the frame's script time lasts; returns
-// those it did not come to.
-std::vector<Sleeper> resumeTurns(ScriptHost::Impl& host, std::vector<Sleeper> turns) {
-    for (auto next = turns.begin(); next != turns.end(); ++next) {
-        if (host.budget.frameUsedUp()) return {next, turns.end()};
-        resumeTurn(host, *next);
-    }
-    return {};
-}
-
-// Resumes the turns like resumeTurns, for a quarter of a frame at least
-// even when the frame's script time is used up.
-std::vector<Sleeper> resumeWithShare(ScriptHost::Impl& host, std::vector<Sleeper> turns) {
-    ScriptBudget& budget = host.budget;
-    const ScriptBudget::Clock::time_point frameDeadline = budget.frameDeadline;
-    if (!turns.empty() && budget.frameUsedUp())
-        budget.frameDeadline = ScriptBudget::Clock::now() + budget.frameBudget() / 4;
-    turns = resumeTurns(host, std::move(turns));
-    budget.frameDeadline = frameDeadline;
-    return turns;
+// Where a script's turns go among the others': those of scripts that took
+// a good part of the last frame go last, the least first.
+Clock::duration placeOf(const ScriptBudget& budget, const ScriptAccount& script) {
+    return budget.tookItsShare(script) ? script.lastFrame : Clock::duration::zero();
 }
 
 }  // namespace
 
+bool goOnWithPausedRun(ScriptHost::Impl& host) {
+    if (!host.pausedRun) return true;
+    // Paused in this frame (before its tick), it would pause again at once.
+    if (host.budget.frameUsedUp()) return false;
+    const Turn turn = std::move(*host.pausedRun);
+    host.pausedRun.reset();
+    resumeTurn(host, turn, true);
+    return !host.pausedRun;
+}
+
 void wakeDueThreads(ScriptHost::Impl& host, double previousClock) {
-    // Overdue: due by the clock of the last tick, which had no time left
-    // for them (or which they began to wait in). They go first, then the
-    // threads the frame's end stopped and the turns that had to wait, in the
-    // order they came; each of the two gets a quarter of a frame even when
-    // the frame is used up, so that neither keeps the other waiting more
-    // than about two frames. Then the threads due now.
-    std::vector<Sleeper> overdue;
-    std::vector<Sleeper> due;
-    std::vector<Sleeper> later;
-    for (const Sleeper& sleeper : host.sleepers) {
+    ScriptBudget& budget = host.budget;
+    // The turns that waited longest first: sleepers due by the last tick's
+    // clock, which had no time for them (or which they began to wait in),
+    // and the turns that could not start, by when they began to wait.
+    std::vector<Turn> ready;
+    std::vector<Turn> dueNow;
+    std::vector<Turn> later;
+    for (Turn& sleeper : host.sleepers) {
         if (host.clock < sleeper.wakeTime) {
-            later.push_back(sleeper);
+            later.push_back(std::move(sleeper));
         } else {
-            (sleeper.wakeTime <= previousClock ? overdue : due).push_back(sleeper);
+            (sleeper.wakeTime <= previousClock ? ready : dueNow).push_back(std::move(sleeper));
         }
     }
     host.sleepers = std::move(later);
-    std::vector<Sleeper> backlog = std::exchange(host.deferredTurns, {});
+    for (Turn& turn : std::exchange(host.waitingTurns, {})) ready.push_back(std::move(turn));
+    std::stable_sort(ready.begin(), ready.end(),
+                     [](const Turn& a, const Turn& b) { return a.wakeTime < b.wakeTime; });
+    for (Turn& turn : dueNow) ready.push_back(std::move(turn));
+    std::stable_sort(ready.begin(), ready.end(), [&budget](const Turn& a, const Turn& b) {
+        return placeOf(budget, *a.script) < placeOf(budget, *b.script);
+    });
 
-    overdue = resumeWithShare(host, std::move(overdue));
-    backlog = resumeWithShare(host, std::move(backlog));
-    due = resumeTurns(host, std::move(due));
-
-    // What the frame had no time for waits where it was: due sleepers at the
-    // front of the sleepers, the backlog after the turns deferred meanwhile.
-    overdue.insert(overdue.end(), due.begin(), due.end());
-    host.sleepers.insert(host.sleepers.begin(), overdue.begin(), overdue.end());
-    host.deferredTurns.insert(host.deferredTurns.end(), backlog.begin(), backlog.end());
+    // What the frame has no time for, and the turns of scripts that owe
+    // time, wait where they were: sleepers at the front of the sleepers,
+    // turns that wait to start before those that began to wait meanwhile.
+    std::vector<Turn> sleepersLeft;
+    std::vector<Turn> turnsLeft;
+    for (Turn& turn : ready) {
+        if (mustWait(host, *turn.script)) {
+            (turn.waitsToStart ? turnsLeft : sleepersLeft).push_back(std::move(turn));
+        } else {
+            resumeTurn(host, turn, false);
+        }
+    }
+    host.sleepers.insert(host.sleepers.begin(), std::make_move_iterator(sleepersLeft.begin()),
+                         std::make_move_iterator(sleepersLeft.end()));
+    host.waitingTurns.insert(host.waitingTurns.begin(), std::make_move_iterator(turnsLeft.begin()),
+                             std::make_move_iterator(turnsLeft.end()));
 }
 
 int taskSpawn(lua_State* L) {
@@ -203,7 +305,7 @@ int taskWait(lua_State* L) {
     lua_pushthread(L);
     const int ref = lua_ref(L, -1);
     lua_pop(L, 1);
-    addTurn(host.budget, host.sleepers, {ref, host.clock + std::max(seconds, 0.0)});
+    addTurn(host.budget, host.sleepers, {ref, host.clock + std::max(seconds, 0.0), runningScript(host.budget)});
     return lua_yield(L, 0);
 }
 

@@ -47,21 +47,18 @@ void ScriptBudget::interrupt(lua_State* L, int gc) {
     if (!budget.timedOut) {
         const Clock::time_point now = Clock::now();
         if (now < budget.deadline) {
-            if (now < budget.frameDeadline) return;
-            if (L == budget.running && lua_isyieldable(L)) {
+            // Only the outermost run is paused, where it can yield: a run
+            // nested in it is part of that run, which no other script code
+            // may see half done.
+            if (now >= budget.frameDeadline && budget.nestedResumes == 1 && L == budget.running &&
+                lua_isyieldable(L)) {
                 budget.preempted = true;
                 lua_yield(L, 0);
-                return;
             }
-            // A thread the host cannot pause here (a coroutine of the
-            // script's own, a callback inside a native call) may soon come
-            // back to where it can. One that has not within a quarter of a
-            // frame would run on past the frame's end: every safepoint it
-            // reaches from then on raises, so a pcall that catches this does
-            // not let it go on either.
-            if (now < budget.frameDeadline + budget.frameBudget() / 4) return;
-            raiseTimeout(L, 0);
+            return;
         }
+        // Every safepoint from here on raises, so that a pcall that catches
+        // the timeout does not let the thread go on either.
         budget.timedOut = true;
     }
     // Level 0 is the Luau function that reached the safepoint.
@@ -120,81 +117,42 @@ FrameWork::~FrameWork() {
     budget_.frameDeadline = ScriptBudget::Clock::time_point::max();
 }
 
+std::shared_ptr<ScriptAccount> newScriptAccount(ScriptBudget& budget) {
+    auto account = std::make_shared<ScriptAccount>();
+    budget.accounts.push_back(account);
+    return account;
+}
+
+ScriptAccount* chargeTo(ScriptBudget& budget, ScriptAccount* next, ScriptBudget::Clock::time_point now) {
+    if (budget.charged) budget.charged->spent += now - budget.chargedSince;
+    budget.chargedSince = now;
+    return std::exchange(budget.charged, next);
+}
+
+std::shared_ptr<ScriptAccount> runningScript(ScriptBudget& budget) {
+    return budget.charged ? budget.charged->shared_from_this() : newScriptAccount(budget);
+}
+
 void endFrame(ScriptBudget& budget) {
+    using Clock = ScriptBudget::Clock;
+    const Clock::time_point now = Clock::now();
+    const auto repaid = std::chrono::duration_cast<Clock::duration>((now - budget.frameEndedAt) * budget.repaymentRate);
+    budget.frameEndedAt = now;
     budget.frameSpent = {};
     budget.collectedThisFrame = false;
-    budget.droppedThisFrame = false;
+    std::erase_if(budget.accounts, [repaid](const std::weak_ptr<ScriptAccount>& weak) {
+        const std::shared_ptr<ScriptAccount> account = weak.lock();
+        if (!account) return true;
+        account->lastFrame = account->spent - account->spentAtFrameStart;
+        account->spentAtFrameStart = account->spent;
+        account->owed = std::max(Clock::duration{}, account->owed - repaid);
+        account->droppedThisFrame = false;
+        return false;
+    });
 }
-
-namespace {
-
-// Pushes one of the budget's own texts on a thread that is not running.
-void pushRefusal(ScriptBudget& budget, lua_State* thread, const char* message) {
-    const HostAllocations granted(budget);
-    lua_pushstring(thread, message);
-}
-
-// Native stack taken since the outermost resume began (stacks grow down).
-std::size_t nestedStackBytes(const ScriptBudget& budget) {
-    const char* here = static_cast<const char*>(__builtin_frame_address(0));
-    return budget.stackBase > here ? static_cast<std::size_t>(budget.stackBase - here) : 0;
-}
-
-// Anchors the thread with a reference of its own and puts it after the
-// other deferred turns, which go first in the next tick.
-void deferToLaterFrame(ScriptHost::Impl& host, lua_State* thread, ScriptBudget::Clock::duration ran) {
-    const HostAllocations granted(host.budget);
-    lua_checkstack(thread, 1);
-    lua_pushthread(thread);
-    const int ref = lua_ref(thread, -1);
-    lua_pop(thread, 1);
-    addTurn(host.budget, host.deferredTurns, {ref, host.clock, ran});
-}
-
-}  // namespace
 
 void checkNesting(lua_State* caller) {
     if (hostOf(caller).budget.nestedResumes >= kMaxNestedResumes) luaL_errorL(caller, "%s", kNestingMessage);
-}
-
-int resumeBudgeted(lua_State* thread, lua_State* from, int nargs, ScriptBudget::Clock::duration ran) {
-    ScriptHost::Impl& host = hostOf(thread);
-    ScriptBudget& budget = host.budget;
-    // A collection before the thread starts counts in its time and the frame's.
-    const ScriptBudget::Clock::time_point now = ScriptBudget::Clock::now();
-    const FrameWork timed(budget, now);
-    collectWhenNearlyFull(thread);
-    const bool nested = budget.nestedResumes > 0;
-    if (budget.nestedResumes >= kMaxNestedResumes || (nested && nestedStackBytes(budget) > kMaxNestedStackBytes)) {
-        pushRefusal(budget, thread, kNestingMessage);
-        return LUA_ERRRUN;
-    }
-    if (nested && (budget.timedOut || ScriptBudget::Clock::now() >= budget.deadline)) {
-        pushRefusal(budget, thread, kTimeoutMessage);
-        return LUA_ERRRUN;
-    }
-    if (now >= budget.frameDeadline) {
-        deferToLaterFrame(host, thread, ran);
-        return LUA_YIELD;
-    }
-    const ScriptBudget::Clock::time_point outerDeadline = budget.deadline;
-    const bool outerTimedOut = budget.timedOut;
-    lua_State* const outerRunning = budget.running;
-    if (!nested) budget.stackBase = static_cast<const char*>(__builtin_frame_address(0));
-    budget.deadline = std::min(outerDeadline, now + (budget.timeLimit - ran));
-    budget.timedOut = false;
-    budget.running = thread;
-    budget.preempted = false;
-    ++budget.nestedResumes;
-    const int status = lua_resume(thread, from, nargs);
-    --budget.nestedResumes;
-    const bool preempted = std::exchange(budget.preempted, false);
-    budget.deadline = outerDeadline;
-    budget.timedOut = outerTimedOut;
-    budget.running = outerRunning;
-    if (!nested) budget.stackBase = nullptr;
-    if (preempted) deferToLaterFrame(host, thread, ran + (ScriptBudget::Clock::now() - now));
-    return status;
 }
 
 }  // namespace zan

@@ -3,12 +3,15 @@
 // memory budget for the Luau state, the in-memory data store and what else
 // scripts make the host keep (outside_memory.h) together, a running-time
 // budget for each script thread between two yields, a budget of script time
-// per frame shared by all threads and by the host's own work for them, a
-// bound on threads started from inside other threads, whose resumes nest on
-// the native stack, and a bound on the turns that wait for a later frame.
+// per frame, kept per script so that what one script spends costs that
+// script, a bound on threads started from inside other threads, whose
+// resumes nest on the native stack, and a bound per script on the turns that
+// wait for a later frame.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <memory>
+#include <vector>
 
 #include "script/luau_api.h"
 
@@ -16,14 +19,18 @@ namespace zan {
 
 constexpr std::size_t kScriptMemoryLimit = std::size_t(1) << 30;
 constexpr std::chrono::milliseconds kScriptTimeLimit{3000};
-// Script time of one frame, shared by all threads and the host's work for
-// them: a game whose scripts use it up every frame still draws two frames a
-// second.
-constexpr std::chrono::milliseconds kFrameScriptTime{500};
-// Turns that may wait for a later frame because a frame's script time ran
-// out: every listener of a large screen can still wait, while a fire past
-// them is dropped instead of making one more thread.
+// Script time of one frame, the host's own work for scripts included: a
+// game whose scripts would use every frame whole still draws more than ten
+// frames a second. A run that reaches it is paused and goes on first in the
+// next frame.
+constexpr std::chrono::milliseconds kFrameScriptTime{50};
+// Turns of one script that may wait for a later frame: every listener of a
+// large screen can still wait, while a fire past them is dropped instead of
+// making one more thread.
 constexpr std::size_t kMaxWaitingTurns = 65536;
+// How fast a script pays back what its runs took past a frame's script
+// time: it starts no turn of its own until the clock has run twice that.
+constexpr double kRepaymentRate = 0.5;
 constexpr int kMaxNestedResumes = 200;
 // Native stack that resumes nested inside each other may take, counted from
 // the outermost resume: a quarter of the usual 8 MiB main-thread stack, so
@@ -39,6 +46,25 @@ constexpr const char* kTimeoutMessage = "Script timeout: exhausted allowed execu
 constexpr const char* kNestingMessage = "script threads nested too deeply";
 constexpr const char* kTurnsDroppedMessage = "too many script threads waiting for their turn; events dropped";
 
+// One script's share of the scripts' time: a chunk the host ran (a
+// LocalScript) with every thread, listener, task and tween it started.
+struct ScriptAccount : std::enable_shared_from_this<ScriptAccount> {
+    using Clock = std::chrono::steady_clock;
+
+    // Script time its code took, all frames together, and at the start of
+    // this frame; what it took in the last frame.
+    Clock::duration spent{};
+    Clock::duration spentAtFrameStart{};
+    Clock::duration lastFrame{};
+    // What its runs took past a frame's script time and it has not paid
+    // back yet: until it has, its turns wait.
+    Clock::duration owed{};
+    // Its turns that wait for a later frame without having started.
+    std::size_t waitingTurns = 0;
+    // Whether this frame has reported a turn of it that was dropped.
+    bool droppedThisFrame = false;
+};
+
 struct ScriptBudget {
     using Clock = std::chrono::steady_clock;
 
@@ -49,10 +75,14 @@ struct ScriptBudget {
     std::size_t memoryLimit = kScriptMemoryLimit;
     // Running time a thread may take between yields; tests shorten it.
     std::chrono::milliseconds timeLimit = kScriptTimeLimit;
-    // Script time of one frame, never more than timeLimit.
+    // Script time of one frame; tests change it.
     std::chrono::milliseconds frameLimit = kFrameScriptTime;
-    // Turns not yet started that may wait for a later frame; tests lower it.
+    // Turns of one script not yet started that may wait for a later frame;
+    // tests lower it.
     std::size_t waitingTurnLimit = kMaxWaitingTurns;
+    // How fast scripts pay back what their runs took past a frame's script
+    // time, in script time per second of the clock.
+    double repaymentRate = kRepaymentRate;
     // When the thread being resumed must have yielded; none outside resumes.
     Clock::time_point deadline = Clock::time_point::max();
     // Script time spent since the frame began (the end of the last tick),
@@ -63,16 +93,22 @@ struct ScriptBudget {
     // during it; both max while none is under way (see FrameWork).
     Clock::time_point workSince = Clock::time_point::max();
     Clock::time_point frameDeadline = Clock::time_point::max();
-    // Whether this frame has had its one full collection, and has reported
-    // a turn it dropped.
+    // Whether this frame has had its one full collection.
     bool collectedThisFrame = false;
-    bool droppedThisFrame = false;
     // Full collections so far.
     std::size_t fullCollections = 0;
     // The thread the innermost resume started, and whether the frame's end
     // made it yield.
     lua_State* running = nullptr;
     bool preempted = false;
+    // The script whose code runs now, which the time since chargedSince is
+    // charged to; null between script runs.
+    ScriptAccount* charged = nullptr;
+    Clock::time_point chargedSince{};
+    // Every script's account while it lives, and when the last frame ended:
+    // what endFrame settles.
+    std::vector<std::weak_ptr<ScriptAccount>> accounts;
+    Clock::time_point frameEndedAt = Clock::now();
     // Resumes under way, one inside the other, and the native stack where
     // the outermost began.
     int nestedResumes = 0;
@@ -95,7 +131,10 @@ struct ScriptBudget {
     std::size_t remaining() const { return memoryUsed < memoryLimit ? memoryLimit - memoryUsed : 0; }
 
     // The script time of one frame.
-    Clock::duration frameBudget() const { return std::min(timeLimit, frameLimit); }
+    Clock::duration frameBudget() const { return frameLimit; }
+    // Whether the script took a good part of the last frame: its turns wait
+    // behind those of the scripts that took less, which keep their order.
+    bool tookItsShare(const ScriptAccount& script) const { return script.lastFrame >= frameBudget() / 4; }
     // Whether this frame's script time is used up: threads and listeners
     // whose turn comes now wait for a later frame.
     bool frameUsedUp() const {
@@ -112,11 +151,13 @@ struct ScriptBudget {
 
     // Luau's interrupt callback: at a safepoint of a thread past its
     // deadline, raises kTimeoutMessage in that thread. The clock is read at
-    // every safepoint: a loop of slow library calls passes few of them. A
-    // thread that is within its own budget when the frame's runs out yields
-    // there, where it can, and goes on in a later frame; where it cannot
-    // (inside a native call: a gsub callback, a sort comparator) it is
-    // stopped with kTimeoutMessage.
+    // every safepoint: a loop of slow library calls passes few of them. When
+    // the frame's script time has run out, the outermost thread the host
+    // resumed is paused at its first safepoint where it can yield, and goes
+    // on first in the next frame; code that cannot be paused there (a
+    // coroutine of the script's own, a callback inside a native call, a
+    // listener nested in another thread's run) runs on until it comes back
+    // to such a safepoint or reaches its own deadline.
     static void interrupt(lua_State* L, int gc);
 };
 
@@ -174,26 +215,25 @@ private:
     bool outermost_;
 };
 
-// Ends the frame: its script time, its full collection and its report of
-// dropped turns start afresh.
+// A new script's account, settled by endFrame while it lives.
+std::shared_ptr<ScriptAccount> newScriptAccount(ScriptBudget& budget);
+
+// Charges the time since the last change of script to the script charged
+// until now (if any), and what follows to `next`; returns the script
+// charged until now.
+ScriptAccount* chargeTo(ScriptBudget& budget, ScriptAccount* next, ScriptBudget::Clock::time_point now);
+
+// The script whose code runs now, or a new account when none does.
+std::shared_ptr<ScriptAccount> runningScript(ScriptBudget& budget);
+
+// Ends the frame: its script time, its full collection and each script's
+// report of dropped turns start afresh; each script's time in it is kept as
+// its last frame's, and what scripts owe shrinks by what the clock has
+// paid back since the last frame ended.
 void endFrame(ScriptBudget& budget);
 
 // Raises kNestingMessage in the calling script when no further resume may
 // nest inside the ones under way.
 void checkNesting(lua_State* caller);
-
-// Resumes a thread within its own time budget and returns lua_resume's
-// status; `from` is the thread that starts it, or null at the top, and `ran`
-// the running time the thread already took since it last yielded itself. A
-// resume inside another never outlasts the outer one's budget (listeners
-// that fire each other fan out, and would otherwise each start a fresh
-// budget). Past the nesting bound (in resumes or in native stack), or once
-// the outer budget is spent, the thread is not resumed: kNestingMessage or
-// kTimeoutMessage is pushed on it and LUA_ERRRUN returned. When the frame's
-// script time is used up before it starts, or runs out while it runs, the
-// thread joins the host's deferred turns (due at once, after the turns
-// deferred before it) with its own registry reference, and LUA_YIELD is
-// returned: the next tick goes on with it.
-int resumeBudgeted(lua_State* thread, lua_State* from, int nargs, ScriptBudget::Clock::duration ran = {});
 
 }  // namespace zan

@@ -134,8 +134,10 @@ bool ScriptHost::run(const std::string& name, const std::string& source, std::st
         lua_unref(host.state, ref);
         return false;
     }
-    const int status = resumeBudgeted(thread, nullptr, 0);
-    if (status == LUA_YIELD) keepErrorFallback(host, thread, kChunkErrorFallback);
+    // The chunk is a script of its own: every thread, listener and tween it
+    // starts shares its account.
+    const std::shared_ptr<ScriptAccount> account = newScriptAccount(host.budget);
+    const int status = resumeBudgeted(thread, nullptr, 0, *account, {.errorFallback = kChunkErrorFallback});
     const bool ok = status == LUA_OK || status == LUA_YIELD;
     if (!ok) {
         reportScriptError(host, thread, kChunkErrorFallback);
@@ -189,8 +191,13 @@ void ScriptHost::tick(double dt) {
         const double previousClock = host.clock;
         host.clock += dt;
         releaseDestroyedListeners(host);
-        stepTweens(host);
-        wakeDueThreads(host, previousClock);
+        // While a paused run goes on, every other turn waits: the tweens
+        // and sleepers until it has ended, the Heartbeat's listeners as
+        // turns of their own.
+        if (goOnWithPausedRun(host)) {
+            stepTweens(host);
+            wakeDueThreads(host, previousClock);
+        }
         host.heartbeat.fire({dt});
     }
     // The frame ends here: what the session does before the next tick
@@ -209,7 +216,7 @@ void ScriptHost::finishGamePass(const std::shared_ptr<Instance>& player, int pas
 double ScriptHost::time() const { return impl_->clock; }
 
 int ScriptHost::pendingThreads() const {
-    return static_cast<int>(impl_->sleepers.size() + impl_->deferredTurns.size());
+    return static_cast<int>(impl_->sleepers.size() + impl_->waitingTurns.size() + (impl_->pausedRun ? 1 : 0));
 }
 
 }  // namespace zan

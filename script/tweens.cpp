@@ -191,6 +191,7 @@ int iTweenCreate(lua_State* L, const std::shared_ptr<Instance>&) {
     auto tween = Instance::create("Tween", "");
     state.tween = tween;
     state.firstWalk = hostOf(L).tweenWalks + 1;
+    state.owner = runningScript(hostOf(L).budget);
     hostOf(L).tweens.insert_or_assign(tween.get(), std::move(state));
     requireRoom(L, footprint(L, *tween));
     remeasure(L, tween);
@@ -243,33 +244,47 @@ int iTweenResume(lua_State* L, const std::shared_ptr<Instance>& tween) {
 
 void stepTweens(ScriptHost::Impl& host) {
     // The walk goes from where the last one stopped, round to there, and
-    // stops where the frame's script time runs out: the tweens it did not
-    // reach lag a frame behind, catch up on the time they missed at the
-    // next, and still reach their end values and Completed. Listeners that the property writes run may create tweens
-    // (which start at the next walk) but never remove one; the walk takes
-    // the next entry before it steps the current one and is the only one to
-    // remove entries.
+    // stops where the frame's script time runs out or a listener's run that
+    // a step started is paused: the tweens it did not reach lag a frame
+    // behind, catch up on the time they missed at the next, and still reach
+    // their end values and Completed. The tweens of a script that owes time
+    // are passed over and catch up likewise; each step is charged to the
+    // tween's script. Listeners that the property writes run may create
+    // tweens (which start at the next walk) but never remove one; the walk
+    // takes the next entry before it steps the current one and is the only
+    // one to remove entries.
     constexpr int kStepsPerClockRead = 16;
+    ScriptBudget& budget = host.budget;
     const std::uint64_t walk = ++host.tweenWalks;
     const Instance* const start = std::exchange(host.tweenCursor, nullptr);
     int untilClockRead = kStepsPerClockRead;
+    ScriptAccount* const charged = budget.charged;
     const auto stepFrom = [&](std::map<const Instance*, TweenState>::iterator current, const Instance* stop) {
         while (current != host.tweens.end() && (!stop || host.tweens.key_comp()(current->first, stop))) {
             if (--untilClockRead == 0) {
                 untilClockRead = kStepsPerClockRead;
-                if (host.budget.frameUsedUp()) {
+                if (budget.frameUsedUp()) {
                     host.tweenCursor = current->first;
                     return false;
                 }
             }
+            if (host.pausedRun) {
+                host.tweenCursor = current->first;
+                return false;
+            }
             const auto next = std::next(current);
-            stepTween(host, current, walk);
+            ScriptAccount* const owner = current->second.owner.get();
+            if (owner->owed <= ScriptBudget::Clock::duration::zero()) {
+                if (budget.charged != owner) chargeTo(budget, owner, ScriptBudget::Clock::now());
+                stepTween(host, current, walk);
+            }
             current = next;
         }
         return true;
     };
-    if (!stepFrom(start ? host.tweens.lower_bound(start) : host.tweens.begin(), nullptr)) return;
-    if (start) stepFrom(host.tweens.begin(), start);
+    if (stepFrom(start ? host.tweens.lower_bound(start) : host.tweens.begin(), nullptr) && start)
+        stepFrom(host.tweens.begin(), start);
+    if (budget.charged != charged) chargeTo(budget, charged, ScriptBudget::Clock::now());
 }
 
 }  // namespace zan

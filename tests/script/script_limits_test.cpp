@@ -20,9 +20,14 @@ constexpr const char* kTimeout = "Script timeout: exhausted allowed execution ti
 // real one, in a fraction of the time.
 constexpr std::chrono::milliseconds kShortBudget{200};
 
-// A host whose budgets of running time, per resume and per frame, are short.
+// A host whose budget of running time per resume is short.
 struct ShortRun : ScriptRun {
     ShortRun() { host->impl().budget.timeLimit = kShortBudget; }
+};
+
+// A host whose budgets of running time per resume and per frame are short.
+struct ShortFrames : ShortRun {
+    ShortFrames() { host->impl().budget.frameLimit = kShortBudget; }
 };
 
 // A host whose time budget a busy machine does not reach, for the tests of
@@ -69,7 +74,7 @@ TEST(TimeBudget, EachResumeHasItsOwnBudget) {
 }
 
 TEST(TimeBudget, AFrameSpendsOneBudgetInAllAndTheRestRunLaterInOrder) {
-    ShortRun run;
+    ShortFrames run;
     // Five Heartbeat listeners that each spin for 60 % of the budget, once:
     // only the first finishes in the first frame.
     run.run("local rs = game:GetService('RunService') for i = 1, 5 do local done = false local c "
@@ -89,7 +94,7 @@ TEST(TimeBudget, AFrameSpendsOneBudgetInAllAndTheRestRunLaterInOrder) {
 // A chunk whose first run the frame's end puts off, before it starts or
 // while it runs, reports an error without text as a fresh frame does.
 TEST(TimeBudget, AChunkPutOffReportsItsErrorAsAChunk) {
-    ShortRun run;
+    ShortFrames run;
     run.run(spin(0.12));
     run.run(spin(0.12) + "error({})");
     run.run("error({})");
@@ -102,7 +107,7 @@ TEST(TimeBudget, AChunkPutOffReportsItsErrorAsAChunk) {
 }
 
 TEST(TimeBudget, AThreadStoppedAtTheFrameEndStillTimesOutOnItsOwnBudget) {
-    ShortRun run;
+    ShortFrames run;
     run.run(spin(0.1));
     // Stopped when the frame's time runs out, it goes on in the next frame
     // with the time it has taken, and no more.
@@ -117,21 +122,22 @@ TEST(TimeBudget, AThreadStoppedAtTheFrameEndStillTimesOutOnItsOwnBudget) {
 }
 
 TEST(TimeBudget, AThreadStoppedAtTheFrameEndGoesOnWhereItWas) {
-    // Stopped inside a pcall, a loop and a function call, it goes on there
-    // with its locals. The budget is a second, and the loop's end a quarter
-    // of one from both the frame's end and the thread's own limit, so that a
-    // busy machine's pauses cannot carry it past either.
+    // Paused inside a pcall, a loop and a function call, it goes on there
+    // with its locals. The budgets are a second, and the loop's end a quarter
+    // of one from the thread's own limit, so that a busy machine's pauses
+    // cannot carry it past.
     ScriptRun run;
     run.host->impl().budget.timeLimit = std::chrono::seconds(1);
+    run.host->impl().budget.frameLimit = std::chrono::seconds(1);
     run.run(spin(0.5));
     run.run("local n = 0 local ok = pcall(function() local t = os.clock() while os.clock() - t < 0.75 do n += 1 end end) "
             "print(ok, n > 0)");
     EXPECT_EQ(run.take(), Lines{});
-    // The first tick's frame is used up, but the stopped thread still gets
-    // its quarter of one, which is enough for what is left of its loop.
+    // The first tick ends the frame it was paused in; it goes on first in
+    // the next.
     run.tick(0.1);
     run.tick(0.1);
-    EXPECT_EQ(run.take(), (Lines{"~tick", "true\ttrue", "~tick"}));
+    EXPECT_EQ(run.take(), (Lines{"~tick", "~tick", "true\ttrue"}));
 }
 
 TEST(MemoryBudget, AMemoryBombGetsOutOfMemory) {

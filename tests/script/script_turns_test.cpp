@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "script/host_record.h"
 #include "tests/script/script_cases.h"
@@ -74,6 +75,7 @@ TEST(HostMadeThreads, ListenerThreadsStayWithinTheMemoryBudget) {
 TEST(WaitingTurns, PastTheBoundAFireIsDroppedWithOneLineAFrame) {
     ScriptRun run;
     run.host->impl().budget.timeLimit = std::chrono::milliseconds(200);
+    run.host->impl().budget.frameLimit = std::chrono::milliseconds(200);
     run.host->impl().budget.waitingTurnLimit = 100;
     run.run("local rs = game:GetService('RunService') "
             "rs.Heartbeat:Connect(function() " + spin(0.3) + " end) "
@@ -138,29 +140,127 @@ TEST(FrameBound, RefusedCopiesCollectOnceAFrame) {
     EXPECT_LE(run.host->impl().budget.fullCollections - before, 1u);
 }
 
-// A listener that spins inside a native call cannot yield at the frame's
-// end: it is stopped soon after, long before its own budget would end it.
-TEST(FrameBound, AListenerSpinningInsideANativeCallStopsAtTheFrameEnd) {
+// Work that the host cannot pause where the frame's script time runs out
+// (inside a metamethod, a coroutine of the script's own, a native call's
+// callback, a data store transform) goes on until it is done: only the
+// thread's own limit cuts a run short, alone or after another script has
+// used most of the frame.
+TEST(FrameBound, WorkTheHostCannotPauseIsNeverCutBeforeItsOwnLimit) {
+    const std::string work = spin(0.1);
+    const std::vector<std::string> constructs = {
+        "local p = setmetatable({}, {__index = function() " + work + " return 'done' end}) print(p.anything)",
+        "local g = coroutine.wrap(function() " + work + " coroutine.yield('done') end) print(g())",
+        "local first = true table.sort({3, 2, 1}, function(a, b) if first then first = false " + work +
+            " end return a < b end) print('done')",
+        "print((string.gsub('a', 'a', function() " + work + " return 'done' end)))",
+        "game:GetService('DataStoreService'):GetDataStore('s'):UpdateAsync('k', function() " + work +
+            " return 1 end) print('done')",
+    };
+    for (const std::string& construct : constructs) {
+        for (const bool beside : {false, true}) {
+            SCOPED_TRACE(construct + (beside ? " beside a script using most of the frame" : " alone"));
+            ScriptRun run;
+            run.host->impl().budget.frameLimit = std::chrono::milliseconds(20);
+            if (beside) {
+                run.run("game:GetService('RunService').Heartbeat:Connect(function() " + spin(0.016) + " end)");
+            }
+            run.run("local once = false game:GetService('RunService').Heartbeat:Connect(function() "
+                    "if once then return end once = true " + construct + " end)");
+            for (int i = 0; i < 20 && countLines(run.lines, "done") == 0; ++i) run.tick(0.1);
+            const Lines lines = run.take();
+            EXPECT_EQ(countLines(lines, "done"), 1);
+            EXPECT_EQ(countLines(lines, "Script error"), 0);
+        }
+    }
+}
+
+// Code that spins where the host cannot pause it is stopped by its own
+// limit, not before.
+TEST(FrameBound, SpinningWhereTheHostCannotPauseEndsAtItsOwnLimit) {
     for (const std::string call : {
              "string.gsub('a', 'a', function() while true do end end)",
-             "table.sort({3, 2, 1}, function(a, b) while true do end end)",
              "coroutine.wrap(function() while true do end end)()",
          }) {
         SCOPED_TRACE(call);
         ScriptRun run;
-        run.host->impl().budget.timeLimit = std::chrono::seconds(20);
-        run.host->impl().budget.frameLimit = std::chrono::milliseconds(100);
+        run.host->impl().budget.timeLimit = std::chrono::milliseconds(500);
+        run.host->impl().budget.frameLimit = std::chrono::milliseconds(20);
         run.run("game:GetService('RunService').Heartbeat:Connect(function() " + call + " print('not reached') end)");
         const auto started = std::chrono::steady_clock::now();
         run.tick(0.1);
-        // Its own budget would have taken 20 s; a busy machine stays far below 10.
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
         const Lines lines = run.take();
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_NE(lines[1].find(zan::kTimeoutMessage), std::string::npos) << lines[1];
+    }
+}
+
+// A run is never seen half done by other script code: the host may pause
+// it for a frame, but until it yields nothing else runs, neither a thread
+// due in the same tick nor a listener that the program fires meanwhile.
+TEST(RunToYield, NoOtherScriptSeesARunHalfDone) {
+    for (const bool fired : {false, true}) {
+        SCOPED_TRACE(fired ? "a listener fired between the ticks" : "a thread due in the same tick");
+        ScriptRun run;
+        run.host->impl().budget.frameLimit = std::chrono::milliseconds(20);
+        run.run("task.wait(0.1) workspace.Block.Transparency = 0.5 " + spin(0.2) + " workspace.Block.Transparency = 1");
+        const std::string read = "local t = workspace.Block.Transparency print(t > 0, t == 1)";
+        if (fired) {
+            run.run("local e = Instance.new('BindableEvent', workspace) e.Name = 'Read' e.Event:Connect(function() " +
+                    read + " end)");
+        } else {
+            run.run("task.wait(0.1) " + read);
+        }
         run.tick(0.1);
-        run.tick(0.1);
-        EXPECT_EQ(run.host->pendingThreads(), 0);
+        ASSERT_EQ(run.host->impl().pausedRun.has_value(), true) << "the writer's run was paused";
+        if (fired) run.model.workspace->findFirstChild("Read", false)->Event.fire({});
+        for (int i = 0; i < 50 && countLines(run.lines, "true") == 0; ++i) run.tick(0.1);
+        Lines printed;
+        for (const std::string& line : run.take()) {
+            if (line != "~tick") printed.push_back(line);
+        }
+        EXPECT_EQ(printed, Lines{"true\ttrue"});
+    }
+}
+
+// One script's flood of turns, or its runs that overrun the frame, cost
+// that script: another script's Heartbeat listener runs every frame (a
+// frame late at most) and is never dropped, and its once-a-second loop
+// keeps its time.
+TEST(Fairness, AFloodingScriptCostsOnlyItself) {
+    const std::vector<std::string> floods = {
+        // More Heartbeat listeners than may wait, each spinning.
+        "for i = 1, 150 do game:GetService('RunService').Heartbeat:Connect(function() " + spin(0.01) + " end) end",
+        // A Heartbeat listener that overruns every frame where it cannot be paused.
+        "game:GetService('RunService').Heartbeat:Connect(function() "
+        "string.gsub('a', 'a', function() " + spin(0.06) + " end) end)",
+    };
+    for (const std::string& flood : floods) {
+        SCOPED_TRACE(flood);
+        ScriptRun run;
+        run.host->impl().budget.frameLimit = std::chrono::milliseconds(20);
+        run.host->impl().budget.waitingTurnLimit = 100;
+        run.run(flood);
+        run.run("local frames = 0 game:GetService('RunService').Heartbeat:Connect(function() frames += 1 "
+                "workspace.Block:SetAttribute('frames', frames) end) "
+                "while true do task.wait(1) print('second') end");
+        const auto frames = [&run] {
+            const auto& attributes = run.model.workspace->findFirstChild("Block", false)->attributes();
+            const auto found = attributes.find("frames");
+            return found == attributes.end() ? 0.0 : std::get<double>(found->second);
+        };
+        std::vector<int> seconds;
+        for (int i = 1; i <= 60; ++i) {
+            run.tick(0.1);
+            if (countLines(run.take(), "second") > 0) seconds.push_back(i);
+            EXPECT_GE(frames(), i - 1) << "tick " << i;
+        }
+        // Due a second after it last ran by the script clock (ten ticks, or
+        // eleven where the sum of the steps falls short); a tick late at most.
+        ASSERT_GE(seconds.size(), 5u);
+        for (std::size_t i = 0; i < seconds.size(); ++i) {
+            EXPECT_LE(seconds[i] - (i == 0 ? 0 : seconds[i - 1]), 12) << "print " << i;
+        }
     }
 }
 
@@ -192,7 +292,7 @@ TEST(FrameBound, TweenSteppingGoesOnWhereTheFrameEnded) {
             "local t = ts:Create(f, info, {Value = 10}) t:Play() keep[i] = t end");
     ASSERT_EQ(run.take(), Lines{});
     // A frame far too short for all of them.
-    run.host->impl().budget.timeLimit = std::chrono::milliseconds(1);
+    run.host->impl().budget.frameLimit = std::chrono::milliseconds(1);
     const auto completed = [&run] {
         int count = 0;
         for (const auto& child : run.model.workspace->children()) count += child->number("Value", 0) == 10;
