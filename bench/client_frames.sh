@@ -5,7 +5,9 @@
 # then prints the client's frame rate (from a preloaded swap counter), its
 # CPU use over the same span, start-up and the loading screen left out
 # (without a web API the loading screen waits 6 s for its pictures), and
-# its resident memory at the end of the span and at its peak.
+# its resident memory at the end of the span and at its peak, how long after
+# its --seconds it ended, and how many lines of each text its scripts printed
+# (numbers at the end of a line left out).
 #
 #   bench/client_frames.sh BUILD_DIR [SECONDS] [SCENE] [PLAYER]
 #
@@ -16,7 +18,9 @@
 # local script that makes one label of 17 MB of text (long_label_scene.json),
 # 2,000 clipped labels of 10 KB (long_labels_scene.json) or a million
 # folders under the screen GUI (many_folders_scene.json), or with 30 surface
-# GUIs of 4,001 frames each on the sign (surface_frames_scene.json); PLAYER
+# GUIs of 4,001 frames each on the sign (surface_frames_scene.json), or with
+# local scripts that flood the scheduler beside well-behaved ones
+# (script_flood_scene.json, script_four_kinds_scene.json); PLAYER
 # replaces the build's zanplayer, to compare another build of the client
 # against the same server.
 set -euo pipefail
@@ -37,11 +41,12 @@ if [ ! -f "$build/bench/libswap_counter.so" ]; then
 fi
 
 fd_file="$(mktemp)"
+output="$(mktemp)"
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
 xvfb_pid=$!
 "$build/bin/zangameserver" --port "$port" --scenario "$scene" >/dev/null &
 server_pid=$!
-trap 'kill "$server_pid" "$xvfb_pid" 2>/dev/null || true; rm -f "$fd_file"' EXIT
+trap 'kill "$server_pid" "$xvfb_pid" 2>/dev/null || true; rm -f "$fd_file" "$output"' EXIT
 for _ in $(seq 100); do [ -s "$fd_file" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$fd_file")"
 export LIBGL_ALWAYS_SOFTWARE=1
@@ -49,14 +54,19 @@ export LIBGL_ALWAYS_SOFTWARE=1
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 SWAP_COUNTER_SKIP=$skip LD_PRELOAD="$build/bench/libswap_counter.so" \
-    "$player" --port "$port" --ticket idle --job idle --seconds "$seconds" >/dev/null &
+    "$player" --port "$port" --ticket idle --job idle --seconds "$seconds" >"$output" &
 client_pid=$!
+started=$(date +%s.%N)
 sleep "$skip"
 t0=$(date +%s.%N); c0=$(ticks "$client_pid")
 sleep "$((seconds - skip - 1))"
 t1=$(date +%s.%N); c1=$(ticks "$client_pid")
 memory="$(awk '/^VmRSS|^VmHWM/ { printf "%s %d MB  ", $1, $2 / 1024 }' "/proc/$client_pid/status")"
-wait "$client_pid"
+wait "$client_pid" || true
+ended=$(date +%s.%N)
 echo "client memory: $memory"
+awk -v s="$started" -v e="$ended" -v limit="$seconds" \
+    'BEGIN { printf "client ended %.1f s after its --seconds\n", e - s - limit }'
+grep '^\[client script\]' "$output" | sed 's/[0-9. \t]*$//' | sort | uniq -c || true
 awk -v c="$((c1 - c0))" -v hz="$(getconf CLK_TCK)" -v t0="$t0" -v t1="$t1" \
     'BEGIN { printf "client CPU: %.0f%% of one core\n", 100 * c / hz / (t1 - t0) }'

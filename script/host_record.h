@@ -1,6 +1,7 @@
 #pragma once
 // The script host's own state, reachable from every binding through the
 // Luau state's callback block.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -98,10 +99,10 @@ struct ScriptHost::Impl {
     // fails, no other script code runs, and it goes on first in the next tick.
     std::optional<Turn> pausedRun;
     std::map<const Instance*, TweenState> tweens;
-    // Where the stepping of tweens stopped when a frame's script time ran
-    // out: the next tick goes on from the first tween at or after it. Null
-    // when the last walk went round.
-    const Instance* tweenCursor = nullptr;
+    // Where each of the two walks over the tweens (TweenOwners) stopped when
+    // a frame's script time ran out: its next goes on from the first tween
+    // at or after it. Null when its last walk went round.
+    std::array<const Instance*, 2> tweenCursors{};
     // Walks over the tweens begun so far.
     std::uint64_t tweenWalks = 0;
     Signal heartbeat;

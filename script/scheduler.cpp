@@ -133,8 +133,12 @@ int runThread(ScriptHost::Impl& host, lua_State* thread, lua_State* from, int na
     if (preempted) {
         host.pausedRun = anchoredTurn(host, thread, script, run);
     } else if (!nested || outerScript != &script) {
-        // The run has ended: what it took past a frame's script time is owed.
-        script.owed += std::max(Clock::duration::zero(), run.ownRan - budget.frameBudget());
+        // The run has ended: what it took past a frame's script time is
+        // owed, paid back from now on.
+        if (run.ownRan > budget.frameBudget()) {
+            script.owed += run.ownRan - budget.frameBudget();
+            script.owedSince = end;
+        }
     }
     return status;
 }

@@ -136,16 +136,18 @@ std::shared_ptr<ScriptAccount> runningScript(ScriptBudget& budget) {
 void endFrame(ScriptBudget& budget) {
     using Clock = ScriptBudget::Clock;
     const Clock::time_point now = Clock::now();
-    const auto repaid = std::chrono::duration_cast<Clock::duration>((now - budget.frameEndedAt) * budget.repaymentRate);
-    budget.frameEndedAt = now;
+    const Clock::time_point lastEnded = std::exchange(budget.frameEndedAt, now);
     budget.frameSpent = {};
     budget.collectedThisFrame = false;
-    std::erase_if(budget.accounts, [repaid](const std::weak_ptr<ScriptAccount>& weak) {
+    std::erase_if(budget.accounts, [&budget, now, lastEnded](const std::weak_ptr<ScriptAccount>& weak) {
         const std::shared_ptr<ScriptAccount> account = weak.lock();
         if (!account) return true;
         account->lastFrame = account->spent - account->spentAtFrameStart;
         account->spentAtFrameStart = account->spent;
-        account->owed = std::max(Clock::duration{}, account->owed - repaid);
+        // What it owes is paid back from when its run ended, not during it.
+        const Clock::duration paying = now - std::max(lastEnded, account->owedSince);
+        account->owed -= std::min(account->owed,
+                                  std::chrono::duration_cast<Clock::duration>(paying * budget.repaymentRate));
         account->droppedThisFrame = false;
         return false;
     });

@@ -23,14 +23,15 @@ constexpr std::chrono::milliseconds kScriptTimeLimit{3000};
 // game whose scripts would use every frame whole still draws more than ten
 // frames a second. A run that reaches it is paused and goes on first in the
 // next frame.
-constexpr std::chrono::milliseconds kFrameScriptTime{50};
+constexpr std::chrono::milliseconds kFrameScriptTime{33};
 // Turns of one script that may wait for a later frame: every listener of a
 // large screen can still wait, while a fire past them is dropped instead of
 // making one more thread.
 constexpr std::size_t kMaxWaitingTurns = 65536;
 // How fast a script pays back what its runs took past a frame's script
-// time: it starts no turn of its own until the clock has run twice that.
-constexpr double kRepaymentRate = 0.5;
+// time: it starts no turn of its own until the clock has run four times
+// that since the run ended.
+constexpr double kRepaymentRate = 0.25;
 constexpr int kMaxNestedResumes = 200;
 // Native stack that resumes nested inside each other may take, counted from
 // the outermost resume: a quarter of the usual 8 MiB main-thread stack, so
@@ -57,8 +58,9 @@ struct ScriptAccount : std::enable_shared_from_this<ScriptAccount> {
     Clock::duration spentAtFrameStart{};
     Clock::duration lastFrame{};
     // What its runs took past a frame's script time and it has not paid
-    // back yet: until it has, its turns wait.
+    // back yet, and since when: until it has, its turns wait.
     Clock::duration owed{};
+    Clock::time_point owedSince{};
     // Its turns that wait for a later frame without having started.
     std::size_t waitingTurns = 0;
     // Whether this frame has reported a turn of it that was dropped.

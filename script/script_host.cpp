@@ -193,10 +193,12 @@ void ScriptHost::tick(double dt) {
         releaseDestroyedListeners(host);
         // While a paused run goes on, every other turn waits: the tweens
         // and sleepers until it has ended, the Heartbeat's listeners as
-        // turns of their own.
+        // turns of their own. The tweens of scripts that took a good part of
+        // the last frame step behind the threads due now.
         if (goOnWithPausedRun(host)) {
-            stepTweens(host);
+            stepTweens(host, TweenOwners::light);
             wakeDueThreads(host, previousClock);
+            stepTweens(host, TweenOwners::heavy);
         }
         host.heartbeat.fire({dt});
     }

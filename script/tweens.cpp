@@ -242,7 +242,7 @@ int iTweenResume(lua_State* L, const std::shared_ptr<Instance>& tween) {
     return 0;
 }
 
-void stepTweens(ScriptHost::Impl& host) {
+void stepTweens(ScriptHost::Impl& host, TweenOwners owners) {
     // The walk goes from where the last one stopped, round to there, and
     // stops where the frame's script time runs out or a listener's run that
     // a step started is paused: the tweens it did not reach lag a frame
@@ -255,8 +255,10 @@ void stepTweens(ScriptHost::Impl& host) {
     // one to remove entries.
     constexpr int kStepsPerClockRead = 16;
     ScriptBudget& budget = host.budget;
-    const std::uint64_t walk = ++host.tweenWalks;
-    const Instance* const start = std::exchange(host.tweenCursor, nullptr);
+    if (owners == TweenOwners::light) ++host.tweenWalks;
+    const std::uint64_t walk = host.tweenWalks;
+    const Instance*& cursor = host.tweenCursors[static_cast<std::size_t>(owners)];
+    const Instance* const start = std::exchange(cursor, nullptr);
     int untilClockRead = kStepsPerClockRead;
     ScriptAccount* const charged = budget.charged;
     const auto stepFrom = [&](std::map<const Instance*, TweenState>::iterator current, const Instance* stop) {
@@ -264,17 +266,18 @@ void stepTweens(ScriptHost::Impl& host) {
             if (--untilClockRead == 0) {
                 untilClockRead = kStepsPerClockRead;
                 if (budget.frameUsedUp()) {
-                    host.tweenCursor = current->first;
+                    cursor = current->first;
                     return false;
                 }
             }
             if (host.pausedRun) {
-                host.tweenCursor = current->first;
+                cursor = current->first;
                 return false;
             }
             const auto next = std::next(current);
             ScriptAccount* const owner = current->second.owner.get();
-            if (owner->owed <= ScriptBudget::Clock::duration::zero()) {
+            const TweenOwners kind = budget.tookItsShare(*owner) ? TweenOwners::heavy : TweenOwners::light;
+            if (kind == owners && owner->owed <= ScriptBudget::Clock::duration::zero()) {
                 if (budget.charged != owner) chargeTo(budget, owner, ScriptBudget::Clock::now());
                 stepTween(host, current, walk);
             }

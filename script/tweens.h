@@ -21,10 +21,16 @@ int iTweenPause(lua_State* L, const std::shared_ptr<Instance>& tween);
 int iTweenCancel(lua_State* L, const std::shared_ptr<Instance>& tween);
 int iTweenResume(lua_State* L, const std::shared_ptr<Instance>& tween);
 
-// Advances every playing tween to the host's clock and writes its
-// properties; drops the tweens whose Tween instance is gone. Stops where the
-// frame's script time runs out; the next call goes on from that tween, so
-// those not reached lag a frame behind and then catch up.
-void stepTweens(ScriptHost::Impl& host);
+// Which tweens a walk steps: those of scripts that took little of the last
+// frame, which a tick steps before it wakes threads, or the others, which
+// wait behind those threads.
+enum class TweenOwners { light, heavy };
+
+// Advances every playing tween of those owners to the host's clock and
+// writes its properties; drops the tweens whose Tween instance is gone.
+// Stops where the frame's script time runs out; the next walk of those
+// owners goes on from that tween, so those not reached lag a frame behind
+// and then catch up. The light walk begins a new walk over the tweens.
+void stepTweens(ScriptHost::Impl& host, TweenOwners owners);
 
 }  // namespace zan

@@ -57,12 +57,11 @@ TEST(ClientScriptLoad, ScriptsThatUseEveryFrameLeaveTheClientDrawingAndEndingOnT
     server.stop();
     const std::string out = player.out();
     EXPECT_LT(took, kRunSeconds + kEndWithinSeconds) << "from the join to the exit";
-    // Each frame stops the spinning listener at its end, and frames come
-    // more often than once a second (a frame that gave the listener its own
-    // 3 s budget would allow two or three); the waiting script comes round
-    // within about two frames.
+    // The listener spinning where it cannot be paused runs to its own limit;
+    // then its script pays for what it overran, while the waiting script
+    // comes round every frame.
     constexpr int kFewestFrames = 5;
-    EXPECT_GE(countOf(out, "Script timeout: exhausted allowed execution time"), kFewestFrames) << out;
+    EXPECT_GE(countOf(out, "Script timeout: exhausted allowed execution time"), 1) << out;
     EXPECT_GE(countOf(out, "[client script] served "), kFewestFrames) << out;
     EXPECT_LT(player.peakMemoryKb(), kMemoryLimitKb);
 }
