@@ -29,6 +29,10 @@ void mustRun(zan::ScriptHost& host, const std::string& source) {
     }
 }
 
+// Lets each run the benchmark makes end within one frame, however long it
+// takes: the frame's script time would pause it.
+void wholeRunsInAFrame(zan::ScriptHost& host) { host.impl().budget.frameLimit = zan::kScriptTimeLimit; }
+
 void tickWithSleepers(benchmark::State& state) {
     zan::DataModel model;
     zan::ScriptHost host(model, {});
@@ -49,6 +53,7 @@ void vector3Operations(benchmark::State& state) {
         "for i = 1, 1000000 do sum = sum + v end";
     // Each run ends its frame, so that the frame's script time never runs
     // out across iterations.
+    wholeRunsInAFrame(host);
     for (auto _ : state) {
         mustRun(host, source);
         host.tick(0);
@@ -93,6 +98,7 @@ BENCHMARK(fireToListeners)->Unit(benchmark::kMicrosecond);
 // Runs the script once per iteration, ending each with a tick so that the
 // frame's script time never runs out across iterations.
 void runPerIteration(benchmark::State& state, zan::ScriptHost& host, const std::string& source, int64_t items) {
+    wholeRunsInAFrame(host);
     for (auto _ : state) {
         mustRun(host, source);
         host.tick(0);

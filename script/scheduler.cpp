@@ -157,7 +157,7 @@ int resumeBudgeted(lua_State* thread, lua_State* from, int nargs, ScriptAccount&
         pushRefusal(budget, thread, kNestingMessage);
         return LUA_ERRRUN;
     }
-    if (nested && (budget.timedOut || Clock::now() >= budget.deadline)) {
+    if (nested && (budget.timedOut || now >= budget.deadline)) {
         pushRefusal(budget, thread, kTimeoutMessage);
         return LUA_ERRRUN;
     }
@@ -165,7 +165,8 @@ int resumeBudgeted(lua_State* thread, lua_State* from, int nargs, ScriptAccount&
         waitForLaterFrame(host, thread, script, soFar);
         return LUA_YIELD;
     }
-    return runThread(host, thread, from, nargs, script, soFar, Clock::now());
+    // A collection above counts in the thread's time.
+    return runThread(host, thread, from, nargs, script, soFar, now);
 }
 
 void startThread(lua_State* caller, int function, double delay) {

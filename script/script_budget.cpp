@@ -102,6 +102,10 @@ bool collectOncePerFrame(lua_State* L) {
     return true;
 }
 
+FrameWork::FrameWork(ScriptBudget& budget)
+    : FrameWork(budget, budget.workSince == ScriptBudget::Clock::time_point::max() ? ScriptBudget::Clock::now()
+                                                                                   : budget.workSince) {}
+
 FrameWork::FrameWork(ScriptBudget& budget, ScriptBudget::Clock::time_point now)
     : budget_(budget), outermost_(budget.workSince == ScriptBudget::Clock::time_point::max()) {
     if (!outermost_) return;

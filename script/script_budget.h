@@ -206,8 +206,10 @@ private:
 // deadline is known. Nested ones change nothing.
 class FrameWork {
 public:
-    // `now` is when the work began.
-    explicit FrameWork(ScriptBudget& budget, ScriptBudget::Clock::time_point now = ScriptBudget::Clock::now());
+    // Work that begins now; the clock is read only for the outermost.
+    explicit FrameWork(ScriptBudget& budget);
+    // Work that began at `now`.
+    FrameWork(ScriptBudget& budget, ScriptBudget::Clock::time_point now);
     ~FrameWork();
     FrameWork(const FrameWork&) = delete;
     FrameWork& operator=(const FrameWork&) = delete;

@@ -7,13 +7,18 @@
 // reach listeners a script connected), on the thread that owns the model. A
 // script's error never reaches the caller: it becomes one "Script error: "
 // line on the output hook. Each script thread has a budget of 3 s of running
-// time between yields (no call of the host's own functions runs past it), all
-// of them together, with the host's own work for them (ticks, listener
-// dispatch, tween steps, collections), 0.5 s per frame (from the end of one
-// tick to the end of the next), and the whole state, with what scripts make
-// the host keep for them (threads and waiting turns included), 1 GiB of
-// memory. Turns that wait for a later frame are bounded in number: past the
-// bound a fire is dropped, with one error line a frame.
+// time between yields (no call of the host's own functions runs past it).
+// The scripts, with the host's own work for them (ticks, listener dispatch,
+// tween steps, collections), have a frame's script time (from the end of one
+// tick to the end of the next): a run that reaches it is paused and goes on
+// first in the next tick, and no other script code runs until it yields.
+// Each chunk the host runs is a script of its own, with every thread,
+// listener and tween it starts: a script that took much of the last frame
+// goes behind the others, one whose run overran a frame's time waits to pay
+// that back, and each script's turns that wait for a later frame are
+// bounded in number (past the bound its fires are dropped, with one error
+// line a frame). The whole state, with what scripts make the host keep for
+// them (threads and waiting turns included), has 1 GiB of memory.
 #include <memory>
 #include <string>
 
@@ -52,11 +57,11 @@ public:
     // Disabled, whether or not it has been started before; returns how many.
     int runAllScripts();
 
-    // Advances the script clock by dt, steps the playing tweens, resumes the
-    // threads that became due, in the order they began to wait, then fires
-    // RunService.Heartbeat(dt). Threads and listeners whose turn comes once
-    // the frame's script time is used up go on in the next tick; threads
-    // whose wait was due before it go first there.
+    // Advances the script clock by dt, goes on with a run the last frame
+    // paused, steps the playing tweens, resumes the threads that became due,
+    // in the order they began to wait, then fires RunService.Heartbeat(dt).
+    // Threads and listeners whose turn comes once the frame's script time is
+    // used up go on in a later tick; those that waited longest go first.
     void tick(double dt);
 
     // The end of a purchase prompt: fire MarketplaceService's
