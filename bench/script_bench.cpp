@@ -90,7 +90,11 @@ void fireToListeners(benchmark::State& state) {
     event->setParent(model.workspace);
     mustRun(host, "local n = 0 for i = 1, 1000 do workspace.Event.Event:Connect(function(v) n += v end) end");
     const std::vector<zan::Value> args{1.0};
-    for (auto _ : state) event->Event.fire(args);
+    // Each fire ends its frame, so that no listener waits for a later one.
+    for (auto _ : state) {
+        event->Event.fire(args);
+        host.tick(0);
+    }
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(fireToListeners)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 #include "script/scheduler.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -250,18 +251,21 @@ void wakeDueThreads(ScriptHost::Impl& host, double previousClock) {
     // The turns that waited longest first: sleepers due by the last tick's
     // clock, which had no time for them (or which they began to wait in),
     // and the turns that could not start, by when they began to wait.
+    // The sleepers not due yet stay, in order, where they are.
     std::vector<Turn> ready;
     std::vector<Turn> dueNow;
-    std::vector<Turn> later;
-    for (Turn& sleeper : host.sleepers) {
-        if (host.clock < sleeper.wakeTime) {
-            later.push_back(std::move(sleeper));
+    auto kept = host.sleepers.begin();
+    for (auto sleeper = host.sleepers.begin(); sleeper != host.sleepers.end(); ++sleeper) {
+        if (host.clock < sleeper->wakeTime) {
+            if (kept != sleeper) *kept = std::move(*sleeper);
+            ++kept;
         } else {
-            (sleeper.wakeTime <= previousClock ? ready : dueNow).push_back(std::move(sleeper));
+            (sleeper->wakeTime <= previousClock ? ready : dueNow).push_back(std::move(*sleeper));
         }
     }
-    host.sleepers = std::move(later);
-    for (Turn& turn : std::exchange(host.waitingTurns, {})) ready.push_back(std::move(turn));
+    host.sleepers.erase(kept, host.sleepers.end());
+    std::move(host.waitingTurns.begin(), host.waitingTurns.end(), std::back_inserter(ready));
+    host.waitingTurns.clear();
     std::stable_sort(ready.begin(), ready.end(),
                      [](const Turn& a, const Turn& b) { return a.wakeTime < b.wakeTime; });
     for (Turn& turn : dueNow) ready.push_back(std::move(turn));
