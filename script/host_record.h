@@ -77,11 +77,23 @@ struct TweenState {
     int repeatCount = 0;  // extra passes; negative repeats forever
     bool reverses = false;
     bool playing = false;
+    // Where the goals that switch rather than move (texts, booleans,
+    // references, mixed types) were last written: nowhere since Play, then
+    // at their start values until alpha reaches 1, then at their goals. They
+    // are written only when this changes, so that a large text is not
+    // copied at every step.
+    enum class Switched { nowhere, start, goal };
+    Switched switched = Switched::nowhere;
     // The first walk over the tweens that steps it: a tween made during a
     // walk starts at the next.
     std::uint64_t firstWalk = 0;
     // The script that made it, which its steps are charged to.
     std::shared_ptr<ScriptAccount> owner;
+    // What the state keeps counts in the budget while it lives: its entry
+    // in the tween map, the easing names and the goals; and the start values
+    // Play took.
+    BudgetCharge charge;
+    BudgetCharge startCharge;
 };
 
 struct ScriptHost::Impl {

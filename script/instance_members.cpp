@@ -252,7 +252,7 @@ int instNew(lua_State* L) {
     if (!lua_isnoneornil(L, 2)) parent = checkInstance(L, 2);
     auto instance = Instance::create(className, "");
     if (!instance) luaL_errorL(L, "Unable to create an Instance of type \"%s\"", className.c_str());
-    requireRoom(L, footprint(L, *instance));
+    requireRoom(L, footprint(*instance));
     remeasure(L, instance);
     if (parent) instance->setParent(parent);
     pushInstance(L, instance);

@@ -48,8 +48,8 @@ int iDestroy(lua_State*, const InstancePtr& self) {
 
 int iClone(lua_State* L, const InstancePtr& self) {
     // The copies take what the originals take: room for them comes first.
-    std::size_t bytes = footprint(L, *self);
-    for (const auto& descendant : self->descendants()) bytes += footprint(L, *descendant);
+    std::size_t bytes = footprint(*self);
+    for (const auto& descendant : self->descendants()) bytes += footprint(*descendant);
     requireRoom(L, bytes);
     const auto copy = self->clone();
     std::vector<InstancePtr> copies{copy};

@@ -91,9 +91,12 @@ private:
         lua_pushnil(L_);
         while (lua_next(L_, index) != 0) {
             if (lua_type(L_, -2) == LUA_TSTRING) {
-                std::string name = lua_tostring(L_, -2);
-                take(kMemberBytes + name.size());
-                object.insert_or_assign(std::move(name), convert(lua_gettop(L_), depth + 1));
+                // The name is measured before it is copied: a name the
+                // budget cannot hold is never copied.
+                const char* name = lua_tostring(L_, -2);
+                const std::size_t length = std::strlen(name);
+                take(kMemberBytes + length);
+                object.insert_or_assign(std::string(name, length), convert(lua_gettop(L_), depth + 1));
             }
             lua_pop(L_, 1);
         }

@@ -11,9 +11,8 @@ namespace zan {
 
 namespace {
 
-// What a node of a std::map costs beyond its key and value, and what an
-// instance's shared ownership and its entry in the measured instances cost.
-constexpr std::size_t kMapNodeBytes = 32;
+// What an instance's shared ownership and its entry in the measured
+// instances cost.
 constexpr std::size_t kBookkeepingBytes = 96;
 // Held memory this small goes uncounted: a call holds little of it, and the
 // hot paths (a member name copied for a property write) stay cheap.
@@ -36,13 +35,6 @@ std::size_t mapBytes(const std::map<std::string, Value>& values) {
     return bytes;
 }
 
-std::size_t tweenBytes(const TweenState& state) {
-    std::size_t bytes = heapBytes(state.easingStyle) + heapBytes(state.easingDirection);
-    for (const auto& [name, goal] : state.goals) bytes += sizeof(std::pair<std::string, Value>) + heapBytes(name) + heapBytes(goal);
-    for (const Value& start : state.startValues) bytes += sizeof(Value) + heapBytes(start);
-    return bytes;
-}
-
 }  // namespace
 
 void requireRoom(lua_State* L, std::size_t bytes) {
@@ -62,13 +54,10 @@ std::size_t textBytes(lua_State* L, int index) {
     return length;
 }
 
-std::size_t footprint(lua_State* L, const Instance& instance) {
-    std::size_t bytes = sizeof(Instance) + kBookkeepingBytes + heapBytes(instance.className()) +
-                        heapBytes(instance.name()) + instance.children().size() * sizeof(std::shared_ptr<Instance>) +
-                        mapBytes(instance.properties()) + mapBytes(instance.attributes());
-    const ScriptHost::Impl& host = hostOf(L);
-    if (const auto tween = host.tweens.find(&instance); tween != host.tweens.end()) bytes += tweenBytes(tween->second);
-    return bytes;
+std::size_t footprint(const Instance& instance) {
+    return sizeof(Instance) + kBookkeepingBytes + heapBytes(instance.className()) + heapBytes(instance.name()) +
+           instance.children().size() * sizeof(std::shared_ptr<Instance>) + mapBytes(instance.properties()) +
+           mapBytes(instance.attributes());
 }
 
 void remeasure(lua_State* L, const std::shared_ptr<const Instance>& instance) {
@@ -80,7 +69,7 @@ void remeasure(lua_State* L, const std::shared_ptr<const Instance>& instance) {
         host.budget.memoryUsed -= entry.bytes;
         entry = {instance, 0};
     }
-    const std::size_t bytes = footprint(L, *instance);
+    const std::size_t bytes = footprint(*instance);
     host.budget.memoryUsed = host.budget.memoryUsed - entry.bytes + bytes;
     entry.bytes = bytes;
 }
@@ -130,6 +119,19 @@ BudgetCharge::BudgetCharge(ScriptHost::Impl& host, std::size_t bytes)
 
 BudgetCharge::~BudgetCharge() {
     if (budget_ && alive_.lock()) budget_->memoryUsed -= bytes_;
+}
+
+BudgetCharge::BudgetCharge(BudgetCharge&& other) noexcept
+    : alive_(std::move(other.alive_)), budget_(std::exchange(other.budget_, nullptr)),
+      bytes_(std::exchange(other.bytes_, 0)) {}
+
+BudgetCharge& BudgetCharge::operator=(BudgetCharge&& other) noexcept {
+    if (this == &other) return *this;
+    if (budget_ && alive_.lock()) budget_->memoryUsed -= bytes_;
+    alive_ = std::move(other.alive_);
+    budget_ = std::exchange(other.budget_, nullptr);
+    bytes_ = std::exchange(other.bytes_, 0);
+    return *this;
 }
 
 CountedText::CountedText(ScriptHost::Impl& host, std::string given)

@@ -1,9 +1,10 @@
 #pragma once
 // Memory that scripts cause outside the Luau state, counted in the same
 // budget: the instances they create and what they store in instances
-// (names, property and attribute values, a tween's goals). An instance is
-// measured each time a script makes or changes it, and its bytes count until
-// it is freed; the frees are found when the budget runs short.
+// (names, property and attribute values), measured each time a script makes
+// or changes one and counted until it is freed (the frees are found when the
+// budget runs short); and what the host keeps for them elsewhere (a tween's
+// state, a connection), counted by a charge for as long as it is kept.
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -16,6 +17,9 @@
 #include "script/script_host.h"
 
 namespace zan {
+
+// What a node of a std::map costs beyond its key and value.
+constexpr std::size_t kMapNodeBytes = 32;
 
 struct MeasuredInstance {
     std::weak_ptr<const Instance> instance;  // expired once the instance is freed
@@ -35,9 +39,9 @@ void requireRoom(lua_State* L, std::size_t bytes);
 // other value), for requireRoom before the copy is made.
 std::size_t textBytes(lua_State* L, int index);
 
-// About the bytes an instance (with its tween state, when it is a tween)
-// takes, without its children.
-std::size_t footprint(lua_State* L, const Instance& instance);
+// About the bytes an instance takes, without its children (and without a
+// tween's state, which counts by its own charge).
+std::size_t footprint(const Instance& instance);
 
 // Measures the instance again and counts its bytes in place of the ones
 // last counted for it; never raises (call requireRoom first for growth).
@@ -64,14 +68,15 @@ void sweepFreedInstances(lua_State* L);
 // Counts memory that the host keeps for a script for as long as the charge
 // lives, which may be longer than the host (a listener left in a signal of
 // the tree): once the host is gone nothing is given back. Make room first
-// (requireRoom): counting never raises.
+// (requireRoom): counting never raises. Moving a charge moves its bytes;
+// assigning one gives back the bytes held before.
 class BudgetCharge {
 public:
     BudgetCharge() = default;
     BudgetCharge(ScriptHost::Impl& host, std::size_t bytes);
     ~BudgetCharge();
-    BudgetCharge(const BudgetCharge&) = delete;
-    BudgetCharge& operator=(const BudgetCharge&) = delete;
+    BudgetCharge(BudgetCharge&& other) noexcept;
+    BudgetCharge& operator=(BudgetCharge&& other) noexcept;
 
 private:
     std::weak_ptr<lua_State*> alive_;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -32,11 +33,23 @@ double numberField(lua_State* L, int table, const char* name, double absent) {
     return value;
 }
 
-std::string stringField(lua_State* L, int table, const char* name, const char* absent) {
-    lua_getfield(L, table, name);
-    std::string value = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : absent;
-    lua_pop(L, 1);
-    return value;
+// The text at index when it is a string, else `absent`.
+std::string textOr(lua_State* L, int index, const char* absent) {
+    return lua_type(L, index) == LUA_TSTRING ? lua_tostring(L, index) : absent;
+}
+
+// What one goal takes in the state: its entry in the goals and the texts of
+// its name and value, as the script value at index (at -1, its key at -2)
+// gives them, before they are copied.
+std::size_t goalBytes(lua_State* L) {
+    return sizeof(std::pair<std::string, Value>) + textBytes(L, -2) + textBytes(L, -1);
+}
+
+// What a start value takes once Play has copied it from the target's property.
+std::size_t startBytes(const Instance& target, const std::string& name) {
+    const auto found = target.properties().find(name);
+    const auto* text = found == target.properties().end() ? nullptr : std::get_if<std::string>(&found->second);
+    return sizeof(Value) + (text ? text->size() : 0);
 }
 
 // A repeat count truncated toward zero; anything outside int, NaN included,
@@ -52,9 +65,9 @@ UDim lerp(const UDim& s, const UDim& g, double alpha) {
     return {lerp(s.scale, g.scale, alpha), lerp(s.offset, g.offset, alpha)};
 }
 
-// The value at alpha between start and goal: component-wise for two values
-// of one interpolable type, else the goal once alpha reaches 1.
-Value between(const Value& start, const Value& goal, double alpha) {
+// The value at alpha between start and goal, component-wise, when both are
+// of one interpolable type; nothing otherwise.
+std::optional<Value> between(const Value& start, const Value& goal, double alpha) {
     if (start.index() == goal.index()) {
         if (const auto* s = std::get_if<double>(&start)) return lerp(*s, std::get<double>(goal), alpha);
         if (const auto* s = std::get_if<Vec3>(&start)) {
@@ -75,7 +88,15 @@ Value between(const Value& start, const Value& goal, double alpha) {
             return Vec2{lerp(s->x, g.x, alpha), lerp(s->y, g.y, alpha)};
         }
     }
-    return alpha >= 1 ? goal : start;
+    return std::nullopt;
+}
+
+// Writes the property unless the target holds that value already, so that
+// a large text it holds is not copied only to be found equal.
+void writeUnlessHeld(Instance& target, const std::string& name, const Value& value) {
+    const auto found = target.properties().find(name);
+    if (found != target.properties().end() && valuesEqual(found->second, value)) return;
+    target.set(name, value);
 }
 
 // Where in its pass the tween is after t passes, and after how many passes it ends.
@@ -123,9 +144,19 @@ void stepTween(ScriptHost::Impl& host, std::map<const Instance*, TweenState>::it
     const Position position = positionOf(state, t);
     const double alpha = gui::ease(state.easingStyle, state.easingDirection, position.p);
     const std::shared_ptr<Instance> target = state.target;
+    // The goals that do not move hold their start values until alpha
+    // reaches 1, then their goals (and their start values again when a new
+    // pass begins): they are written at the first step and when they
+    // switch. The goals never change while the state lives, so they are
+    // read in place; the listeners that the writes run may play the tween
+    // again and replace its start values.
+    const TweenState::Switched side = alpha >= 1 ? TweenState::Switched::goal : TweenState::Switched::start;
+    const bool switched = std::exchange(state.switched, side) != side;
     for (std::size_t i = 0; i < state.goals.size() && i < state.startValues.size(); ++i) {
-        const auto [name, goal] = state.goals[i];
-        target->set(name, between(state.startValues[i], goal, alpha));
+        const auto& [name, goal] = state.goals[i];
+        const Value& start = state.startValues[i];
+        if (std::optional<Value> value = between(start, goal, alpha)) target->set(name, std::move(*value));
+        else if (switched) writeUnlessHeld(*target, name, side == TweenState::Switched::goal ? goal : start);
     }
     if (t >= position.end) {
         state.playing = false;
@@ -160,6 +191,7 @@ int tweenInfoNew(lua_State* L) {
 }
 
 int iTweenCreate(lua_State* L, const std::shared_ptr<Instance>&) {
+    ScriptHost::Impl& host = hostOf(L);
     TweenState state;
     state.target = checkInstance(L, 2);
     luaL_checktype(L, 3, LUA_TTABLE);
@@ -172,46 +204,66 @@ int iTweenCreate(lua_State* L, const std::shared_ptr<Instance>&) {
     lua_getfield(L, 3, "Reverses");
     state.reverses = lua_toboolean(L, -1) != 0;
     lua_pop(L, 1);
-    state.easingStyle = stringField(L, 3, "EasingStyle", "Quad");
-    state.easingDirection = stringField(L, 3, "EasingDirection", "Out");
+    // The easing names stay on the stack until they are copied: reading a
+    // field may run the script's own code, which must be over before room
+    // is made for the copies.
+    lua_getfield(L, 3, "EasingStyle");
+    lua_getfield(L, 3, "EasingDirection");
+    const int style = lua_gettop(L) - 1;
+    const int direction = lua_gettop(L);
 
-    // The goals' texts are copied out of the script: room is made for all
-    // of them before each copy.
-    std::size_t goalTexts = 0;
+    // Everything the state will keep is measured before any of it is
+    // copied, and room is made for it and the Tween instance at once.
+    std::size_t bytes = kMapNodeBytes + sizeof(std::pair<const Instance* const, TweenState>) +
+                        textBytes(L, style) + textBytes(L, direction);
+    std::size_t goals = 0;
     lua_pushnil(L);
     while (lua_next(L, 4) != 0) {
         if (lua_type(L, -2) == LUA_TSTRING) {
-            goalTexts += textBytes(L, -2) + textBytes(L, -1);
-            requireRoom(L, goalTexts);
-            state.goals.emplace_back(lua_tostring(L, -2), toValue(L, -1));
+            ++goals;
+            bytes += goalBytes(L);
         }
         lua_pop(L, 1);
     }
+    const auto tween = Instance::create("Tween", "");
+    requireRoom(L, bytes + footprint(*tween));
 
-    auto tween = Instance::create("Tween", "");
+    state.easingStyle = textOr(L, style, "Quad");
+    state.easingDirection = textOr(L, direction, "Out");
+    state.goals.reserve(goals);
+    lua_pushnil(L);
+    while (lua_next(L, 4) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING) state.goals.emplace_back(lua_tostring(L, -2), toValue(L, -1));
+        lua_pop(L, 1);
+    }
     state.tween = tween;
-    state.firstWalk = hostOf(L).tweenWalks + 1;
-    state.owner = runningScript(hostOf(L).budget);
-    hostOf(L).tweens.insert_or_assign(tween.get(), std::move(state));
-    requireRoom(L, footprint(L, *tween));
+    state.firstWalk = host.tweenWalks + 1;
+    state.owner = runningScript(host.budget);
+    state.charge = BudgetCharge(host, bytes);
+    host.tweens.insert_or_assign(tween.get(), std::move(state));
     remeasure(L, tween);
     pushInstance(L, tween);
     return 1;
 }
 
 int iTweenPlay(lua_State* L, const std::shared_ptr<Instance>& tween) {
-    TweenState* state = stateOf(hostOf(L), tween);
+    ScriptHost::Impl& host = hostOf(L);
+    TweenState* state = stateOf(host, tween);
     if (!state || state->playing) return 0;
+    // The start values are copies of the target's properties: the ones of
+    // an earlier Play go first, and room for the new ones is made before
+    // they are taken.
     state->startValues.clear();
-    std::size_t startTexts = 0;
-    for (const auto& goal : state->goals) {
-        Value start = state->target->get(goal.first);
-        if (const auto* text = std::get_if<std::string>(&start)) requireRoom(L, startTexts += text->size());
-        state->startValues.push_back(std::move(start));
-    }
-    remeasure(L, tween);
+    state->startCharge = {};
+    std::size_t bytes = 0;
+    for (const auto& goal : state->goals) bytes += startBytes(*state->target, goal.first);
+    requireRoom(L, bytes);
+    state->startValues.reserve(state->goals.size());
+    for (const auto& goal : state->goals) state->startValues.push_back(state->target->get(goal.first));
+    state->startCharge = BudgetCharge(host, bytes);
+    state->switched = TweenState::Switched::nowhere;
     state->elapsed = 0;
-    state->steppedAt = hostOf(L).clock;
+    state->steppedAt = host.clock;
     state->playing = true;
     setPlaybackState(tween, "Playing");
     return 0;

@@ -1,42 +1,11 @@
-// What the JSON reader allocates while it reads a large array. The program
-// counts every allocation through its own operator new, so it stands alone.
+// What the JSON reader allocates while it reads a large array, counted
+// through the program's own operator new.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "core/json.h"
-
-namespace {
-
-// Bytes allocated and not yet freed, and the most there were since the last
-// reset. The tests run on one thread.
-std::size_t liveBytes = 0;
-std::size_t peakBytes = 0;
-
-// Each block carries its size in front of it.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
-}  // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    void* block = std::malloc(size + kHeader);
-    if (block == nullptr) throw std::bad_alloc();
-    *static_cast<std::size_t*>(block) = size;
-    liveBytes += size;
-    if (liveBytes > peakBytes) peakBytes = liveBytes;
-    return static_cast<char*>(block) + kHeader;
-}
-
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-    if (p == nullptr) return;
-    void* block = static_cast<char*>(p) - kHeader;
-    liveBytes -= *static_cast<std::size_t*>(block);
-    std::free(block);
-}
-
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+#include "tests/support/counted_heap.h"
 
 namespace {
 
@@ -62,11 +31,11 @@ TEST(JsonReaderMemory, LargeArraysAreNotHeldTwice) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::size_t before = liveBytes;
-        peakBytes = before;
+        const std::size_t before = zantest::heapLiveBytes();
+        zantest::resetHeapPeak();
         const zan::Json value = zan::Json::parse(c.text);
-        const std::size_t kept = liveBytes - before;
-        const std::size_t peak = peakBytes - before;
+        const std::size_t kept = zantest::heapLiveBytes() - before;
+        const std::size_t peak = zantest::heapPeakBytes() - before;
 
         const zan::Json& large = c.nested ? value.array().at(1).at("a") : value;
         ASSERT_EQ(large.array().size(), count);

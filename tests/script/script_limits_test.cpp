@@ -302,8 +302,10 @@ TEST(MemoryBudget, InstancesAndTheirTextsCountAgainstIt) {
         run.tick(0);
         run.run("for _, child in workspace:GetChildren() do child:Destroy() end print('alive')");
         EXPECT_EQ(run.take(), (Lines{"Script error: not enough memory", "~tick", "alive"}));
-        // Once the instances are garbage, their memory is given back.
+        // Once the instances are garbage, their memory is given back; a
+        // freed tween's state goes at the next tick.
         zan::collectAllGarbage(run.host->impl().state);
+        run.tick(0);
         EXPECT_LT(run.host->impl().budget.memoryUsed, std::size_t(8) << 20);
     }
 }

@@ -64,6 +64,12 @@ TEST(Tweens, StepAtEachTick) {
                   "task.wait(0.3) print(b.Transparency > 10, b.Label) task.wait(1) print(b.Transparency, b.Label)",
          {"~tick", "~tick", "true\tb", "~tick", "10\tb"},
          {0.2, 0.5, 1}},
+        // A text goal switches back to its start when the next pass begins.
+        {kQuiet + "b.Label = 'a' b.Changed:Connect(function(p) if p == 'Label' then print(b.Label) end end) "
+                  "local t = ts:Create(b, TweenInfo.new(1, 'Back', 'Out', 1), {Label = 'b'}) "
+                  "t.Completed:Connect(print) t:Play()",
+         {"~tick", "b", "~tick", "a", "~tick", "b", "~tick", "Completed"},
+         {0.5, 0.5, 0.5, 0.5}},
         // Sine In never quite reaches its goal, so a boolean goal never switches.
         {kQuiet + "ts:Create(b, TweenInfo.new(1, 'Sine', 'In'), {Transparency = 1, Flag = true}):Play() "
                   "task.wait(2) print(b.Transparency < 1, b.Flag)",
@@ -92,6 +98,29 @@ TEST(Tweens, PlayPauseCancelResume) {
          {"~tick", "5", "Cancelled\t5", "~tick"},
          {0.5, 1}},
         {kSetup + "local t = tween(TweenInfo.new(1, 'Linear'), {}) t:Resume() print(t.PlaybackState)", {"Begin"}},
+    });
+}
+
+// Create keeps only the goals whose keys are strings and ignores further
+// arguments; an info table's own code, which may make tweens itself, runs
+// inside Create, and its errors reach the caller.
+TEST(Tweens, CreateTakesOddArguments) {
+    zantest::expectCases({
+        {kQuiet + "print(pcall(ts.Create, ts, b, TweenInfo.new()))",
+         {"false\tmissing argument #4 to 'Create' (table expected)"}},
+        {kQuiet + "local goals = {[1] = 5, [true] = 1, [b] = 2, [2.5] = 3, Transparency = 1} "
+                  "ts:Create(b, TweenInfo.new(0), goals, 'extra'):Play() "
+                  "task.wait() print(b.Transparency, (pcall(function() return b['1'] end)))",
+         {"~tick", "1\tfalse"},
+         {0.1}},
+        {kQuiet + "local info = setmetatable({}, {__index = function(_, k) if k == 'EasingStyle' then "
+                  "  ts:Create(b, TweenInfo.new(), {Transparency = 1}) return string.rep('s', 1e6) end end}) "
+                  "local t = ts:Create(b, info, setmetatable({Transparency = 1, Parent = workspace}, {__mode = 'v'})) "
+                  "t:Play() print(t.PlaybackState)",
+         {"Playing"}},
+        {kQuiet + "local info = setmetatable({}, {__index = function(_, k) error('no ' .. k) end}) "
+                  "print(pcall(ts.Create, ts, b, info, {}))",
+         {"false\ttest:1: no Time"}},
     });
 }
 
