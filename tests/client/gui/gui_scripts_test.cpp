@@ -116,6 +116,8 @@ TEST_F(GuiScripts, PurchasePromptsTheConnectionCannotCarryAreRefused) {
                         "local m = game:GetService('MarketplaceService') local p = game.Players.LocalPlayer\n"
                         "for i = 1, 1e6 do m:PromptGamePassPurchase(p, 7) end",
                         nullptr, nullptr);
+    // The frame's end may pause the loop; it goes on in the next frames.
+    for (int i = 0; i < 1000 && gui.scriptHost->pendingThreads() > 0; ++i) gui.scriptHost->tick(0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "[client script] Script error: Prompt:2: too many purchase prompts waiting to be sent\n");
     EXPECT_EQ(queued, 10000u);
