@@ -4,10 +4,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -48,17 +50,10 @@ struct Turn {
     std::shared_ptr<ScriptAccount> script;
     RunSoFar run{};
     bool waitsToStart = false;
+    // When it joined the host's turns, among all of them: of two turns alike
+    // otherwise, the earlier goes first.
+    std::uint64_t order = 0;
 };
-
-// Appends a waiting turn to one of the host's lists (sleepers, turns that
-// wait to start); its bytes count in the memory budget until takeTurn.
-inline void addTurn(ScriptBudget& budget, std::vector<Turn>& list, Turn turn) {
-    list.push_back(std::move(turn));
-    budget.memoryUsed += sizeof(Turn);
-}
-
-// A turn taken off the host's lists for good: its bytes are free again.
-inline void takeTurn(ScriptBudget& budget) { budget.memoryUsed -= sizeof(Turn); }
 
 struct ListenerFunction;
 
@@ -102,11 +97,15 @@ struct ScriptHost::Impl {
     lua_State* state = nullptr;
     double clock = 0;
     std::vector<Turn> sleepers;
-    // Turns that could not start in their frame, in the order they came: a
-    // script's turns wait while its frame's script time is used up, while it
-    // owes time, or while another script's run is paused. At most the
-    // budget's waitingTurnLimit of one script.
-    std::vector<Turn> waitingTurns;
+    // Turns that could not start in their frame, by script, each script's in
+    // the order they came: a script's turns wait while its frame's script
+    // time is used up, while it owes time, or while another script's run is
+    // paused. At most the budget's waitingTurnLimit of one script. Only the
+    // turns that can go on are looked at, so a script's backlog costs
+    // nothing while it owes time.
+    std::unordered_map<const ScriptAccount*, std::deque<Turn>> waitingTurns;
+    // Turns that have joined the sleepers or the waiting turns so far.
+    std::uint64_t turnsAdded = 0;
     // The run the frame's end paused, if any: until it yields, finishes or
     // fails, no other script code runs, and it goes on first in the next tick.
     std::optional<Turn> pausedRun;
@@ -140,6 +139,18 @@ struct ScriptHost::Impl {
     // it grows, none of them can have been freed.
     std::uint64_t freedAtSweep = 0;
 };
+
+// Appends a turn to the sleepers or to its script's waiting turns; its
+// bytes count in the memory budget until takeTurn.
+template <class List>
+void addTurn(ScriptHost::Impl& host, List& list, Turn turn) {
+    turn.order = host.turnsAdded++;
+    list.push_back(std::move(turn));
+    host.budget.memoryUsed += sizeof(Turn);
+}
+
+// A turn taken off the host's lists for good: its bytes are free again.
+inline void takeTurn(ScriptBudget& budget) { budget.memoryUsed -= sizeof(Turn); }
 
 // The record of the host that owns the state (any thread of it).
 inline ScriptHost::Impl& hostOf(lua_State* L) {

@@ -1,8 +1,13 @@
 #include "script/scheduler.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -43,8 +48,8 @@ bool roomForThread(ScriptHost::Impl& host) {
     return collectOncePerFrame(host.state) && host.budget.fits(kThreadBytes);
 }
 
-bool mustWait(ScriptHost::Impl& host, const ScriptAccount& script) {
-    return host.pausedRun || script.owed > ScriptBudget::Clock::duration::zero() || host.budget.frameUsedUp();
+bool mustWait(ScriptHost::Impl& host, const ScriptAccount& script, ScriptBudget::Clock::time_point now) {
+    return host.pausedRun || script.owed > ScriptBudget::Clock::duration::zero() || host.budget.frameUsedUp(now);
 }
 
 bool dropTurn(ScriptHost::Impl& host, ScriptAccount& script) {
@@ -101,7 +106,7 @@ void waitForLaterFrame(ScriptHost::Impl& host, lua_State* thread, ScriptAccount&
     Turn turn = anchoredTurn(host, thread, script, soFar);
     turn.waitsToStart = true;
     ++script.waitingTurns;
-    addTurn(host.budget, host.waitingTurns, std::move(turn));
+    addTurn(host, host.waitingTurns[&script], std::move(turn));
 }
 
 // The resume proper: the thread runs with the rest of its time budget
@@ -162,7 +167,7 @@ int resumeBudgeted(lua_State* thread, lua_State* from, int nargs, ScriptAccount&
         pushRefusal(budget, thread, kTimeoutMessage);
         return LUA_ERRRUN;
     }
-    if (!nested && mustWait(host, script)) {
+    if (!nested && mustWait(host, script, now)) {
         waitForLaterFrame(host, thread, script, soFar);
         return LUA_YIELD;
     }
@@ -190,7 +195,7 @@ void startThread(lua_State* caller, int function, double delay) {
     }
     const std::shared_ptr<ScriptAccount> script = runningScript(host.budget);
     if (delay > 0) {
-        addTurn(host.budget, host.sleepers, {ref, host.clock + delay, script});
+        addTurn(host, host.sleepers, {ref, host.clock + delay, script});
         return;
     }
     const int status = resumeBudgeted(thread, caller, values - 1, *script);
@@ -234,6 +239,36 @@ Clock::duration placeOf(const ScriptBudget& budget, const ScriptAccount& script)
     return budget.tookItsShare(script) ? script.lastFrame : Clock::duration::zero();
 }
 
+// Which of two ready turns goes first: by their scripts' places, then the
+// turns that have waited (since their wake time or since they began to
+// wait to start) before those due now, the longest waiting first, and of
+// two alike the one that joined the host's turns first.
+struct ReadyTurn {
+    Clock::duration place;
+    bool dueNow;
+    double since;
+    std::uint64_t order;
+
+    ReadyTurn(const ScriptBudget& budget, const Turn& turn, bool due)
+        : place(placeOf(budget, *turn.script)), dueNow(due), since(due ? 0 : turn.wakeTime), order(turn.order) {}
+
+    bool operator<(const ReadyTurn& other) const {
+        return std::tie(place, dueNow, since, order) < std::tie(other.place, other.dueNow, other.since, other.order);
+    }
+};
+
+// Sleepers that have become due, taken off the host's sleepers in order,
+// with a cursor for the merge in wakeDueThreads.
+struct DueSleepers {
+    std::vector<Turn> turns;
+    std::size_t next = 0;
+    bool dueNow = false;
+
+    const Turn* front() const { return next < turns.size() ? &turns[next] : nullptr; }
+};
+
+bool owes(const ScriptAccount& script) { return script.owed > Clock::duration::zero(); }
+
 }  // namespace
 
 bool goOnWithPausedRun(ScriptHost::Impl& host) {
@@ -248,47 +283,81 @@ bool goOnWithPausedRun(ScriptHost::Impl& host) {
 
 void wakeDueThreads(ScriptHost::Impl& host, double previousClock) {
     ScriptBudget& budget = host.budget;
-    // The turns that waited longest first: sleepers due by the last tick's
-    // clock, which had no time for them (or which they began to wait in),
-    // and the turns that could not start, by when they began to wait.
-    // The sleepers not due yet stay, in order, where they are.
-    std::vector<Turn> ready;
-    std::vector<Turn> dueNow;
+    // The sleepers not due yet stay, in order, where they are; those due by
+    // the last tick's clock, which had no time for them (or which they began
+    // to wait in), have waited; the others are due now.
+    DueSleepers waited;
+    DueSleepers dueNow;
+    dueNow.dueNow = true;
     auto kept = host.sleepers.begin();
     for (auto sleeper = host.sleepers.begin(); sleeper != host.sleepers.end(); ++sleeper) {
         if (host.clock < sleeper->wakeTime) {
             if (kept != sleeper) *kept = std::move(*sleeper);
             ++kept;
         } else {
-            (sleeper->wakeTime <= previousClock ? ready : dueNow).push_back(std::move(*sleeper));
+            (sleeper->wakeTime <= previousClock ? waited : dueNow).turns.push_back(std::move(*sleeper));
         }
     }
     host.sleepers.erase(kept, host.sleepers.end());
-    std::move(host.waitingTurns.begin(), host.waitingTurns.end(), std::back_inserter(ready));
-    host.waitingTurns.clear();
-    std::stable_sort(ready.begin(), ready.end(),
-                     [](const Turn& a, const Turn& b) { return a.wakeTime < b.wakeTime; });
-    for (Turn& turn : dueNow) ready.push_back(std::move(turn));
-    std::stable_sort(ready.begin(), ready.end(), [&budget](const Turn& a, const Turn& b) {
-        return placeOf(budget, *a.script) < placeOf(budget, *b.script);
-    });
-
-    // What the frame has no time for, and the turns of scripts that owe
-    // time, wait where they were: sleepers at the front of the sleepers,
-    // turns that wait to start before those that began to wait meanwhile.
-    std::vector<Turn> sleepersLeft;
-    std::vector<Turn> turnsLeft;
-    for (Turn& turn : ready) {
-        if (mustWait(host, *turn.script)) {
-            (turn.waitsToStart ? turnsLeft : sleepersLeft).push_back(std::move(turn));
-        } else {
-            resumeTurn(host, turn, false);
-        }
+    for (DueSleepers* group : {&waited, &dueNow}) {
+        std::sort(group->turns.begin(), group->turns.end(), [&budget, group](const Turn& a, const Turn& b) {
+            return ReadyTurn(budget, a, group->dueNow) < ReadyTurn(budget, b, group->dueNow);
+        });
     }
+
+    // One turn at a time, the first by ReadyTurn among the fronts of the two
+    // groups of sleepers and of each script's waiting turns, while the frame
+    // lasts. The turns of a script that owes time keep waiting: its waiting
+    // turns are not looked at, its sleepers wait where they were.
+    std::vector<std::deque<Turn>*> queues;
+    for (auto& [script, queue] : host.waitingTurns) {
+        if (!owes(*script)) queues.push_back(&queue);
+    }
+    std::vector<Turn> sleepersLeft;
+    while (!host.pausedRun && !budget.frameUsedUp()) {
+        std::optional<ReadyTurn> best;
+        DueSleepers* fromSleepers = nullptr;
+        std::deque<Turn>* fromQueue = nullptr;
+        for (DueSleepers* group : {&waited, &dueNow}) {
+            while (group->front() && owes(*group->front()->script))
+                sleepersLeft.push_back(std::move(group->turns[group->next++]));
+            if (!group->front()) continue;
+            if (const ReadyTurn key(budget, *group->front(), group->dueNow); !best || key < *best) {
+                best = key;
+                fromSleepers = group;
+                fromQueue = nullptr;
+            }
+        }
+        for (std::deque<Turn>* queue : queues) {
+            if (queue->empty() || owes(*queue->front().script)) continue;
+            if (const ReadyTurn key(budget, queue->front(), false); !best || key < *best) {
+                best = key;
+                fromSleepers = nullptr;
+                fromQueue = queue;
+            }
+        }
+        if (!best) break;
+        Turn turn;
+        if (fromQueue) {
+            turn = std::move(fromQueue->front());
+            fromQueue->pop_front();
+        } else {
+            turn = std::move(fromSleepers->turns[fromSleepers->next++]);
+        }
+        resumeTurn(host, turn, false);
+    }
+
+    // What the frame had no time for, and the sleepers of scripts that owe
+    // time, wait at the front of the sleepers, in the order they had there.
+    for (DueSleepers* group : {&waited, &dueNow}) {
+        std::move(group->turns.begin() + static_cast<std::ptrdiff_t>(group->next), group->turns.end(),
+                  std::back_inserter(sleepersLeft));
+    }
+    std::sort(sleepersLeft.begin(), sleepersLeft.end(),
+              [](const Turn& a, const Turn& b) { return a.order < b.order; });
     host.sleepers.insert(host.sleepers.begin(), std::make_move_iterator(sleepersLeft.begin()),
                          std::make_move_iterator(sleepersLeft.end()));
-    host.waitingTurns.insert(host.waitingTurns.begin(), std::make_move_iterator(turnsLeft.begin()),
-                             std::make_move_iterator(turnsLeft.end()));
+    std::erase_if(host.waitingTurns, [](const auto& entry) { return entry.second.empty(); });
 }
 
 int taskSpawn(lua_State* L) {
@@ -314,7 +383,7 @@ int taskWait(lua_State* L) {
     lua_pushthread(L);
     const int ref = lua_ref(L, -1);
     lua_pop(L, 1);
-    addTurn(host.budget, host.sleepers, {ref, host.clock + std::max(seconds, 0.0), runningScript(host.budget)});
+    addTurn(host, host.sleepers, {ref, host.clock + std::max(seconds, 0.0), runningScript(host.budget)});
     return lua_yield(L, 0);
 }
 

@@ -33,7 +33,8 @@ bool roomForThread(ScriptHost::Impl& host);
 // Whether a turn of the script that would start now at the top, outside any
 // run, must wait for a later frame: a run is paused, the frame's script time
 // is used up, or the script owes time.
-bool mustWait(ScriptHost::Impl& host, const ScriptAccount& script);
+bool mustWait(ScriptHost::Impl& host, const ScriptAccount& script,
+              ScriptBudget::Clock::time_point now = ScriptBudget::Clock::now());
 
 // Whether a turn of the script that would start now is dropped instead:
 // it is at the top, it must wait, and the budget's waitingTurnLimit of the

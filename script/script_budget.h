@@ -139,8 +139,9 @@ struct ScriptBudget {
     bool tookItsShare(const ScriptAccount& script) const { return script.lastFrame >= frameBudget() / 4; }
     // Whether this frame's script time is used up: threads and listeners
     // whose turn comes now wait for a later frame.
-    bool frameUsedUp() const {
-        return workSince == Clock::time_point::max() ? frameSpent >= frameBudget() : Clock::now() >= frameDeadline;
+    bool frameUsedUp() const { return frameUsedUp(Clock::now()); }
+    bool frameUsedUp(Clock::time_point now) const {
+        return workSince == Clock::time_point::max() ? frameSpent >= frameBudget() : now >= frameDeadline;
     }
 
     // The Luau state's allocator (ud is the budget). While a script thread

@@ -218,7 +218,9 @@ void ScriptHost::finishGamePass(const std::shared_ptr<Instance>& player, int pas
 double ScriptHost::time() const { return impl_->clock; }
 
 int ScriptHost::pendingThreads() const {
-    return static_cast<int>(impl_->sleepers.size() + impl_->waitingTurns.size() + (impl_->pausedRun ? 1 : 0));
+    std::size_t waiting = 0;
+    for (const auto& [script, turns] : impl_->waitingTurns) waiting += turns.size();
+    return static_cast<int>(impl_->sleepers.size() + waiting + (impl_->pausedRun ? 1 : 0));
 }
 
 }  // namespace zan
