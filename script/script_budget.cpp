@@ -141,6 +141,7 @@ void endFrame(ScriptBudget& budget) {
     using Clock = ScriptBudget::Clock;
     const Clock::time_point now = Clock::now();
     const Clock::time_point lastEnded = std::exchange(budget.frameEndedAt, now);
+    budget.restOfLastFrame = std::max(Clock::duration{}, (now - lastEnded) - budget.frameSpent);
     budget.frameSpent = {};
     budget.collectedThisFrame = false;
     std::erase_if(budget.accounts, [&budget, now, lastEnded](const std::weak_ptr<ScriptAccount>& weak) {

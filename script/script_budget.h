@@ -19,10 +19,12 @@ namespace zan {
 
 constexpr std::size_t kScriptMemoryLimit = std::size_t(1) << 30;
 constexpr std::chrono::milliseconds kScriptTimeLimit{3000};
-// Script time of one frame, the host's own work for scripts included: a
-// game whose scripts would use every frame whole still draws more than ten
-// frames a second. A run that reaches it is paused and goes on first in the
-// next frame.
+// Script time of one frame at least, the host's own work for scripts
+// included: a game whose scripts would use every frame whole still draws
+// more than ten frames a second where drawing a frame is quick. Where the
+// rest of a frame takes longer, the next frame's script time is as long as
+// that, so that scripts get about half of the time. A run that reaches it
+// is paused and goes on first in the next frame.
 constexpr std::chrono::milliseconds kFrameScriptTime{33};
 // Turns of one script that may wait for a later frame: every listener of a
 // large screen can still wait, while a fire past them is dropped instead of
@@ -77,8 +79,11 @@ struct ScriptBudget {
     std::size_t memoryLimit = kScriptMemoryLimit;
     // Running time a thread may take between yields; tests shorten it.
     std::chrono::milliseconds timeLimit = kScriptTimeLimit;
-    // Script time of one frame; tests change it.
+    // Script time of one frame at least; tests change it.
     std::chrono::milliseconds frameLimit = kFrameScriptTime;
+    // What the last frame took besides the scripts' time (drawing, the
+    // network, waiting for the screen).
+    Clock::duration restOfLastFrame{};
     // Turns of one script not yet started that may wait for a later frame;
     // tests lower it.
     std::size_t waitingTurnLimit = kMaxWaitingTurns;
@@ -133,7 +138,7 @@ struct ScriptBudget {
     std::size_t remaining() const { return memoryUsed < memoryLimit ? memoryLimit - memoryUsed : 0; }
 
     // The script time of one frame.
-    Clock::duration frameBudget() const { return frameLimit; }
+    Clock::duration frameBudget() const { return std::max<Clock::duration>(frameLimit, restOfLastFrame); }
     // Whether the script took a good part of the last frame: its turns wait
     // behind those of the scripts that took less, which keep their order.
     bool tookItsShare(const ScriptAccount& script) const { return script.lastFrame >= frameBudget() / 4; }
@@ -232,8 +237,9 @@ ScriptAccount* chargeTo(ScriptBudget& budget, ScriptAccount* next, ScriptBudget:
 std::shared_ptr<ScriptAccount> runningScript(ScriptBudget& budget);
 
 // Ends the frame: its script time, its full collection and each script's
-// report of dropped turns start afresh; each script's time in it is kept as
-// its last frame's, and what scripts owe shrinks by what the clock has
+// report of dropped turns start afresh; what the frame took besides the
+// scripts is kept for the next frame's script time, each script's time in
+// it as its last frame's, and what scripts owe shrinks by what the clock has
 // paid back since the last frame ended.
 void endFrame(ScriptBudget& budget);
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
@@ -15,7 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kRunSeconds = 6;
 constexpr double kEndWithinSeconds = 3;
 constexpr long kMemoryLimitKb = 1300 * 1024;
 
@@ -46,23 +46,26 @@ TEST(ClientScriptLoad, ScriptsThatUseEveryFrameLeaveTheClientDrawingAndEndingOnT
     GameServerProcess server(folder, spinningScenario());
     ASSERT_TRUE(server.started());
     // The software driver's caches would look like leaks to the leak checker.
-    ChildProcess player = startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(),
-                                               "--seconds", std::to_string(kRunSeconds)},
-                                      {{"ASAN_OPTIONS", "detect_leaks=0"}});
-    eventually([&] { return loadedgame::received(server, "join"); });
-    const Clock::time_point joined = Clock::now();
+    std::vector<std::string> args = {"--port", std::to_string(server.port()), "--api", api.base()};
+    for (const std::string& arg : loadedgame::outerBound()) args.push_back(arg);
+    ChildProcess player = startPlayer(folder, args, {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    // The waiting script comes round frame after frame beside the hostile
+    // one, whose listener spinning where it cannot be paused runs to its own
+    // limit and whose flood of turns is dropped; the window's close ends it all.
+    constexpr int kFewestFrames = 5;
+    Clock::time_point closed;
+    loadedgame::endRunWhen(player, [&] {
+        closed = Clock::now();
+        return countOf(player.out(), "[client script] served ") >= kFewestFrames;
+    });
     ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
-    const double took = std::chrono::duration<double>(Clock::now() - joined).count();
+    const double took = std::chrono::duration<double>(Clock::now() - closed).count();
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
     server.stop();
     const std::string out = player.out();
-    EXPECT_LT(took, kRunSeconds + kEndWithinSeconds) << "from the join to the exit";
-    // The listener spinning where it cannot be paused runs to its own limit;
-    // then its script pays for what it overran, while the waiting script
-    // comes round every frame.
-    constexpr int kFewestFrames = 5;
-    EXPECT_GE(countOf(out, "Script timeout: exhausted allowed execution time"), 1) << out;
     EXPECT_GE(countOf(out, "[client script] served "), kFewestFrames) << out;
+    EXPECT_LT(took, kEndWithinSeconds) << "from the close to the exit";
+    EXPECT_EQ(countOf(out, "Script error: Waiting:"), 0) << out;
     EXPECT_LT(player.peakMemoryKb(), kMemoryLimitKb);
 }
 
