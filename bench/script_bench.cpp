@@ -179,8 +179,9 @@ BENCHMARK(tickWithTweens)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 // A script that hits its memory limit in every run, beside 300,000
-// instances that scripts made and that stay: each run after a refusal
-// starts with a full collection, which also looks for freed instances.
+// instances that scripts made and that stay: a full collection, which also
+// looks for freed instances, comes only once the runs' garbage has grown
+// by what remains of the budget.
 void refusalsBesideManyInstances(benchmark::State& state) {
     zan::DataModel model;
     zan::ScriptHost host(model, {});
@@ -189,7 +190,7 @@ void refusalsBesideManyInstances(benchmark::State& state) {
     zan::ScriptBudget& budget = host.impl().budget;
     budget.memoryLimit = budget.memoryUsed + (std::size_t(1) << 20);
     for (auto _ : state) mustRun(host, "pcall(string.rep, 'x', 4e6)");
-    state.counters["refused"] = budget.refusedSinceCollection;
+    state.counters["collections"] = static_cast<double>(budget.fullCollections);
 }
 BENCHMARK(refusalsBesideManyInstances)->Unit(benchmark::kMillisecond);
 

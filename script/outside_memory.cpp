@@ -38,11 +38,8 @@ std::size_t mapBytes(const std::map<std::string, Value>& values) {
 }  // namespace
 
 void requireRoom(lua_State* L, std::size_t bytes) {
-    ScriptHost::Impl& host = hostOf(L);
     collectWhenNearlyFull(L);
-    if (host.budget.fits(bytes)) return;
-    if (collectOncePerFrame(L) && host.budget.fits(bytes)) return;
-    host.budget.refusedSinceCollection = true;
+    if (hostOf(L).budget.fits(bytes)) return;
     lua_pushstring(L, kOutOfMemoryMessage);
     lua_error(L);
 }

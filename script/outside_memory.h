@@ -31,8 +31,9 @@ struct MeasuredInstance {
 using MeasuredInstances = std::unordered_map<const Instance*, MeasuredInstance>;
 
 // Makes room for `bytes` more outside the Luau state, collecting all
-// garbage first when they do not fit; raises Luau's out-of-memory error in
-// the calling script when they still do not.
+// garbage first when the budget's growth calls for it
+// (collectWhenNearlyFull); raises Luau's out-of-memory error in the calling
+// script when they do not fit.
 void requireRoom(lua_State* L, std::size_t bytes);
 
 // The bytes a script value's text would take once copied out (0 for any

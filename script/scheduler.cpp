@@ -40,12 +40,14 @@ void releaseThread(ScriptHost::Impl& host, int ref, int status) {
         lua_pop(main, 1);
     }
     lua_unref(main, ref);
-    if (status == LUA_ERRMEM) collectOncePerFrame(main);
+    // What the thread left may fill the budget: collected now, on the
+    // frame's time, rather than in the next thread's.
+    collectWhenNearlyFull(main);
 }
 
 bool roomForThread(ScriptHost::Impl& host) {
-    if (host.budget.fits(kThreadBytes)) return true;
-    return collectOncePerFrame(host.state) && host.budget.fits(kThreadBytes);
+    collectWhenNearlyFull(host.state);
+    return host.budget.fits(kThreadBytes);
 }
 
 bool mustWait(ScriptHost::Impl& host, const ScriptAccount& script, ScriptBudget::Clock::time_point now) {

@@ -24,10 +24,10 @@ struct AnchoredThread {
 // memory budget: check roomForThread first.
 AnchoredThread newAnchoredThread(lua_State* main);
 
-// Whether the memory budget leaves room for a new thread now, after this
-// frame's full collection if it needs one. Every thread the host makes,
-// inside a script run or not (a listener that a tick or the input fires),
-// asks first.
+// Whether the memory budget leaves room for a new thread now, after a full
+// collection when the budget's growth calls for one (collectWhenNearlyFull).
+// Every thread the host makes, inside a script run or not (a listener that a
+// tick or the input fires), asks first.
 bool roomForThread(ScriptHost::Impl& host);
 
 // Whether a turn of the script that would start now at the top, outside any
@@ -49,10 +49,10 @@ void reportDroppedTurn(ScriptHost::Impl& host, ScriptAccount& script, const char
 
 // Releases the reference of a thread after its resume ended with status (a
 // thread that waits is anchored by its own turn). A thread that finished
-// is left dead: its stack, which held what it returned, is cleared. After an
-// out-of-memory failure it collects garbage at once, unless the frame has
-// had its full collection: what the failed thread held must be free before
-// the next script runs.
+// is left dead: its stack, which held what it returned, is cleared. Then it
+// collects garbage when the budget's growth calls for it
+// (collectWhenNearlyFull): what a thread that ran out of memory held is
+// free before the next script runs.
 void releaseThread(ScriptHost::Impl& host, int ref, int status);
 
 // Reports the error on top of the thread's stack as "Script error: " and its

@@ -12,6 +12,12 @@ namespace zan {
 
 namespace {
 
+// Growth since the last full collection below this never calls for
+// another, even with nothing left: a budget held full by live data moves by
+// a few bytes around every resume (the host's bookkeeping of waiting
+// threads), and would otherwise be collected each time.
+constexpr std::size_t kLeastGrowthToCollect = std::size_t(64) << 10;
+
 // Raises kTimeoutMessage, positioned at the function `level` calls up.
 [[noreturn]] void raiseTimeout(lua_State* L, int level) {
     luaL_where(L, level);
@@ -22,6 +28,22 @@ namespace {
 
 }  // namespace
 
+// A refusal here cannot collect garbage first: Luau asks for memory in the
+// middle of its own work, and a full collection at that moment breaks it.
+// A new table is held only by a local of luaH_new while its array and hash
+// parts are allocated (the collection would free it); the VM and the API
+// keep raw pointers into the thread's stack across allocations (NEWTABLE
+// and lua_pushlstring store through one after allocating), and
+// luaD_reallocstack holds the stack it grows, while a collection may shrink
+// any thread's stack (shrinkstack) and weak table (cleartable). Luau runs
+// its own collector only where no such pointer is held: at luaC_checkGC,
+// before an API call allocates, and in a loop right after the interrupt.
+// The interrupt's safepoints are such points: the VM has saved its
+// registers and reloads them after it, and a thread may yield there
+// (string.find and its kin call it between matches, holding only strings
+// that their stack keeps). collectWhenNearlyFull collects there, on the
+// running thread so that the collection marks it, and in the host's own
+// native calls, ahead of the allocator's need.
 void* ScriptBudget::allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize) {
     auto& budget = *static_cast<ScriptBudget*>(ud);
     if (newSize == 0) {
@@ -31,7 +53,6 @@ void* ScriptBudget::allocate(void* ud, void* block, std::size_t oldSize, std::si
     }
     if (newSize > oldSize && budget.nestedResumes > 0 && budget.hostAllocations == 0 &&
         !budget.fits(newSize - oldSize)) {
-        budget.refusedSinceCollection = true;
         return nullptr;
     }
     void* grown = std::realloc(block, newSize);
@@ -43,6 +64,8 @@ void* ScriptBudget::allocate(void* ud, void* block, std::size_t oldSize, std::si
 void ScriptBudget::interrupt(lua_State* L, int gc) {
     // gc >= 0: a collector step, where raising is not allowed.
     if (gc >= 0) return;
+    // A safepoint: garbage may be collected here (see allocate).
+    collectWhenNearlyFull(L);
     ScriptBudget& budget = hostOf(L).budget;
     if (!budget.timedOut) {
         const Clock::time_point now = Clock::now();
@@ -75,13 +98,15 @@ void checkDeadline(lua_State* L) {
 
 void collectWhenNearlyFull(lua_State* L) {
     ScriptBudget& budget = hostOf(L).budget;
-    // Above half the limit, garbage is worth a full collection before the
-    // budget refuses anything, once the use has grown by an eighth of the
-    // limit since the last one, which keeps full collections of a large live
-    // heap rare.
-    const bool grown = budget.memoryUsed > budget.memoryLimit / 2 &&
-                       budget.memoryUsed >= budget.usedAfterCollection + budget.memoryLimit / 8;
-    if (grown || budget.refusedSinceCollection) collectOncePerFrame(L);
+    budget.leastUsedSinceCollectionBetweenRuns =
+        std::min(budget.leastUsedSinceCollectionBetweenRuns, budget.memoryUsed);
+    // Between runs, what a collection inside the last one found its threads
+    // holding may be garbage: the growth counts from the last collection
+    // made between runs.
+    if (budget.nestedResumes == 0) budget.leastUsedSinceCollection = budget.leastUsedSinceCollectionBetweenRuns;
+    budget.leastUsedSinceCollection = std::min(budget.leastUsedSinceCollection, budget.memoryUsed);
+    const std::size_t grown = budget.memoryUsed - budget.leastUsedSinceCollection;
+    if (grown >= std::max(budget.remaining(), kLeastGrowthToCollect)) collectAllGarbage(L);
 }
 
 void collectAllGarbage(lua_State* L) {
@@ -90,16 +115,8 @@ void collectAllGarbage(lua_State* L) {
     lua_gc(L, LUA_GCCOLLECT, 0);
     ++budget.fullCollections;
     sweepFreedInstances(L);
-    budget.usedAfterCollection = budget.memoryUsed;
-    budget.refusedSinceCollection = false;
-}
-
-bool collectOncePerFrame(lua_State* L) {
-    ScriptBudget& budget = hostOf(L).budget;
-    if (budget.collectedThisFrame) return false;
-    budget.collectedThisFrame = true;
-    collectAllGarbage(L);
-    return true;
+    budget.leastUsedSinceCollection = budget.memoryUsed;
+    if (budget.nestedResumes == 0) budget.leastUsedSinceCollectionBetweenRuns = budget.memoryUsed;
 }
 
 FrameWork::FrameWork(ScriptBudget& budget)
@@ -143,7 +160,6 @@ void endFrame(ScriptBudget& budget) {
     const Clock::time_point lastEnded = std::exchange(budget.frameEndedAt, now);
     budget.restOfLastFrame = std::max(Clock::duration{}, (now - lastEnded) - budget.frameSpent);
     budget.frameSpent = {};
-    budget.collectedThisFrame = false;
     std::erase_if(budget.accounts, [&budget, now, lastEnded](const std::weak_ptr<ScriptAccount>& weak) {
         const std::shared_ptr<ScriptAccount> account = weak.lock();
         if (!account) return true;

@@ -100,8 +100,6 @@ struct ScriptBudget {
     // during it; both max while none is under way (see FrameWork).
     Clock::time_point workSince = Clock::time_point::max();
     Clock::time_point frameDeadline = Clock::time_point::max();
-    // Whether this frame has had its one full collection.
-    bool collectedThisFrame = false;
     // Full collections so far.
     std::size_t fullCollections = 0;
     // The thread the innermost resume started, and whether the frame's end
@@ -120,11 +118,14 @@ struct ScriptBudget {
     // the outermost began.
     int nestedResumes = 0;
     const char* stackBase = nullptr;
-    // Bytes in use after the last full collection, and whether the allocator
-    // has refused growth since: what decides when garbage is worth a full
-    // collection before the next resume.
-    std::size_t usedAfterCollection = 0;
-    bool refusedSinceCollection = false;
+    // The least memoryUsed seen (by collectWhenNearlyFull) since the last
+    // full collection, and since the last one made while no script ran: the
+    // growth above it is what scripts allocated since, which bounds the
+    // garbage made of it. A collection inside a run finds what the running
+    // threads hold live; once the run has ended, the growth counts again
+    // from the last collection between runs.
+    std::size_t leastUsedSinceCollection = 0;
+    std::size_t leastUsedSinceCollectionBetweenRuns = 0;
     // Host allocations under way that must not be refused (see HostAllocations).
     int hostAllocations = 0;
     // The thread being resumed has passed its deadline: from then on every
@@ -154,7 +155,10 @@ struct ScriptBudget {
     // out-of-memory error in that thread. The host's own few allocations
     // between script runs (a new thread, a registry entry), and those under a
     // HostAllocations, are never refused: outside a protected call Luau could
-    // only report that by throwing at the host's caller.
+    // only report that by throwing at the host's caller. It never collects
+    // garbage (see the definition for why): collectWhenNearlyFull, at every
+    // safepoint, makes sure that what it refuses is more than all the
+    // scripts allocated since the last full collection.
     static void* allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize);
 
     // Luau's interrupt callback: at a safepoint of a thread past its
@@ -175,19 +179,24 @@ struct ScriptBudget {
 void checkDeadline(lua_State* L);
 
 // Collects all garbage of the state, then gives back the bytes of the freed
-// instances that scripts made or changed. Its time counts in the frame.
+// instances that scripts made or changed. Its time counts in the frame, and
+// in the running thread's when one runs.
 void collectAllGarbage(lua_State* L);
 
-// collectAllGarbage unless this frame has had its full collection already:
-// on a large heap one takes long, and refusals that each asked for one
-// would fill the frame with them. True when it collected.
-bool collectOncePerFrame(lua_State* L);
-
-// Collects all garbage when the budget is nearly spent and has grown by a
-// good part since the last full collection, or when growth has been refused
-// since then, so that only live memory keeps scripts from allocating; at
-// most once a frame (collectOncePerFrame). Called at safe points between
-// script code (before a resume, before the host refuses memory of its own).
+// Collects all garbage once the use has grown since the last full
+// collection by what remains of the budget (and by 64 KiB at least). It is
+// the budget's one way to collect: a request that does not fit is refused
+// without a collection of its own, and after this check it asks for more
+// than all that scripts allocated since the last collection, past which a
+// collection is not worth it. So requests that live data refuses, one after
+// another, collect nothing: another collection needs the use to grow first.
+// Called wherever a collection is safe and memory may be asked for next: at
+// every safepoint of a running script (interrupt), before a resume, before
+// the host takes memory for a script (requireRoom, roomForThread) and after
+// a thread ends. Not collected before a request, all the same: what one
+// native call that passes no safepoint (table.concat growing its buffer)
+// dropped itself, and what a run dropped after a collection inside it found
+// it live, until the run ends.
 void collectWhenNearlyFull(lua_State* L);
 
 // While one lives, the allocator grants growth past the limit even inside a
@@ -236,7 +245,7 @@ ScriptAccount* chargeTo(ScriptBudget& budget, ScriptAccount* next, ScriptBudget:
 // The script whose code runs now, or a new account when none does.
 std::shared_ptr<ScriptAccount> runningScript(ScriptBudget& budget);
 
-// Ends the frame: its script time, its full collection and each script's
+// Ends the frame: its script time and each script's
 // report of dropped turns start afresh; what the frame took besides the
 // scripts is kept for the next frame's script time, each script's time in
 // it as its last frame's, and what scripts owe shrinks by what the clock has

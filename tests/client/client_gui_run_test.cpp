@@ -251,9 +251,8 @@ std::string hostileCopiesScenario() {
         {"Connections", "local e = Instance.new('BindableEvent') local f = function() end "
                         "for i = 1, 2e7 do e.Event:Connect(f) end"},
     };
-    // Each script starts five frames after the one before it: a frame
-    // collects garbage once at most, and the big texts a script drops are
-    // garbage only for the frames after it.
+    // Each script starts five frames after the one before it, so that they
+    // meet the budget one at a time.
     std::string tree = R"({"c": "PlayerGui", "n": "PlayerGui", "k": [)";
     for (std::size_t i = 0; i < scripts.size(); ++i) {
         const auto& [name, source] = scripts[i];

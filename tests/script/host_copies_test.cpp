@@ -165,9 +165,13 @@ TEST(TweenMemory, AStormOfTweensStaysWithinTheBudget) {
         };
         run.run("local ts = game:GetService('TweenService') local keep = {}\n" + storm);
         run.model.workspace->findFirstChild("Storm", false)->Changed.connect([&](const auto&) { look(); });
-        for (int i = 0; i < 15; ++i) run.tick(1.0 / 30);
-        const Lines lines = run.take();
-        EXPECT_GT(std::count(lines.begin(), lines.end(), "Script error: not enough memory"), 0);
+        // The storm grows until the budget refuses it, however many frames
+        // the scheduler spreads it over.
+        const auto refused = [&run] {
+            return std::count(run.lines.begin(), run.lines.end(), "Script error: not enough memory") > 0;
+        };
+        for (int i = 0; i < 2000 && !refused(); ++i) run.tick(1.0 / 30);
+        EXPECT_TRUE(refused());
         EXPECT_LE(peakUsed, kLimit + 64 * 1024);
         EXPECT_LE(peakHeap, kLimit + kLimit / 32);
     }

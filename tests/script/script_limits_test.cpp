@@ -298,10 +298,9 @@ TEST(MemoryBudget, InstancesAndTheirTextsCountAgainstIt) {
         run.host->impl().budget.memoryLimit = std::size_t(64) << 20;
         run.run(big + source);
         EXPECT_LE(run.host->impl().budget.memoryUsed, std::size_t(64) << 20);
-        // The next frame's full collection frees what the failed script left.
-        run.tick(0);
+        // What the failed script left is collected before the next one runs.
         run.run("for _, child in workspace:GetChildren() do child:Destroy() end print('alive')");
-        EXPECT_EQ(run.take(), (Lines{"Script error: not enough memory", "~tick", "alive"}));
+        EXPECT_EQ(run.take(), (Lines{"Script error: not enough memory", "alive"}));
         // Once the instances are garbage, their memory is given back; a
         // freed tween's state goes at the next tick.
         zan::collectAllGarbage(run.host->impl().state);

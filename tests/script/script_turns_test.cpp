@@ -110,36 +110,6 @@ TEST(WaitingTurns, ACrowdWithinTheBoundAllRuns) {
     EXPECT_EQ(run.take(), Lines{"each ran twice\ttrue"});
 }
 
-// Refusals that each asked for a full collection made one frame last for
-// seconds: a frame has one at most.
-TEST(FrameBound, AFrameHasOneFullCollectionAtMost) {
-    ScriptRun run;
-    run.host->impl().budget.memoryLimit = std::size_t(32) << 20;
-    // Live data up to the limit, then listeners that each fail to allocate.
-    run.run("keep = {} local rs = game:GetService('RunService') "
-            "for i = 1, 200 do rs.Heartbeat:Connect(function() local t = string.rep('x', 8 * 1024 * 1024) end) end "
-            "local n = 1 while true do local ok, made = pcall(buffer.create, 65536) if not ok then break end "
-            "keep[n] = made n += 1 end");
-    const std::size_t before = run.host->impl().budget.fullCollections;
-    run.tick(0.1);
-    EXPECT_LE(run.host->impl().budget.fullCollections - before, 1u);
-    run.tick(0.1);
-    EXPECT_LE(run.host->impl().budget.fullCollections - before, 2u);
-}
-
-// Copies that the budget refuses, one after another, collect garbage once
-// in the frame, not once each.
-TEST(FrameBound, RefusedCopiesCollectOnceAFrame) {
-    ScriptRun run;
-    run.host->impl().budget.memoryLimit = std::size_t(32) << 20;
-    const std::size_t before = run.host->impl().budget.fullCollections;
-    run.run("keep = string.rep('k', 20 * 1024 * 1024) local s = string.rep('s', 8 * 1024 * 1024) local refused = 0 "
-            "for i = 1, 50 do if not pcall(function() workspace.Name = s end) then refused += 1 end end "
-            "print('refused', refused)");
-    EXPECT_EQ(run.take(), Lines{"refused\t50"});
-    EXPECT_LE(run.host->impl().budget.fullCollections - before, 1u);
-}
-
 // Work that the host cannot pause where the frame's script time runs out
 // (inside a metamethod, a coroutine of the script's own, a native call's
 // callback, a data store transform) goes on until it is done: only the
