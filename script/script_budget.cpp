@@ -96,6 +96,17 @@ void checkDeadline(lua_State* L) {
     raiseTimeout(L, 1);
 }
 
+namespace {
+
+// Whether a run is under way: a thread is resumed, or the frame's end has
+// paused one, which holds what it made until it goes on.
+bool runUnderWay(lua_State* L) {
+    const ScriptHost::Impl& host = hostOf(L);
+    return host.budget.nestedResumes > 0 || host.pausedRun;
+}
+
+}  // namespace
+
 void collectWhenNearlyFull(lua_State* L) {
     ScriptBudget& budget = hostOf(L).budget;
     budget.leastUsedSinceCollectionBetweenRuns =
@@ -103,7 +114,7 @@ void collectWhenNearlyFull(lua_State* L) {
     // Between runs, what a collection inside the last one found its threads
     // holding may be garbage: the growth counts from the last collection
     // made between runs.
-    if (budget.nestedResumes == 0) budget.leastUsedSinceCollection = budget.leastUsedSinceCollectionBetweenRuns;
+    if (!runUnderWay(L)) budget.leastUsedSinceCollection = budget.leastUsedSinceCollectionBetweenRuns;
     budget.leastUsedSinceCollection = std::min(budget.leastUsedSinceCollection, budget.memoryUsed);
     const std::size_t grown = budget.memoryUsed - budget.leastUsedSinceCollection;
     if (grown >= std::max(budget.remaining(), kLeastGrowthToCollect)) collectAllGarbage(L);
@@ -116,7 +127,7 @@ void collectAllGarbage(lua_State* L) {
     ++budget.fullCollections;
     sweepFreedInstances(L);
     budget.leastUsedSinceCollection = budget.memoryUsed;
-    if (budget.nestedResumes == 0) budget.leastUsedSinceCollectionBetweenRuns = budget.memoryUsed;
+    if (!runUnderWay(L)) budget.leastUsedSinceCollectionBetweenRuns = budget.memoryUsed;
 }
 
 FrameWork::FrameWork(ScriptBudget& budget)

@@ -59,6 +59,13 @@ public:
     std::unique_ptr<zan::ScriptHost> host;
 };
 
+// How many of the lines contain the text.
+inline int countLines(const Lines& lines, const std::string& text) {
+    int count = 0;
+    for (const std::string& line : lines) count += line.find(text) != std::string::npos;
+    return count;
+}
+
 inline void expectCases(const std::vector<ScriptCase>& cases, const zan::ScriptServices& services = {}) {
     for (const ScriptCase& c : cases) {
         SCOPED_TRACE(c.source);

@@ -68,6 +68,28 @@ TEST(Collection, ADroppedBufferMakesRoomForTheNext) {
     EXPECT_EQ(run.take(), Lines{"160000000"});
 }
 
+// A run that the frame's end pauses holds what it made until it goes on;
+// once it has ended, all of that may be garbage, and the next script's
+// request collects it, however often the budget collected while the run
+// was paused (the listeners of another script waited then, each asking for
+// room for its thread).
+TEST(Collection, WhatAPausedRunHeldIsGarbageOnceItEnds) {
+    FillingRun run;
+    run.host->impl().budget.frameLimit = std::chrono::milliseconds(20);
+    run.run("local rs = game:GetService('RunService') for i = 1, 100 do rs.Heartbeat:Connect(function() end) end");
+    run.run("local keep = {} for i = 1, 180 do keep[i] = string.rep('x', 1e6) .. i "
+            "local t = os.clock() while os.clock() - t < 0.001 do end end print('filled', #keep)");
+    ASSERT_TRUE(run.host->impl().pausedRun.has_value()) << "the filling run was paused";
+    for (int i = 0; i < 1000 && zantest::countLines(run.lines, "filled") == 0; ++i) run.tick(0.1);
+    run.run("print(#string.rep('y', 150e6))");
+    for (int i = 0; i < 100 && run.host->pendingThreads() > 0; ++i) run.tick(0.1);
+    Lines printed;
+    for (const std::string& line : run.take()) {
+        if (line != "~tick") printed.push_back(line);
+    }
+    EXPECT_EQ(printed, (Lines{"filled\t180", "150000000"}));
+}
+
 // A budget held full by live data refuses request after request, in one
 // frame and over many: a full collection of a large live heap takes long,
 // and these give back nothing, so they collect once at most.

@@ -15,6 +15,7 @@
 
 namespace {
 
+using zantest::countLines;
 using zantest::Lines;
 using zantest::ScriptRun;
 
@@ -23,12 +24,6 @@ std::string spin(double seconds) {
     return "do local t = os.clock() while os.clock() - t < " + std::to_string(seconds) + " do end end ";
 }
 
-// How many of the lines contain the text.
-int countLines(const Lines& lines, const std::string& text) {
-    int count = 0;
-    for (const std::string& line : lines) count += line.find(text) != std::string::npos;
-    return count;
-}
 
 // Splits the output at its "~tick" marks: element i holds what tick i wrote
 // (element 0 what came before the first tick).
@@ -98,16 +93,20 @@ TEST(WaitingTurns, PastTheBoundAFireIsDroppedWithOneLineAFrame) {
 TEST(WaitingTurns, ACrowdWithinTheBoundAllRuns) {
     ScriptRun run;
     run.host->impl().budget.timeLimit = std::chrono::milliseconds(200);
+    run.host->impl().budget.frameLimit = std::chrono::milliseconds(200);
+    // One script spins through every frame; the crowd is another's.
+    run.run("game:GetService('RunService').Heartbeat:Connect(function() " + spin(0.3) + " end)");
     run.run("local rs = game:GetService('RunService') "
-            "rs.Heartbeat:Connect(function() " + spin(0.3) + " end) "
             "local counts = {} for i = 1, 2000 do counts[i] = 0 rs.Heartbeat:Connect(function() counts[i] += 1 end) end "
             "local report = Instance.new('BindableEvent', workspace) report.Name = 'Report' "
             "report.Event:Connect(function() local least = math.huge "
             "  for _, n in counts do least = math.min(least, n) end print('each ran twice', least >= 2) end)");
     for (int i = 0; i < 4; ++i) run.tick(0.1);
     EXPECT_EQ(countLines(run.take(), zan::kTurnsDroppedMessage), 0);
+    // The report waits behind a run the last frame paused, if any.
     run.model.workspace->findFirstChild("Report", false)->Event.fire({});
-    EXPECT_EQ(run.take(), Lines{"each ran twice\ttrue"});
+    for (int i = 0; i < 10 && countLines(run.lines, "each ran twice") == 0; ++i) run.tick(0.1);
+    EXPECT_EQ(countLines(run.take(), "each ran twice\ttrue"), 1);
 }
 
 // Work that the host cannot pause where the frame's script time runs out
@@ -288,6 +287,7 @@ TEST(FrameBound, TweenSteppingGoesOnWhereTheFrameEnded) {
 TEST(Fairness, ADueThreadRunsWithinTwoFramesWhateverTheBacklog) {
     ScriptRun run;
     run.host->impl().budget.timeLimit = std::chrono::milliseconds(200);
+    run.host->impl().budget.frameLimit = std::chrono::milliseconds(200);
     run.run("local rs = game:GetService('RunService') "
             "for i = 1, 50 do rs.Heartbeat:Connect(function() " + spin(0.1) + " end) end");
     run.run("while true do task.wait(1) print('due') end");

@@ -103,6 +103,7 @@ TEST(Signals, ListenerThreadsStayWithTheirScript) {
 TEST(Signals, ListenersThatFanOutShareTheBudgetOfTheFiringThread) {
     ScriptRun run;
     run.host->impl().budget.timeLimit = std::chrono::milliseconds(200);
+    run.host->impl().budget.frameLimit = std::chrono::milliseconds(200);
     // Each change runs two listeners that each change it again: without a
     // shared budget the work doubles with every level of nesting.
     run.run("local b = workspace.Block for i = 1, 2 do b.Changed:Connect(function() b.Transparency += 1 end) end "
