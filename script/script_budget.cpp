@@ -64,9 +64,13 @@ void* ScriptBudget::allocate(void* ud, void* block, std::size_t oldSize, std::si
 void ScriptBudget::interrupt(lua_State* L, int gc) {
     // gc >= 0: a collector step, where raising is not allowed.
     if (gc >= 0) return;
-    // A safepoint: garbage may be collected here (see allocate).
-    collectWhenNearlyFull(L);
     ScriptBudget& budget = hostOf(L).budget;
+    // A safepoint: garbage may be collected here (see allocate). Most
+    // safepoints find nothing to do, and see so without a call.
+    if (budget.memoryUsed < budget.leastUsedSinceCollection ||
+        budget.memoryUsed < budget.leastUsedSinceCollectionBetweenRuns ||
+        budget.memoryUsed - budget.leastUsedSinceCollection >= kLeastGrowthToCollect)
+        collectWhenNearlyFull(L);
     if (!budget.timedOut) {
         const Clock::time_point now = Clock::now();
         if (now < budget.deadline) {
