@@ -26,6 +26,10 @@ constexpr std::chrono::milliseconds kScriptTimeLimit{3000};
 // that, so that scripts get about half of the time. A run that reaches it
 // is paused and goes on first in the next frame.
 constexpr std::chrono::milliseconds kFrameScriptTime{33};
+// The most script time a frame gives where the rest of the last frame took
+// long: a frame after the program was stopped or the machine slept must not
+// hand the scripts all of that time.
+constexpr std::chrono::milliseconds kMostFrameScriptTime{1000};
 // Turns of one script that may wait for a later frame: every listener of a
 // large screen can still wait, while a fire past them is dropped instead of
 // making one more thread.
@@ -139,7 +143,9 @@ struct ScriptBudget {
     std::size_t remaining() const { return memoryUsed < memoryLimit ? memoryLimit - memoryUsed : 0; }
 
     // The script time of one frame.
-    Clock::duration frameBudget() const { return std::max<Clock::duration>(frameLimit, restOfLastFrame); }
+    Clock::duration frameBudget() const {
+        return std::max<Clock::duration>(frameLimit, std::min<Clock::duration>(restOfLastFrame, kMostFrameScriptTime));
+    }
     // Whether the script took a good part of the last frame: its turns wait
     // behind those of the scripts that took less, which keep their order.
     bool tookItsShare(const ScriptAccount& script) const { return script.lastFrame >= frameBudget() / 4; }

@@ -387,3 +387,20 @@ TEST(HandedOutThreads, AreNeverReusedByTheNextListener) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame after a long pause of the program (stopped, or the machine asleep)
+// gives the scripts no more time than a slow frame would: a hungry script
+// cannot hold that frame for as long as the pause lasted.
+TEST(FrameBound, ALongPauseDoesNotLengthenTheNextFrame) {
+    ScriptRun run;
+    zan::ScriptBudget& budget = run.host->impl().budget;
+    budget.frameLimit = std::chrono::milliseconds(20);
+    budget.frameEndedAt -= std::chrono::seconds(30);
+    zan::endFrame(budget);
+    EXPECT_LE(budget.frameBudget(), zan::kMostFrameScriptTime);
+    EXPECT_GE(budget.frameBudget(), std::chrono::milliseconds(20));
+}
+
+}  // namespace
