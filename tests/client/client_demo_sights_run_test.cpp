@@ -162,6 +162,9 @@ TEST(DemoChat, OnesOwnLineShowsAsABubbleOverOnesHead) {
     XInput input(display, "Zandrel Player");
     ASSERT_TRUE(input.ok()) << "no client window";
     ASSERT_TRUE(loadedgame::waitUntilInputIsTaken(server, [&] { input.key("BackSpace"); }));
+    // Keys are taken while the loading screen still fades out, and its
+    // picture's dark place lies where the bubble will show.
+    ASSERT_TRUE(eventually([&] { return loadedgame::loadingGone(player.out()); }));
 
     input.key("Return");
     // The chat window opens at the left; what is right of it is the world.
