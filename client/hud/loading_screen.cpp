@@ -18,7 +18,6 @@ namespace {
 
 constexpr double kLogoSide = 56;
 constexpr guiclient::PaintColour kBlue{0.25, 0.5, 0.95, 1};
-constexpr guiclient::PaintColour kMuted{0.62, 0.68, 0.78, 1};
 
 guiclient::Pen pen(bool bold, int size) {
     return {&mazeHud::font::atlas(bold, size), 1};
@@ -73,7 +72,8 @@ void Screen::draw(int w, int h) const {
     {
         const mazeHud::Layer2D layer(w, h);
         guiclient::PaintBatch& batch = layer.batch();
-        const mazeHud::Opacity faded(fading ? fade : 1);
+        const double a = fading ? fade : 1;
+        const mazeHud::Opacity faded(a);
 
         batch.rectangle(0, 0, w, h, {0.055, 0.067, 0.09, 1});
         if (!started) {
@@ -85,17 +85,20 @@ void Screen::draw(int w, int h) const {
                 social::picture(batch, thumbnail, l.pictureX, l.pictureY, l.pictureW, l.pictureH, 0);
             else
                 batch.rectangle(l.pictureX, l.pictureY, l.pictureW, l.pictureH, {0.11, 0.13, 0.17, 1});
+            // The game's texts carry the opacity in their colour as well as
+            // in the layer's: they fade out ahead of the rest of the screen.
+            const guiclient::PaintColour muted{0.62, 0.68, 0.78, a};
             centred(batch, pen(true, 30), l.cx, l.titleBaseline, gameName.empty() ? "Zandrel" : gameName, w,
-                    {0.95, 0.97, 1, 1});
+                    {0.95, 0.97, 1, a});
             if (!creator.empty()) {
                 const guiclient::Pen creatorPen = pen(true, 18);
                 const std::string byCreator = "by " + std::string(guiclient::cutPast(creatorPen, creator, w));
-                centred(batch, creatorPen, l.cx, l.creatorBaseline, byCreator, w, kMuted);
+                centred(batch, creatorPen, l.cx, l.creatorBaseline, byCreator, w, muted);
             }
             drawLogo(batch, logo, l.cx, l.logoY, logoWidth(spin));
             batch.rectangle(l.barX, l.barY, l.barW, 6, {0.16, 0.19, 0.25, 1});
             batch.rectangle(l.barX, l.barY, l.barW * progress, 6, kBlue);
-            centred(batch, pen(false, 14), l.cx, l.statusBaseline, status + "...", w, kMuted);
+            centred(batch, pen(false, 14), l.cx, l.statusBaseline, status + "...", w, muted);
         }
     }
     glEnable(GL_DEPTH_TEST);

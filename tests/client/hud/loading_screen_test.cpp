@@ -119,8 +119,9 @@ TEST_F(LoadingDrawing, FadesWithItsOpacityAndThenDrawsNothing) {
     screen.draw(1280, 720);
     expectNear(gl.pixel(0, 0), Rgb{7, 9, 11});
     expectNear(gl.pixel(401, 111), Rgb{17, 21, 28});  // the picture's place at half, over the background
-    // The title at half, over the background at half, like every other part.
-    expectNear(gl.brightest(560, 400, 160, 40), Rgb{125, 128, 133});
+    // The texts fade twice, with their own colour's alpha and the screen's:
+    // the title at a quarter, over the background at half.
+    expectNear(gl.brightest(560, 400, 160, 40), Rgb{66, 68, 72});
     EXPECT_EQ(mazeHud::alphaScale, 1);
 
     gl.begin2D();
