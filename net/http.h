@@ -9,13 +9,9 @@
 #include <utility>
 #include <vector>
 
-namespace zan {
+#include "net/http_response.h"
 
-struct HttpResponse {
-    int status = 0;     // the server's status code (any, 4xx and 5xx too); 0 when no response was had
-    std::string body;   // raw bytes, chunked coding removed
-    std::string error;  // empty when a response was had
-};
+namespace zan {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 

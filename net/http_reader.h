@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/http.h"
+#include "net/http_response.h"
 
 namespace zan {
 

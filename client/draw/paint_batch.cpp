@@ -5,7 +5,8 @@
 #include <SDL_opengl.h>
 
 #include "client/draw/font.h"
-#include "client/draw/primitives.h"
+#include "client/draw/opacity.h"
+#include "client/draw/text_queue.h"
 
 namespace guiclient {
 

@@ -6,8 +6,6 @@
 
 namespace mazeHud {
 
-double alphaScale = 1.0;
-
 namespace {
 
 const font::Atlas& atlasForSize(int pixelSize) {
@@ -27,11 +25,6 @@ float baselineBelow(double top, const font::Atlas& atlas) {
 
 }  // namespace
 
-GlyphBatch& glyphBatch() {
-    static GlyphBatch batch;
-    return batch;
-}
-
 void text(double x, double y, std::string_view text, int pixelSize) {
     const font::Atlas& atlas = atlasForSize(pixelSize);
     const GlyphColour colour{kTextRed, kTextGreen, kTextBlue, static_cast<float>(alphaScale)};
@@ -45,10 +38,6 @@ void text(guiclient::PaintBatch& batch, double x, double y, std::string_view tex
     const font::Atlas& atlas = atlasForSize(pixelSize);
     batch.textOnPixels(atlas, static_cast<float>(x), baselineBelow(y, atlas), text,
                        {kTextRed, kTextGreen, kTextBlue, 1});
-}
-
-void flushText() {
-    glyphBatch().draw();
 }
 
 double textWidth(std::string_view text, int pixelSize) {

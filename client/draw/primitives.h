@@ -1,33 +1,17 @@
 #pragma once
 // The overlays' 2D drawing: text in one fixed colour from the font
-// atlases and its width, the 2D layers that the overlays paint on through a
-// paint batch, and the global opacity they share. All of it draws in the
-// current 2D projection (pixels, y downwards) and needs the OpenGL context
-// current.
+// atlases and its width, and the 2D layers that the overlays paint on
+// through a paint batch, with the opacity and the text queue they share.
+// All of it draws in the current 2D projection (pixels, y downwards) and
+// needs the OpenGL context current.
 #include <string_view>
 #include <vector>
 
-#include "client/draw/glyph_batch.h"
+#include "client/draw/opacity.h"
 #include "client/draw/paint_batch.h"
+#include "client/draw/text_queue.h"
 
 namespace mazeHud {
-
-// Multiplies the alpha of everything drawn here (and of the overlays' own
-// drawing); faders set it through an Opacity while they draw.
-extern double alphaScale;
-
-// alphaScale set to a value for as long as this lives, then given back the
-// value it had before. A fade inside another passes alphaScale times its own.
-class Opacity {
-public:
-    explicit Opacity(double value) : before_(alphaScale) { alphaScale = value; }
-    ~Opacity() { alphaScale = before_; }
-    Opacity(const Opacity&) = delete;
-    Opacity& operator=(const Opacity&) = delete;
-
-private:
-    double before_;
-};
 
 // Queues the text with its top-left corner at (x, y) for the frame's glyph
 // batch, in the matrices, scissor and depth test current now, wherever those
@@ -40,13 +24,6 @@ void text(double x, double y, std::string_view text, int pixelSize);
 // The same text, in the same colour and on the same pixels, added to the
 // batch in paint order with its shapes.
 void text(guiclient::PaintBatch& batch, double x, double y, std::string_view text, int pixelSize);
-
-// Draws the queued text of every caller now: one draw per atlas texture and
-// placement (see GlyphBatch::draw).
-void flushText();
-
-// The batch that text queues into, for pens with colours of their own.
-GlyphBatch& glyphBatch();
 
 // The distance the pen of `text` travels for the same text and size.
 double textWidth(std::string_view text, int pixelSize);

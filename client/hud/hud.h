@@ -20,6 +20,7 @@
 
 #include "client/disk/settings_file.h"
 #include "client/draw/texture.h"
+#include "client/hud/hud_records.h"
 #include "core/json.h"
 
 namespace guiclient {
@@ -34,20 +35,6 @@ struct List;
 
 // Longest chat line the player can type, in bytes.
 constexpr std::size_t kMaxChatInputBytes = 240;
-
-// One leaderboard cell of a player row.
-struct Stat {
-    std::string name;   // the column's title
-    std::string value;  // the text shown in the cell
-};
-
-// One row of the player list.
-struct Entry {
-    std::int64_t id = 0;
-    std::string name;
-    bool showIcon = false;  // draw the platform icon before the name
-    std::vector<Stat> stats;
-};
 
 // Seconds a toast takes to slide in, and to slide out after its time is up.
 constexpr double kToastFadeSeconds = 0.3;
@@ -67,12 +54,7 @@ struct Hud {
         double until = 0;
     };
 
-    // An integer rectangle; (px, py) is inside when x <= px < x + w and
-    // y <= py < y + h.
-    struct Box {
-        int x = 0, y = 0, w = 0, h = 0;
-        bool contains(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
-    };
+    using Box = social::Box;
 
     std::vector<Entry> players;
     std::set<std::int64_t> friends;

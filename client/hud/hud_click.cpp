@@ -70,7 +70,7 @@ bool Hud::click(int x, int y, int w, int h, const std::string& ownName) {
     }
 
     const layout::List list(players, w);
-    const std::vector<int> tops = layout::rowTops(*this);
+    const std::vector<int> tops = layout::rowTops(players, selected);
     for (std::size_t i = 0; i < players.size(); ++i) {
         const Entry& entry = players[i];
         if (list.row(tops[i]).contains(x, y)) {

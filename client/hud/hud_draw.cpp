@@ -150,7 +150,7 @@ void Hud::drawHealth(PaintBatch& batch, const layout::List& list, const std::str
 }
 
 void Hud::drawPlayerList(PaintBatch& batch, const layout::List& list, int w, int h, const std::string& ownName) const {
-    const std::vector<int> tops = layout::rowTops(*this);
+    const std::vector<int> tops = layout::rowTops(players, selected);
     const int n = static_cast<int>(players.size());
     const int listHeight = layout::kRowHeight * n + 22 + (selected >= 0 ? layout::kRowHeight : 0);
     panelBox(batch, {list.left, 54, list.width, listHeight}, 0.78);

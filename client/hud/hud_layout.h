@@ -5,11 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "client/hud/hud.h"
+#include "client/hud/hud_records.h"
 
 namespace social::layout {
-
-using Box = Hud::Box;
 
 constexpr Box kMenuButton{10, 10, 36, 36};
 constexpr Box kChatButton{52, 10, 36, 36};
@@ -35,13 +33,13 @@ struct List {
 
 // Row tops follow the players in order; the selected row pushes the later
 // ones down by one row for its "Add friend" button.
-inline std::vector<int> rowTops(const Hud& hud) {
+inline std::vector<int> rowTops(const std::vector<Entry>& players, std::int64_t selected) {
     std::vector<int> tops;
-    tops.reserve(hud.players.size());
+    tops.reserve(players.size());
     int y = 76;
-    for (const Entry& entry : hud.players) {
+    for (const Entry& entry : players) {
         tops.push_back(y);
-        y += kRowHeight + (entry.id == hud.selected ? kRowHeight : 0);
+        y += kRowHeight + (entry.id == selected ? kRowHeight : 0);
     }
     return tops;
 }

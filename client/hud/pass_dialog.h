@@ -25,7 +25,7 @@
 
 struct PassDialog {
     using Clock = std::chrono::steady_clock;
-    using Box = social::Hud::Box;
+    using Box = social::Box;
     using Send = std::function<void(const zan::Json&)>;
 
     // Shortest time "Processing..." stays up after "Buy now".
