@@ -152,7 +152,7 @@ TEST(ClientDemo, WalksJumpsChatsClicksAndBuys) {
     Watcher watcher(server.port());
     ASSERT_TRUE(loadedgame::waitUntilInputIsTaken(server, [&] { input.key("BackSpace"); }));
     // The demo's panel once the loading screen has faded.
-    ASSERT_TRUE(eventually([&] { return near(capture(input).at(30, 390), {36, 94, 209}); })) << "the Click button";
+    ASSERT_TRUE(eventually([&] { return near(capture(input).at(30, 450), {36, 94, 209}); })) << "the Click button";
     ASSERT_TRUE(eventually([&] { return !watcher.torsos().empty(); }));
 
     // W for a second walks the character forward (-z at the camera's start).
@@ -213,15 +213,15 @@ TEST(ClientDemo, WalksJumpsChatsClicksAndBuys) {
 
     // The demo button's script asks the server, whose answer the script shows.
     const Ppm label = capture(input);
-    input.click(140, 405);
+    input.click(140, 465);
     EXPECT_TRUE(eventually([&] { return player.out().find("the server counted 1 clicks") != std::string::npos; }))
         << player.out();
-    EXPECT_TRUE(eventually([&] { return changedPixels(label, capture(input), 20, 330, 240, 40) > 20; }))
+    EXPECT_TRUE(eventually([&] { return changedPixels(label, capture(input), 20, 390, 240, 40) > 20; }))
         << "Clicks: 1";
     EXPECT_EQ(lastOf(server, "remote"), R"({"args":[],"name":"DemoClick","t":"remote"})");
 
     // Buying the game pass: the offer, "Buy now", the result, "OK".
-    input.click(140, 465);
+    input.click(140, 525);
     ASSERT_TRUE(eventually([&] { return near(capture(input).at(400, 230), {26, 33, 48}); })) << "the offer's panel";
     EXPECT_EQ(lastOf(server, "pass_request"), R"({"pass_id":7,"t":"pass_request"})");
     input.click(809, 467);  // Buy now

@@ -138,8 +138,8 @@ TEST_P(StoppedPlayDemo, EndsTheClientFirstThenTheServerAndTheWebApi) {
     ASSERT_TRUE(eventually([&] {
         Ppm screen;
         screen.pixels = input.pixels(screen.width, screen.height);
-        if (screen.width < 100 || screen.height < 400) return false;
-        const std::array<int, 3> button = screen.at(30, 390);
+        if (screen.width < 100 || screen.height < 500) return false;
+        const std::array<int, 3> button = screen.at(30, 450);
         return std::abs(button[0] - 36) < 5 && std::abs(button[1] - 94) < 5 && std::abs(button[2] - 209) < 5;
     })) << "the demo did not start playing";
     const std::vector<Running> running = runningWith(mark);
