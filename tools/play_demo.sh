@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Plays the demo game: starts the test game server with tools/demo_scene.json
 # on the port the client will use and the demo's web API (tools/demo_web) on a
-# free port, waits until both listen, runs the client against them and stops
-# both when the client ends.
+# free port, waits until both listen, prints the web API's address and a play
+# link to the demo, runs the client against them and stops both when the
+# client ends.
 #
 #   tools/play_demo.sh BIN_FOLDER [client options...]
 #
@@ -130,10 +131,13 @@ if ! grep -q '^listening on port' "$web_log"; then
     exit 1
 fi
 web_port="$(sed -n 's/^listening on port \([0-9]*\).*/\1/p' "$web_log" | head -n1)"
+api="http://127.0.0.1:$web_port"
+echo "the demo's web API: $api"
+echo "a play link to this demo: 'zandrel-player://play?ticket=demo&host=127.0.0.1&port=$port&job=demo&api=$api'"
 
 # In the background, so that a signal to the script runs its trap at once
 # rather than once the client has ended.
-"$bin/zanplayer" --ticket demo --job demo --api "http://127.0.0.1:$web_port" "$@" &
+"$bin/zanplayer" --ticket demo --job demo --api "$api" "$@" &
 client_pid=$!
 status=0
 wait "$client_pid" || status=$?

@@ -115,10 +115,22 @@ TEST(PlayDemo, PortOutOfRangeIsSaidPlainly) {
 
 TEST(PlayDemo, TheClientPlaysOnTheDemoServerAtItsPort) {
     TempFolder folder;
-    ChildProcess demo = playDemo(folder, {"--port", std::to_string(freeUdpPort()), "--seconds", "4"});
+    const std::string port = std::to_string(freeUdpPort());
+    ChildProcess demo = playDemo(folder, {"--port", port, "--seconds", "4"});
     ASSERT_TRUE(demo.wait(std::chrono::seconds(60)));
     EXPECT_EQ(demo.exitCode(), 0) << demo.out() << demo.err();
     EXPECT_NE(demo.out().find("status: playing as Player\n"), std::string::npos) << demo.out() << demo.err();
+
+    // It says where its web API is, and gives a play link with it.
+    const std::string out = demo.out(), said = "the demo's web API: ";
+    const std::size_t at = out.find(said);
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string api = out.substr(at + said.size(), out.find('\n', at) - at - said.size());
+    EXPECT_TRUE(api.starts_with("http://127.0.0.1:") && api.size() > 17) << api;
+    EXPECT_NE(out.find("a play link to this demo: 'zandrel-player://play?ticket=demo&host=127.0.0.1&port=" + port +
+                       "&job=demo&api=" + api + "'\n"),
+              std::string::npos)
+        << out;
 }
 
 // Stopped by SIGTERM, or by SIGHUP when its terminal closes.
