@@ -4,9 +4,11 @@
 // text is on standard error too. SDL draws the box itself where the X server
 // has a core font it can use; elsewhere SDL runs zenity, and without zenity
 // the programs run X11's message program (xmessage). Each way is tested on a
-// display set up for it (tests/support/box_scene.h).
+// display set up for it (tests/support/box_scene.h). A stop signal ends the
+// launcher while its box shows, and the box with it.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -134,5 +136,30 @@ TEST(MessageBox, SdlShowsTheTextThroughZenity) {
     EXPECT_EQ(launcher.exitCode(), 1);
     EXPECT_NE(launcher.err().find(kText + "\n"), std::string::npos) << launcher.err();
 }
+
+// Stopped while its box shows, whatever draws the box.
+class StoppedLauncherBox : public testing::TestWithParam<BoxDrawer> {};
+
+TEST_P(StoppedLauncherBox, EndsTheLauncherAndTheBox) {
+    BoxScene scene(GetParam());
+    ASSERT_EQ(scene.problem(), "");
+    TempFolder folder;
+    ChildProcess launcher = launchBadLink(scene, folder);
+    ASSERT_TRUE(XInput(scene.display(), "Zandrel").ok()) << "no box: " << launcher.err();
+
+    launcher.signal(SIGTERM);
+    // A generous bound: the property is that it ends, not how fast this machine is.
+    EXPECT_TRUE(launcher.wait(std::chrono::seconds(10))) << "the box held the launcher";
+    EXPECT_EQ(launcher.termSignal(), SIGTERM);
+    EXPECT_TRUE(eventually([&] { return windowsTitled(scene.display(), "Zandrel") == 0; })) << "the box is still up";
+    eventually([&] { return processesMarkedBy(appDataEntry(folder)).empty(); });
+    for (const MarkedProcess& process : processesMarkedBy(appDataEntry(folder)))
+        ADD_FAILURE() << process.program << " still runs";
+    killMarkedProcesses(appDataEntry(folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawers, StoppedLauncherBox,
+                         testing::Values(BoxDrawer::sdl, BoxDrawer::zenity, BoxDrawer::xmessage),
+                         [](const testing::TestParamInfo<BoxDrawer>& info) { return drawerName(info.param); });
 
 }  // namespace
