@@ -35,8 +35,8 @@ ErrorPresenter& presenter() {
 }
 
 // The box of X11's own message program (xmessage), for displays where SDL
-// can show none (its boxes need zenity, or the X server's core fonts, on
-// Linux). The text reaches it on its standard input, never as an argument,
+// can show none (on X11 it draws its own box where the X server has a core
+// font that the box can use, and runs zenity elsewhere). The text reaches it on its standard input, never as an argument,
 // so that no text can read as one of its options. Returns when the box is
 // closed, or at once when the program cannot be started. Started with
 // fork(), not posix_spawn, so that a StoppableBox covers it.
@@ -83,8 +83,8 @@ void showErrorMessage(const std::string& caption, const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
     if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) return;
-    // A stop signal ends the program while the box shows, without flushing
-    // what it has written.
+    // A stop signal while the box shows ends the program without flushing
+    // what it has written: flushed now, nothing of it is lost.
     std::fflush(stdout);
     const StoppableBox stoppable;
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) == 0) return;
