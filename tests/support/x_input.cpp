@@ -55,10 +55,6 @@ int ignoreError(Display*, XErrorEvent*) {
     return 0;
 }
 
-}  // namespace
-
-namespace {
-
 // Without -noreset the server resets whenever its last client leaves,
 // refusing the programs that connect meanwhile: a test that looks at the
 // display now and then must not turn a program away.
@@ -76,6 +72,16 @@ OwnDisplay::OwnDisplay(const std::string& fontPath) : server_("/usr/bin/Xvfb", x
         name_ = ":" + server_.out().substr(0, server_.out().find('\n'));
 }
 
+int windowsTitled(const OwnDisplay& display, const std::string& title) {
+    Display* connection = display.ok() ? XOpenDisplay(display.name().c_str()) : nullptr;
+    if (!connection) return -1;
+    XSetErrorHandler(ignoreError);
+    std::vector<Window> found;
+    collectTitled(connection, DefaultRootWindow(connection), title, found);
+    XCloseDisplay(connection);
+    return static_cast<int>(found.size());
+}
+
 XInput::XInput(const OwnDisplay& display, const std::string& windowTitle) {
     if (!display.ok()) return;
     display_ = XOpenDisplay(display.name().c_str());
@@ -88,16 +94,6 @@ XInput::XInput(const OwnDisplay& display, const std::string& windowTitle) {
         if (!found.empty()) window_ = found.front();
         else std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-}
-
-int windowsTitled(const OwnDisplay& display, const std::string& title) {
-    Display* connection = display.ok() ? XOpenDisplay(display.name().c_str()) : nullptr;
-    if (!connection) return -1;
-    XSetErrorHandler(ignoreError);
-    std::vector<Window> found;
-    collectTitled(connection, DefaultRootWindow(connection), title, found);
-    XCloseDisplay(connection);
-    return static_cast<int>(found.size());
 }
 
 XInput::~XInput() {
