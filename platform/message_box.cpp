@@ -8,13 +8,11 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/argument_vector.h"
-
-extern char** environ;
+#include "platform/stoppable_box.h"
 
 namespace platform {
 
@@ -37,10 +35,11 @@ ErrorPresenter& presenter() {
 }
 
 // The box of X11's own message program (xmessage), for displays where SDL
-// can show none (its boxes need zenity, or the X server's core fonts, on
-// Linux). The text reaches it on its standard input, never as an argument,
+// can show none (on X11 it draws its own box where the X server has a core
+// font that the box can use, and runs zenity elsewhere). The text reaches it on its standard input, never as an argument,
 // so that no text can read as one of its options. Returns when the box is
-// closed, or at once when the program cannot be started.
+// closed, or at once when the program cannot be started. Started with
+// fork(), not posix_spawn, so that a StoppableBox covers it.
 void showWithXMessage(const std::string& caption, const std::string& text) {
     int textPipe[2];
     if (::pipe2(textPipe, O_CLOEXEC) != 0) return;
@@ -53,14 +52,17 @@ void showWithXMessage(const std::string& caption, const std::string& text) {
     if (written) {
         ArgumentVector argv("xmessage", {"-title", caption, "-center", "-buttons", "OK:0", "-default", "OK",
                                          "-file", "-"});
-        posix_spawn_file_actions_t actions;
-        if (posix_spawn_file_actions_init(&actions) == 0) {
-            posix_spawn_file_actions_adddup2(&actions, textPipe[0], STDIN_FILENO);
-            // Its complaints about fonts are no news to the player.
-            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-            if (posix_spawnp(&child, "xmessage", &actions, nullptr, argv.data(), environ) != 0) child = -1;
-            posix_spawn_file_actions_destroy(&actions);
+        child = ::fork();
+        if (child == 0) {
+            // Nothing between the fork and the exec may take a lock or
+            // allocate: the program may have threads. Its complaints about
+            // fonts are no news to the player.
+            const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            if (::dup2(textPipe[0], STDIN_FILENO) < 0 || nowhere < 0 || ::dup2(nowhere, STDOUT_FILENO) < 0 ||
+                ::dup2(nowhere, STDERR_FILENO) < 0)
+                ::_exit(127);
+            ::execvp("xmessage", argv.data());
+            ::_exit(127);
         }
     }
     ::close(textPipe[0]);
@@ -81,6 +83,10 @@ void showErrorMessage(const std::string& caption, const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
     if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) return;
+    // A stop signal while the box shows ends the program without flushing
+    // what it has written: flushed now, nothing of it is lost.
+    std::fflush(stdout);
+    const StoppableBox stoppable;
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) == 0) return;
     showWithXMessage(caption, text);
 }

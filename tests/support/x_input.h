@@ -12,7 +12,10 @@
 // test; the programs the test starts there get `name()` as their DISPLAY.
 class OwnDisplay {
 public:
-    OwnDisplay();
+    // With the X server's own font path, or with `fontPath` (Xvfb's -fp list)
+    // when it is not empty, so that what the display offers does not hang on
+    // the fonts this machine has installed.
+    explicit OwnDisplay(const std::string& fontPath = "");
     OwnDisplay(const OwnDisplay&) = delete;
     OwnDisplay& operator=(const OwnDisplay&) = delete;
 
@@ -24,10 +27,15 @@ private:
     std::string name_;
 };
 
+// How many windows on the display carry the title (see XInput); -1 when the
+// display cannot be opened.
+int windowsTitled(const OwnDisplay& display, const std::string& title);
+
 class XInput {
 public:
     // Opens the display and waits (up to 20 s) for a top-level window with
-    // the title; ok() is false when either fails.
+    // the title (its _NET_WM_NAME, else its WM_NAME, in whatever text type
+    // the program set it); ok() is false when either fails.
     XInput(const OwnDisplay& display, const std::string& windowTitle);
     ~XInput();
     XInput(const XInput&) = delete;

@@ -1,20 +1,22 @@
 // tools/play_demo.sh, which "./zan run" ends in: the demo server on the
 // client's port, the client started only once the server listens, a plain
 // message when the port is taken, and everything it started ended when it
-// is stopped.
+// is stopped, also while the client shows an error box.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "tests/support/box_scene.h"
 #include "tests/support/child_process.h"
+#include "tests/support/marked_processes.h"
 #include "tests/support/ppm_image.h"
 #include "tests/support/x_input.h"
 
@@ -36,37 +38,9 @@ ChildProcess playDemo(const TempFolder& folder, const std::vector<std::string>& 
     return ChildProcess(ZAN_PLAY_DEMO, args, more);
 }
 
-// A process of one test's run: the script's shell, its client, server and
-// web API, and what the script runs for a moment.
-struct Running {
-    pid_t pid;
-    std::string program;  // the file name of its executable
-};
-
-// The processes running with the environment entry, which marks one test's run.
-std::vector<Running> runningWith(const std::string& environmentEntry) {
-    std::vector<Running> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream environment(entry.path() / "environ", std::ios::binary);
-        bool marked = false;
-        for (std::string variable; !marked && std::getline(environment, variable, '\0');)
-            marked = variable == environmentEntry;
-        std::string state;
-        std::ifstream stat(entry.path() / "stat");
-        std::getline(stat, state);
-        // A child that has ended but is not waited for yet has ended.
-        if (marked && state.find(") Z ") == std::string::npos) {
-            std::error_code error;
-            found.push_back({std::stoi(name), std::filesystem::read_symlink(entry.path() / "exe", error).filename()});
-        }
-    }
-    return found;
-}
-
-bool runs(const std::vector<Running>& processes, const std::string& program) {
-    return std::any_of(processes.begin(), processes.end(), [&](const Running& p) { return p.program == program; });
+bool runs(const std::vector<MarkedProcess>& processes, const std::string& program) {
+    return std::any_of(processes.begin(), processes.end(),
+                       [&](const MarkedProcess& p) { return p.program == program; });
 }
 
 // Another program holding a UDP port on every address, as a demo server
@@ -154,25 +128,59 @@ TEST_P(StoppedPlayDemo, EndsTheClientFirstThenTheServerAndTheWebApi) {
         const std::array<int, 3> button = screen.at(30, 450);
         return std::abs(button[0] - 36) < 5 && std::abs(button[1] - 94) < 5 && std::abs(button[2] - 209) < 5;
     })) << "the demo did not start playing";
-    const std::vector<Running> running = runningWith(mark);
+    const std::vector<MarkedProcess> running = processesMarkedBy(mark);
     for (const char* program : {"zanplayer", "zangameserver", "zanwebapi"})
         EXPECT_TRUE(runs(running, program)) << program;
 
     demo.signal(stopSignal);
     ASSERT_TRUE(demo.wait(std::chrono::seconds(30)));
     EXPECT_EQ(demo.exitCode(), 128 + stopSignal);
-    const std::vector<Running> left = runningWith(mark);
-    for (const Running& process : left) ADD_FAILURE() << process.program << " still runs";
+    const std::vector<MarkedProcess> left = processesMarkedBy(mark);
+    for (const MarkedProcess& process : left) ADD_FAILURE() << process.program << " still runs";
     // Ended while its server still answered, the client closed as a window
     // closes, without a lost connection.
     EXPECT_NE(demo.out().find("status: playing as Player\n"), std::string::npos) << demo.out() << demo.err();
     EXPECT_EQ(demo.err().find("lost the connection"), std::string::npos) << demo.err();
-    for (const Running& process : left) kill(process.pid, SIGKILL);
+    killMarkedProcesses(mark);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedPlayDemo, testing::Values(SIGTERM, SIGHUP),
                          [](const testing::TestParamInfo<int>& info) {
                              return std::string(info.param == SIGTERM ? "Terminated" : "HungUp");
                          });
+
+// Stopped by SIGTERM, SIGINT or SIGHUP while the client shows the box of a
+// join that failed, drawn by SDL itself (a forked copy of the client).
+class StoppedPlayDemoBox : public testing::TestWithParam<int> {};
+
+TEST_P(StoppedPlayDemoBox, LeavesNoProcessAndNoWindow) {
+    const int stopSignal = GetParam();
+    BoxScene scene(BoxDrawer::sdl);
+    ASSERT_EQ(scene.problem(), "");
+    TempFolder folder;
+    const std::string mark = "LOCALAPPDATA=" + (folder / "appdata");
+    // A host name that cannot be looked up: the join fails at once.
+    ChildProcess demo = playDemo(folder, {"--host", "", "--port", std::to_string(freeUdpPort())},
+                                 {{"DISPLAY", scene.display().name()}, {"WAYLAND_DISPLAY", std::nullopt}});
+    // The game window and the box.
+    ASSERT_TRUE(eventually([&] { return windowsTitled(scene.display(), "Zandrel Player") == 2; }))
+        << "no box: " << demo.err();
+    const std::vector<MarkedProcess> running = processesMarkedBy(mark);
+    for (const char* program : {"zangameserver", "zanwebapi"}) EXPECT_TRUE(runs(running, program)) << program;
+
+    demo.signal(stopSignal);
+    // A generous bound: the property is that it ends, not how fast this machine is.
+    ASSERT_TRUE(demo.wait(std::chrono::seconds(10))) << "still stopping";
+    EXPECT_EQ(demo.exitCode(), 128 + stopSignal);
+    EXPECT_NE(demo.err().find("Couldn't join the game server."), std::string::npos) << demo.err();
+    EXPECT_TRUE(eventually([&] { return windowsTitled(scene.display(), "Zandrel Player") == 0; }))
+        << "a window is still up";
+    eventually([&] { return processesMarkedBy(mark).empty(); });
+    for (const MarkedProcess& process : processesMarkedBy(mark)) ADD_FAILURE() << process.program << " still runs";
+    killMarkedProcesses(mark);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedPlayDemoBox, testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
