@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "tests/client/crowd_scenarios.h"
 #include "tests/client/loaded_game.h"
@@ -229,9 +228,7 @@ TEST(ClientAssets, AHundredClothedCharactersAllShowDressedAndNothingIsFetchedAga
 
     // The warm-up: every picture asked for, then the whole crowd dressed on
     // the window.
-    const auto warmUpEnd = std::chrono::steady_clock::now() + kWarmUpBound;
-    while (clothingRequests() < 200 && player.running() && std::chrono::steady_clock::now() < warmUpEnd)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    eventually([&] { return clothingRequests() >= 200 || !player.running(); }, kWarmUpBound);
     ASSERT_GE(clothingRequests(), 200u) << "the warm-up did not end";
     Ppm image;
     CrowdPixels seen;

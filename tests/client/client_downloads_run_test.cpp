@@ -226,11 +226,17 @@ TEST(ClientDownloads, TwoThousandClothingItemsStartAtMostSixDownloads) {
 
     // Both sessions end together once both have taken in the crowd (so that
     // the one without clothing has held it too) and its clothing has been
-    // asked for.
-    ASSERT_TRUE(eventually([&] {
-        return player.out().find(kAfterTheCrowd) != std::string::npos &&
-               plainPlayer.out().find(kAfterTheCrowd) != std::string::npos && clothingRequests() >= 6;
-    })) << "the crowd was not taken in, or its clothing not asked for";
+    // asked for. Its large snapshots come as fast as the clients' frames
+    // take them in, which a busy machine makes slow: the bound is far past
+    // what that needs.
+    const auto tookInTheCrowd = [](const ChildProcess& client) {
+        return client.out().find(kAfterTheCrowd) != std::string::npos;
+    };
+    ASSERT_TRUE(eventually(
+        [&] { return tookInTheCrowd(player) && tookInTheCrowd(plainPlayer) && clothingRequests() >= 6; },
+        std::chrono::seconds(120)))
+        << "the crowd taken in with clothing " << tookInTheCrowd(player) << ", without "
+        << tookInTheCrowd(plainPlayer) << "; clothing asked for " << clothingRequests() << " times";
     const EndSeconds took = endTogether(player, plainPlayer);
     ASSERT_FALSE(player.running()) << "the client did not stop";
     ASSERT_FALSE(plainPlayer.running()) << "the client without clothing did not stop";
