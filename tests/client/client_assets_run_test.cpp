@@ -1,7 +1,8 @@
 // Downloaded assets on the world as a player sees them: the built client
 // against the test game server, with a loopback web API serving a catalog
 // mesh, its picture and clothing; checked by its screenshot. A crowd wearing
-// 200 distinct pictures shows all of them, each fetched once.
+// 200 distinct pictures shows all of them, each fetched once, checked on its
+// window once every picture has come.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,15 +11,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "tests/client/crowd_scenarios.h"
 #include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
+#include "tests/client/window_capture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/game_server_process.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/ppm_image.h"
+#include "tests/support/x_input.h"
 
 namespace {
 
@@ -168,9 +170,33 @@ TEST(ClientAssets, ScreenshotShowsMeshesClothingDebrisAndShadows) {
     EXPECT_TRUE(std::filesystem::is_directory(folder / "data/Zandrel/Player/cache"));
 }
 
+// The pixels of the crowd's blue bodies, and of its red shirts and green
+// pants, that a picture of it shows.
+struct CrowdPixels {
+    int body = 0;
+    int dressed = 0;
+};
+
+CrowdPixels crowdPixels(const Ppm& image) {
+    CrowdPixels counted;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const Rgb c = image.at(x, y);
+            if (c[2] > 200 && c[0] < 60 && c[1] < 60) ++counted.body;
+            if ((c[0] > 200 && c[1] < 60 && c[2] < 60) || (c[1] > 200 && c[0] < 60 && c[2] < 60)) ++counted.dressed;
+        }
+    return counted;
+}
+
+// Far past what the 200 downloads take even on a busy machine, where the
+// frames that start them, six at a time, come slowly: a bound for a client
+// that never gets there, not a time the warm-up is given.
+constexpr auto kWarmUpBound = std::chrono::seconds(200);
+
 TEST(ClientAssets, AHundredClothedCharactersAllShowDressedAndNothingIsFetchedAgain) {
+    OwnDisplay display;
+    ASSERT_TRUE(display.ok());
     TempFolder folder;
-    std::size_t clothingRequests = 0;
     zantest::LoopbackServer api([](const std::string& request) {
         const std::string target = zantest::requestTarget(request);
         if (target.ends_with("/clothing")) {
@@ -181,41 +207,52 @@ TEST(ClientAssets, AHundredClothedCharactersAllShowDressedAndNothingIsFetchedAga
         if (zantest::Reply picture; loadedgame::pictureReply(request, picture)) return picture;
         return zantest::answer(zantest::httpText(404, "no such item"));
     });
-    const auto countClothingRequests = [&] {
-        clothingRequests = 0;
-        for (const std::string& request : api.requests())
-            clothingRequests += zantest::requestTarget(request).ends_with("/clothing");
-        return clothingRequests;
+    const auto clothingRequests = [&] {
+        std::size_t count = 0;
+        for (const std::string& request : api.requests()) count += zantest::requestTarget(request).ends_with("/clothing");
+        return count;
     };
     GameServerProcess server(folder, crowd::clothedCrowdScenario());
     ASSERT_TRUE(server.started());
     // No cache folder (its parent is a file): every fetch is a request, so
     // the web API sees each picture fetched again.
     std::ofstream(folder / "blocked") << "not a folder";
-    const std::string shot = folder / "crowd.ppm";
-    ChildProcess player = startPlayer(folder,
-                                      {"--port", std::to_string(server.port()), "--api", api.url(""), "--seconds",
-                                       "45", "--zoom", "45", "--screenshot", shot},
-                                      {{"ASAN_OPTIONS", "detect_leaks=0"}, {"XDG_DATA_HOME", folder / "blocked/data"}});
-    for (int wait = 0; wait < 400 && countClothingRequests() < 200 && player.running(); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_GE(clothingRequests, 200u) << "the warm-up did not end before the run";
-    ASSERT_TRUE(player.wait(std::chrono::seconds(90))) << "the client did not stop";
-    ASSERT_EQ(player.exitCode(), 0) << player.out() << player.err();
-    EXPECT_EQ(countClothingRequests(), 200u) << "pictures fetched again";
+    ChildProcess player = startPlayer(
+        folder, {"--port", std::to_string(server.port()), "--api", api.url(""), "--seconds", "300", "--zoom", "45"},
+        {{"DISPLAY", display.name()},
+         {"LIBGL_ALWAYS_SOFTWARE", "1"},
+         {"ASAN_OPTIONS", "detect_leaks=0"},
+         {"XDG_DATA_HOME", folder / "blocked/data"}});
+    XInput window(display, "Zandrel Player");
+    ASSERT_TRUE(window.ok()) << "no client window";
 
-    const Ppm image = readPpm(shot);
-    ASSERT_EQ(image.width, 1280);
-    int body = 0, dressed = 0;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) {
-            const Rgb c = image.at(x, y);
-            if (c[2] > 200 && c[0] < 60 && c[1] < 60) ++body;
-            if ((c[0] > 200 && c[1] < 60 && c[2] < 60) || (c[1] > 200 && c[0] < 60 && c[2] < 60)) ++dressed;
-        }
-    std::printf("dressed pixels %d, body pixels %d, clothing requests %zu\n", dressed, body, clothingRequests);
-    EXPECT_LT(body, 50) << "undressed body pixels";
-    EXPECT_GT(dressed, 20000);
+    // The warm-up: every picture asked for, then the whole crowd dressed on
+    // the window.
+    eventually([&] { return clothingRequests() >= 200 || !player.running(); }, kWarmUpBound);
+    ASSERT_GE(clothingRequests(), 200u) << "the warm-up did not end";
+    Ppm image;
+    CrowdPixels seen;
+    EXPECT_TRUE(eventually([&] {
+        image = capture(window);
+        seen = crowdPixels(image);
+        return seen.body < 50 && seen.dressed > 20000;
+    })) << "dressed pixels " << seen.dressed << ", undressed body pixels " << seen.body;
+    EXPECT_EQ(image.width, 1280);
+
+    // Nothing is fetched again while the dressed crowd stays in view: the
+    // client runs on for 10 more frames (one movement message each), then
+    // ends as closing its window does.
+    const auto inputs = [&server] {
+        int count = 0;
+        for (const zan::Json& entry : server.record()) count += entry.at("message").at("t").str() == "input";
+        return count;
+    };
+    const int inputsWhenDressed = inputs();
+    loadedgame::endRunWhen(player, [&] { return inputs() >= inputsWhenDressed + 10 || !player.running(); });
+    ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
+    ASSERT_EQ(player.exitCode(), 0) << player.out() << player.err();
+    EXPECT_EQ(clothingRequests(), 200u) << "pictures fetched again";
+    std::printf("dressed pixels %d, body pixels %d\n", seen.dressed, seen.body);
 }
 
 }  // namespace
