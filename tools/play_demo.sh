@@ -44,7 +44,8 @@ client_port() {
         case "$1" in
             --port)
                 if [ "$#" -ge 2 ]; then port="$(leading_number "$2")"; shift; else port=0; fi ;;
-            --ticket | --host | --job | --api | --seconds | --screenshot | --menu | --zoom)
+            --ticket | --host | --job | --api | --seconds | --frames-after-loading | --screenshot | --menu | \
+                --zoom)
                 if [ "$#" -ge 2 ]; then shift; fi ;;
         esac
         shift

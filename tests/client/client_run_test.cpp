@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/json.h"
+#include "tests/client/loaded_game.h"
 #include "tests/client/player_process.h"
 #include "tests/support/child_process.h"
 #include "tests/support/game_server_process.h"
@@ -85,6 +86,24 @@ TEST_F(ClientRun, ConnectsToTheGameServerAndLeavesItAtTheEnd) {
     EXPECT_EQ(record.back().at("peer").num(), 1);
 }
 
+// Ends the client's run (as the desktop does) once the server has recorded
+// `count` input messages from it at least `after` seconds past its join. A
+// client sends them only once welcomed, at most one a frame, each after
+// taking in what had arrived before its frame began: the second of two
+// comes from a frame that began after the first was sent.
+void endOnceInputsArrive(ChildProcess& player, const GameServerProcess& server, int count, double after = 0) {
+    loadedgame::endRunWhen(player, [&] {
+        double joined = -1;
+        int inputs = 0;
+        for (const zan::Json& entry : server.record()) {
+            const std::string type = entry.at("message").at("t").str();
+            if (type == "join") joined = entry.at("time").num();
+            if (type == "input" && joined >= 0 && entry.at("time").num() >= joined + after) ++inputs;
+        }
+        return inputs >= count;
+    });
+}
+
 // The messages the server received from its clients, in order.
 std::vector<zan::Json> messagesIn(const std::vector<zan::Json>& record) {
     std::vector<zan::Json> messages;
@@ -96,8 +115,9 @@ std::vector<zan::Json> messagesIn(const std::vector<zan::Json>& record) {
 TEST_F(ClientRun, JoinsWithTicketAndJobAndIsWelcomed) {
     GameServerProcess server(folder, R"({"rules": [{"on": "join", "send": {"t": "welcome", "name": "Ann"}}]})");
     ASSERT_TRUE(server.started());
-    ChildProcess player = client({"--port", std::to_string(server.port()), "--seconds", "3", "--ticket",
+    ChildProcess player = client({"--port", std::to_string(server.port()), "--seconds", "60", "--ticket",
                                   "ticket-7f3a", "--job", "job-01"});
+    endOnceInputsArrive(player, server, 1);
     const std::string out = finished(player);
     EXPECT_EQ(player.exitCode(), 0) << player.err();
     EXPECT_EQ(out, "snapshots received: 0, status: playing as Ann\n");
@@ -118,7 +138,9 @@ TEST_F(ClientRun, CountsTheSnapshotsItBuffers) {
         {"on": "join", "after": 0.1, "send": {"t": "snapshot", "time": 1000, "full": true}},
         {"on": "join", "after": 0.2, "send": {"t": "snapshot", "time": 1000.5, "gone": [1]}}]})");
     ASSERT_TRUE(server.started());
-    ChildProcess player = client({"--port", std::to_string(server.port()), "--seconds", "3"});
+    ChildProcess player = client({"--port", std::to_string(server.port()), "--seconds", "60"});
+    // Two inputs after the last snapshot was sent: it has been taken in.
+    endOnceInputsArrive(player, server, 2, 0.3);
     const std::string out = finished(player);
     EXPECT_EQ(player.exitCode(), 0) << player.err();
     EXPECT_EQ(out, "snapshots received: 2, status: playing as Ann\n");
@@ -150,8 +172,9 @@ TEST_F(ClientRun, TeleportReconnectsToTheNamedServerWithTheNewTicket) {
                                         std::to_string(second.port()) +
                                         R"(, "job_id": "job-b", "ticket": "ticket-b"}}]})");
     ASSERT_TRUE(first.started());
-    ChildProcess player = client({"--port", std::to_string(first.port()), "--seconds", "3", "--ticket", "ticket-a",
+    ChildProcess player = client({"--port", std::to_string(first.port()), "--seconds", "60", "--ticket", "ticket-a",
                                   "--job", "job-a"});
+    endOnceInputsArrive(player, second, 1);
     const std::string out = finished(player);
     EXPECT_EQ(player.exitCode(), 0) << player.err();
     EXPECT_EQ(out,

@@ -40,6 +40,17 @@ std::string appDataEntry(const TempFolder& folder) {
     return "LOCALAPPDATA=" + (folder / "appdata");
 }
 
+// Presses Return in the box until its program has ended: a box that has
+// just appeared on a busy machine may not take keys yet.
+bool closedByReturn(XInput& box, ChildProcess& program) {
+    return eventually(
+        [&] {
+            box.key("Return");
+            return program.wait(std::chrono::seconds(1));
+        },
+        std::chrono::seconds(60));
+}
+
 // What the window shows once it has drawn it: the same picture twice in a row.
 std::string settledPixels(XInput& window, int& width, int& height) {
     std::string previous, pixels;
@@ -61,8 +72,7 @@ TEST(MessageBox, SdlDrawsItsOwnBoxWithTheCaptionAndTheText) {
     int width = 0, height = 0;
     const std::string pixels = settledPixels(box, width, height);
 
-    box.key("Return");
-    ASSERT_TRUE(launcher.wait(std::chrono::seconds(20))) << "the box did not close";
+    ASSERT_TRUE(closedByReturn(box, launcher)) << "the box did not close";
     EXPECT_EQ(launcher.exitCode(), 1);
     EXPECT_NE(launcher.err().find(kText + "\n"), std::string::npos) << launcher.err();
 
@@ -76,8 +86,7 @@ TEST(MessageBox, SdlDrawsItsOwnBoxWithTheCaptionAndTheText) {
     EXPECT_FALSE(pixels.empty());
     EXPECT_TRUE(pixels == referencePixels) << "box " << width << " x " << height << ", the text's own "
                                            << referenceWidth << " x " << referenceHeight;
-    shown.key("Return");
-    EXPECT_TRUE(reference.wait(std::chrono::seconds(20)));
+    EXPECT_TRUE(closedByReturn(shown, reference));
 }
 
 TEST(MessageBox, WithoutZenityXMessageShowsTheText) {
@@ -106,8 +115,7 @@ TEST(MessageBox, WithoutZenityXMessageShowsTheText) {
         return !pixels.empty() && pixels == referencePixels;
     })) << "box " << width << " x " << height << ", the text's own " << referenceWidth << " x " << referenceHeight;
 
-    box.key("Return");
-    ASSERT_TRUE(launcher.wait(std::chrono::seconds(20))) << "the box did not close";
+    ASSERT_TRUE(closedByReturn(box, launcher)) << "the box did not close";
     EXPECT_EQ(launcher.exitCode(), 1);
     EXPECT_NE(launcher.err().find(kText + "\n"), std::string::npos) << launcher.err();
 }
@@ -130,8 +138,7 @@ TEST(MessageBox, SdlShowsTheTextThroughZenity) {
     for (const std::string& arg : args) hasText = hasText || arg.find(kText) != std::string::npos;
     EXPECT_TRUE(hasText) << "the box's text";
 
-    box.key("Return");
-    ASSERT_TRUE(launcher.wait(std::chrono::seconds(20))) << "the box did not close";
+    ASSERT_TRUE(closedByReturn(box, launcher)) << "the box did not close";
     EXPECT_EQ(launcher.exitCode(), 1);
     EXPECT_NE(launcher.err().find(kText + "\n"), std::string::npos) << launcher.err();
 }

@@ -90,7 +90,7 @@ TEST(PlayDemo, PortOutOfRangeIsSaidPlainly) {
 TEST(PlayDemo, TheClientPlaysOnTheDemoServerAtItsPort) {
     TempFolder folder;
     const std::string port = std::to_string(freeUdpPort());
-    ChildProcess demo = playDemo(folder, {"--port", port, "--seconds", "4"});
+    ChildProcess demo = playDemo(folder, {"--port", port, "--seconds", "60", "--frames-after-loading", "3"});
     ASSERT_TRUE(demo.wait(std::chrono::seconds(60)));
     EXPECT_EQ(demo.exitCode(), 0) << demo.out() << demo.err();
     EXPECT_NE(demo.out().find("status: playing as Player\n"), std::string::npos) << demo.out() << demo.err();
