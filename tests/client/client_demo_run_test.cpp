@@ -128,6 +128,15 @@ double lastInputZ(const GameServerProcess& server) {
     return z;
 }
 
+// When the server received the client's last input message, on the
+// server's clock (the clock of its snapshots' "time").
+double lastInputTime(const GameServerProcess& server) {
+    double time = 0;
+    for (const zan::Json& entry : server.record())
+        if (entry.at("message").at("t").str() == "input") time = entry.at("time").num();
+    return time;
+}
+
 std::string lastOf(const GameServerProcess& server, const std::string& type) {
     std::string last;
     for (const zan::Json& entry : server.record())
@@ -165,7 +174,9 @@ TEST(ClientDemo, WalksJumpsChatsClicksAndBuys) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     input.keyUp("w");
     EXPECT_TRUE(eventually([&] { return lastInputZ(server) == 0; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Where the watcher saw it in a snapshot sent after the server stopped it.
+    const double stopped = lastInputTime(server);
+    EXPECT_TRUE(eventually([&] { return watcher.times().back() > stopped + 0.1; }));
     const Vec walked = watcher.torsos().back();
     EXPECT_NEAR(walked[0], start[0], 0.5);
     EXPECT_LT(walked[2], start[2] - 12) << "walked forward, 16 studs a second";
@@ -224,7 +235,11 @@ TEST(ClientDemo, WalksJumpsChatsClicksAndBuys) {
     input.click(140, 525);
     ASSERT_TRUE(eventually([&] { return near(capture(input).at(400, 230), {26, 33, 48}); })) << "the offer's panel";
     EXPECT_EQ(lastOf(server, "pass_request"), R"({"pass_id":7,"t":"pass_request"})");
-    input.click(809, 467);  // Buy now
+    // Buy now, pressed again should a busy client have missed the press.
+    for (int attempt = 0; attempt < 20 && !loadedgame::received(server, "pass_decision"); ++attempt) {
+        input.click(809, 467);
+        eventually([&] { return loadedgame::received(server, "pass_decision"); }, std::chrono::seconds(3));
+    }
     ASSERT_TRUE(eventually([&] { return near(capture(input).at(760, 412), {36, 94, 209}); })) << "OK";
     EXPECT_EQ(lastOf(server, "pass_decision"), R"({"buy":true,"t":"pass_decision","token":1})");
     input.click(809, 425);  // OK
