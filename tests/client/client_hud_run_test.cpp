@@ -54,7 +54,9 @@ TEST(ClientHud, PlayersChatBadgeAndNoticeShowWhereTheOverlayPutsThem) {
     const std::string shot = folder / "hud.ppm";
     // The chat opened at the start, as "--menu 2" asks.
     std::vector<std::string> more{"--menu", "2"};
-    for (const std::string& arg : loadedgame::screenshotOnceLoaded(shot)) more.push_back(arg);
+    // Two frames after the loading screen: a busy machine's ten could
+    // outlast the badge.
+    for (const std::string& arg : loadedgame::screenshotOnceLoaded(shot, 2)) more.push_back(arg);
     ChildProcess player = startPlayer(folder, loadedgame::gameArgs(server.port(), api.base(), more),
                                       {{"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_TRUE(player.wait(std::chrono::seconds(90)));
