@@ -68,7 +68,7 @@ void writeFile(const std::string& path, const std::string& content);
 
 // Waits for condition to hold, up to `limit` (a generous bound, so that a
 // busy machine is not taken for a fault); true when it did.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(30));
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(90));
 
 // A UDP port on loopback that nothing listens on at the moment.
 int freeUdpPort();

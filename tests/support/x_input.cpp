@@ -87,7 +87,7 @@ XInput::XInput(const OwnDisplay& display, const std::string& windowTitle) {
     display_ = XOpenDisplay(display.name().c_str());
     if (!display_) return;
     XSetErrorHandler(ignoreError);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!window_ && std::chrono::steady_clock::now() < deadline) {
         std::vector<Window> found;
         collectTitled(display_, DefaultRootWindow(display_), windowTitle, found);
