@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,14 +86,31 @@ TEST_F(ClientLoading, ConnectingUntilTheWelcomeComes) {
 
 // Without the GUI the screen stays up, showing the game: its thumbnail
 // (white, from the web API) at (400, 110), its name and the status line.
+// Seen in the window once the thumbnail shows, however long a busy machine
+// takes to get there.
 TEST_F(ClientLoading, TheGameShowsWhileItsWorldIsMissing) {
-    const Ppm image = screenshotAfter(kWelcome, loadedgame::kPlayersAndSnapshots, {"--seconds", "4"});
+    OwnDisplay display;
+    ASSERT_TRUE(display.ok()) << "no display of its own";
+    GameServerProcess server(folder, R"({"rules": [)" + std::string(kWelcome) + loadedgame::kPlayersAndSnapshots + "]}");
+    ASSERT_TRUE(server.started());
+    ChildProcess player =
+        startPlayerOn(display, folder, loadedgame::gameArgs(server.port(), api.base(), {"--seconds", "120"}));
+    XInput input(display, "Zandrel Player");
+    ASSERT_TRUE(input.ok()) << "no client window";
+    Ppm image;
+    ASSERT_TRUE(eventually([&] {
+        image.pixels = input.pixels(image.width, image.height);
+        return image.width == 1280 && image.height == 720 && brightness(image.at(640, 245)) > 750 &&
+               textPixels(image, 500, 600, 280, 24, 250) > 10;
+    })) << "the thumbnail and the status line";
+    player.signal(SIGTERM);
+    EXPECT_TRUE(player.wait(std::chrono::seconds(60)));
+
     EXPECT_EQ(image.at(0, 0), kLoadingBackground);
     expectNear(image.at(640, 245), {255, 255, 255}, 4, "the thumbnail");
     EXPECT_EQ(image.at(398, 245), kLoadingBackground);
     EXPECT_GT(textPixels(image, 560, 400, 160, 40), 50) << "the game's name";
     EXPECT_EQ(textPixels(image, 440, 360, 400, 10), 0) << "no longer connecting";
-    EXPECT_GT(textPixels(image, 500, 600, 280, 24, 250), 10) << "the status line";
     int thumbnailRequests = 0;
     for (const std::string& request : api.server().requests())
         if (zantest::requestTarget(request) == "/render/game/9.rgba") ++thumbnailRequests;
