@@ -92,24 +92,26 @@ TEST(WaitingTurns, PastTheBoundAFireIsDroppedWithOneLineAFrame) {
 // frames, however often the frame's time runs out: none is dropped.
 TEST(WaitingTurns, ACrowdWithinTheBoundAllRuns) {
     ScriptRun run;
-    run.host->impl().budget.timeLimit = std::chrono::milliseconds(200);
-    run.host->impl().budget.frameLimit = std::chrono::milliseconds(200);
-    // One script spins through every frame; the crowd is another's.
+    // One script spins through every frame; the crowd is another's. The
+    // crowd is connected in one run, whatever the machine's speed, before
+    // the budgets are cut short.
+    run.host->impl().budget.timeLimit = std::chrono::minutes(1);
+    run.host->impl().budget.frameLimit = std::chrono::minutes(1);
     run.run("game:GetService('RunService').Heartbeat:Connect(function() " + spin(0.3) + " end)");
     run.run("local rs = game:GetService('RunService') "
             "local counts = {} for i = 1, 2000 do counts[i] = 0 rs.Heartbeat:Connect(function() counts[i] += 1 end) end "
             "local report = Instance.new('BindableEvent', workspace) report.Name = 'Report' "
             "report.Event:Connect(function() local least = math.huge "
             "  for _, n in counts do least = math.min(least, n) end print('each ran twice', least >= 2) end)");
-    // The crowd's script may need frames of its own to connect them all.
-    const auto report = [&run] { return run.model.workspace->findFirstChild("Report", false); };
-    for (int i = 0; i < 1000 && !report(); ++i) run.tick(0.1);
-    ASSERT_TRUE(report());
+    const std::shared_ptr<zan::Instance> report = run.model.workspace->findFirstChild("Report", false);
+    ASSERT_TRUE(report);
+    run.host->impl().budget.timeLimit = std::chrono::milliseconds(200);
+    run.host->impl().budget.frameLimit = std::chrono::milliseconds(200);
     // The report waits behind a run the last frame paused, if any; it is
     // asked for again each frame until every listener has run twice, which
     // takes more frames where the machine is slow.
     for (int i = 0; i < 1000 && countLines(run.lines, "each ran twice\ttrue") == 0; ++i) {
-        report()->Event.fire({});
+        report->Event.fire({});
         run.tick(0.1);
     }
     const Lines lines = run.take();
