@@ -66,9 +66,9 @@ private:
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 
-// Waits for condition to hold, up to 30 s (a generous bound, so that a busy
-// machine is not taken for a fault); true when it did.
-bool eventually(const std::function<bool()>& condition);
+// Waits for condition to hold, up to `limit` (a generous bound, so that a
+// busy machine is not taken for a fault); true when it did.
+bool eventually(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(30));
 
 // A UDP port on loopback that nothing listens on at the moment.
 int freeUdpPort();
