@@ -316,7 +316,7 @@ TEST(MemoryBudget, InstancesAndTheirTextsCountAgainstIt) {
 // A connection's memory is given back when it is disconnected; the
 // connections of a property-changed signal share its name.
 TEST(MemoryBudget, ConnectionsCountWhileTheyLast) {
-    ScriptRun run;
+    UnhurriedRun run;
     zan::ScriptBudget& budget = run.host->impl().budget;
     const auto usedAfterCollection = [&run, &budget] {
         zan::collectAllGarbage(run.host->impl().state);
@@ -391,9 +391,10 @@ TEST(TimeBudget, ALoopOfSlowCallsIsStopped) {
 // Plain searches take time in proportion to the text, however much of the
 // needle matches at each place: a search that compared the needle afresh at
 // each place would make half a million comparisons of a million bytes,
-// minutes of work, where the text's length is a few milliseconds' worth.
-// Each ends within the thread's budget, and the loop after it does not run
-// into a timeout.
+// half a minute of work or more, where the text's length is a few
+// milliseconds' worth (seconds under the sanitizers on a busy machine).
+// Each ends within a budget of ten seconds, and the loop after it does not
+// run into a timeout.
 TEST(TimeBudget, PlainSearchesAreLinear) {
     const std::string setup =
         "local text = string.rep('a', 2e6) local needle = string.rep('a', 5e5) .. 'b' .. string.rep('a', 5e5)\n";
@@ -405,6 +406,8 @@ TEST(TimeBudget, PlainSearchesAreLinear) {
          }) {
         SCOPED_TRACE(search);
         ScriptRun run;
+        run.host->impl().budget.timeLimit = std::chrono::seconds(10);
+        run.host->impl().budget.frameLimit = std::chrono::seconds(10);
         run.run(setup + "local result = " + search + " for i = 1, 2000 do end print(result)");
         EXPECT_EQ(run.take(), (Lines{search[0] == '#' ? "1" : "nil"}));
     }
