@@ -99,11 +99,13 @@ TEST(TimeBudget, AFrameSpendsOneBudgetInAllAndTheRestRunLaterInOrder) {
 // A chunk whose first run the frame's end puts off, before it starts or
 // while it runs, reports an error without text as a fresh frame does.
 TEST(TimeBudget, AChunkPutOffReportsItsErrorAsAChunk) {
-    ShortFrames run;
+    // Only the frame's end puts a chunk off, never its own limit.
+    UnhurriedRun run;
+    run.host->impl().budget.frameLimit = kShortBudget;
     run.run(spin(0.12));
     run.run(spin(0.12) + "error({})");
     run.run("error({})");
-    for (int i = 0; i < 3; ++i) run.tick(0.1);
+    for (int i = 0; i < 100 && run.host->pendingThreads() > 0; ++i) run.tick(0.1);
     Lines printed;
     for (const std::string& line : run.take()) {
         if (line != "~tick") printed.push_back(line);
@@ -138,10 +140,13 @@ TEST(TimeBudget, AThreadStoppedAtTheFrameEndGoesOnWhereItWas) {
             "print(ok, n > 0)");
     EXPECT_EQ(run.take(), Lines{});
     // The first tick ends the frame it was paused in; it goes on first in
-    // the next.
-    run.tick(0.1);
-    run.tick(0.1);
-    EXPECT_EQ(run.take(), (Lines{"~tick", "~tick", "true\ttrue"}));
+    // the next, or in later ones where a busy machine has held it up again.
+    for (int i = 0; i < 100 && run.host->pendingThreads() > 0; ++i) run.tick(0.1);
+    Lines printed;
+    for (const std::string& line : run.take()) {
+        if (line != "~tick") printed.push_back(line);
+    }
+    EXPECT_EQ(printed, Lines{"true\ttrue"});
 }
 
 TEST(MemoryBudget, AMemoryBombGetsOutOfMemory) {

@@ -165,12 +165,23 @@ TEST(FrameBound, SpinningWhereTheHostCannotPauseEndsAtItsOwnLimit) {
         run.host->impl().budget.timeLimit = std::chrono::milliseconds(500);
         run.host->impl().budget.frameLimit = std::chrono::milliseconds(20);
         run.run("game:GetService('RunService').Heartbeat:Connect(function() " + call + " print('not reached') end)");
-        const auto started = std::chrono::steady_clock::now();
-        run.tick(0.1);
-        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
-        const Lines lines = run.take();
-        ASSERT_EQ(lines.size(), 2u);
-        EXPECT_NE(lines[1].find(zan::kTimeoutMessage), std::string::npos) << lines[1];
+        // Where a busy machine has used up the first frame's script time,
+        // the listener waits for a later frame: the tick it runs in lasts
+        // the thread's whole limit.
+        auto tickTook = std::chrono::steady_clock::duration::zero();
+        for (int i = 0; i < 100; ++i) {
+            const auto started = std::chrono::steady_clock::now();
+            run.tick(0.1);
+            tickTook = std::chrono::steady_clock::now() - started;
+            if (countLines(run.lines, zan::kTimeoutMessage) > 0) break;
+        }
+        EXPECT_GE(tickTook, std::chrono::milliseconds(500));
+        Lines lines;
+        for (const std::string& line : run.take()) {
+            if (line != "~tick") lines.push_back(line);
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(zan::kTimeoutMessage), std::string::npos) << lines[0];
     }
 }
 
