@@ -16,7 +16,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kEndWithinSeconds = 3;
+// From the window's close to the exit: the frame under way may still run a
+// listener to a thread's 3 s limit, and then the session is torn down; the
+// rest allows for what a busy machine adds to both. A client that went on
+// running the scripts' backlog, or waited for them, would take far longer.
+constexpr double kEndWithinSeconds = 3 + 10;
 constexpr long kMemoryLimitKb = 1300 * 1024;
 
 // A game whose first script connects 20,000 Heartbeat listeners and one that

@@ -30,8 +30,9 @@ struct ShortFrames : ShortRun {
     ShortFrames() { host->impl().budget.frameLimit = kShortBudget; }
 };
 
-// A host whose time budget a busy machine does not reach, for the tests of
-// memory: filling a gigabyte may take seconds.
+// A host whose time budget a busy machine does not reach, for the tests
+// whose scripts must run as long as their work takes: filling a gigabyte
+// may take seconds.
 struct UnhurriedRun : ScriptRun {
     UnhurriedRun() {
         host->impl().budget.timeLimit = std::chrono::minutes(1);
@@ -74,15 +75,19 @@ TEST(TimeBudget, EachResumeHasItsOwnBudget) {
 }
 
 TEST(TimeBudget, AFrameSpendsOneBudgetInAllAndTheRestRunLaterInOrder) {
-    ShortFrames run;
-    // Five Heartbeat listeners that each spin for 60 % of the budget, once:
+    // The frame is half a second, so that what a busy machine takes from it
+    // cannot keep the first listener from finishing there; only the frame's
+    // end stops a listener, never its own limit.
+    UnhurriedRun run;
+    run.host->impl().budget.frameLimit = std::chrono::milliseconds(500);
+    // Five Heartbeat listeners that each spin for 60 % of the frame, once:
     // only the first finishes in the first frame.
     run.run("local rs = game:GetService('RunService') for i = 1, 5 do local done = false local c "
             "c = rs.Heartbeat:Connect(function() if done then return end done = true c:Disconnect() " +
-            spin(0.12) + "print(i) end) end");
+            spin(0.3) + "print(i) end) end");
     run.tick(0.1);
     EXPECT_EQ(run.take(), (Lines{"~tick", "1"}));
-    for (int i = 0; i < 6; ++i) run.tick(0.1);
+    for (int i = 0; i < 100 && run.host->pendingThreads() > 0; ++i) run.tick(0.1);
     Lines printed;
     for (const std::string& line : run.take()) {
         if (line != "~tick") printed.push_back(line);
@@ -94,11 +99,13 @@ TEST(TimeBudget, AFrameSpendsOneBudgetInAllAndTheRestRunLaterInOrder) {
 // A chunk whose first run the frame's end puts off, before it starts or
 // while it runs, reports an error without text as a fresh frame does.
 TEST(TimeBudget, AChunkPutOffReportsItsErrorAsAChunk) {
-    ShortFrames run;
+    // Only the frame's end puts a chunk off, never its own limit.
+    UnhurriedRun run;
+    run.host->impl().budget.frameLimit = kShortBudget;
     run.run(spin(0.12));
     run.run(spin(0.12) + "error({})");
     run.run("error({})");
-    for (int i = 0; i < 3; ++i) run.tick(0.1);
+    for (int i = 0; i < 100 && run.host->pendingThreads() > 0; ++i) run.tick(0.1);
     Lines printed;
     for (const std::string& line : run.take()) {
         if (line != "~tick") printed.push_back(line);
@@ -123,21 +130,23 @@ TEST(TimeBudget, AThreadStoppedAtTheFrameEndStillTimesOutOnItsOwnBudget) {
 
 TEST(TimeBudget, AThreadStoppedAtTheFrameEndGoesOnWhereItWas) {
     // Paused inside a pcall, a loop and a function call, it goes on there
-    // with its locals. The budgets are a second, and the loop's end a quarter
-    // of one from the thread's own limit, so that a busy machine's pauses
-    // cannot carry it past.
-    ScriptRun run;
-    run.host->impl().budget.timeLimit = std::chrono::seconds(1);
+    // with its locals. The frame is a second; the thread's own limit is far
+    // past it, so that only the frame's end stops the loop, however long a
+    // busy machine keeps the thread from running.
+    UnhurriedRun run;
     run.host->impl().budget.frameLimit = std::chrono::seconds(1);
     run.run(spin(0.5));
     run.run("local n = 0 local ok = pcall(function() local t = os.clock() while os.clock() - t < 0.75 do n += 1 end end) "
             "print(ok, n > 0)");
     EXPECT_EQ(run.take(), Lines{});
     // The first tick ends the frame it was paused in; it goes on first in
-    // the next.
-    run.tick(0.1);
-    run.tick(0.1);
-    EXPECT_EQ(run.take(), (Lines{"~tick", "~tick", "true\ttrue"}));
+    // the next, or in later ones where a busy machine has held it up again.
+    for (int i = 0; i < 100 && run.host->pendingThreads() > 0; ++i) run.tick(0.1);
+    Lines printed;
+    for (const std::string& line : run.take()) {
+        if (line != "~tick") printed.push_back(line);
+    }
+    EXPECT_EQ(printed, Lines{"true\ttrue"});
 }
 
 TEST(MemoryBudget, AMemoryBombGetsOutOfMemory) {
@@ -312,7 +321,7 @@ TEST(MemoryBudget, InstancesAndTheirTextsCountAgainstIt) {
 // A connection's memory is given back when it is disconnected; the
 // connections of a property-changed signal share its name.
 TEST(MemoryBudget, ConnectionsCountWhileTheyLast) {
-    ScriptRun run;
+    UnhurriedRun run;
     zan::ScriptBudget& budget = run.host->impl().budget;
     const auto usedAfterCollection = [&run, &budget] {
         zan::collectAllGarbage(run.host->impl().state);
@@ -366,7 +375,7 @@ TEST(MemoryBudget, CountingWritesToAnInstanceWithManyMembersStaysCheap) {
 // A script that ended leaving most of the budget as garbage does not keep
 // the next one from allocating.
 TEST(MemoryBudget, GarbageIsCollectedBeforeTheBudgetRefuses) {
-    ScriptRun run;
+    UnhurriedRun run;
     run.host->impl().budget.memoryLimit = std::size_t(256) << 20;
     run.run("local t = {} for i = 1, 12 do t[i] = string.rep('x', 16 * 1024 * 1024 + i) end print('first')");
     run.run("print(pcall(function() return #string.rep('y', 96 * 1024 * 1024) end))");
@@ -385,11 +394,15 @@ TEST(TimeBudget, ALoopOfSlowCallsIsStopped) {
 }
 
 // Plain searches take time in proportion to the text, however much of the
-// needle matches at each place: each ends well within a short budget, and
-// the loop after it does not run into a timeout.
+// needle matches at each place: a search that compared the needle afresh at
+// each place would make half a million comparisons of a million bytes,
+// half a minute of work or more, where the text's length is a few
+// milliseconds' worth (seconds under the sanitizers on a busy machine).
+// Each ends within a budget of ten seconds, and the loop after it does not
+// run into a timeout.
 TEST(TimeBudget, PlainSearchesAreLinear) {
     const std::string setup =
-        "local text = string.rep('a', 2e5) local needle = string.rep('a', 5e4) .. 'b' .. string.rep('a', 5e4)\n";
+        "local text = string.rep('a', 2e6) local needle = string.rep('a', 5e5) .. 'b' .. string.rep('a', 5e5)\n";
     for (const std::string search : {
              "string.find(text, needle, 1, true)",
              "text:find(needle)",
@@ -398,7 +411,8 @@ TEST(TimeBudget, PlainSearchesAreLinear) {
          }) {
         SCOPED_TRACE(search);
         ScriptRun run;
-        run.host->impl().budget.timeLimit = std::chrono::milliseconds(200);
+        run.host->impl().budget.timeLimit = std::chrono::seconds(10);
+        run.host->impl().budget.frameLimit = std::chrono::seconds(10);
         run.run(setup + "local result = " + search + " for i = 1, 2000 do end print(result)");
         EXPECT_EQ(run.take(), (Lines{search[0] == '#' ? "1" : "nil"}));
     }
@@ -438,7 +452,7 @@ TEST(PlainSearch, FindsWhatTheLibraryFinds) {
 // A needle or separator longer than the text is not looked for: no room is
 // needed for it, as the library needs none.
 TEST(PlainSearch, ANeedleLongerThanTheTextTakesNoMemory) {
-    ScriptRun run;
+    UnhurriedRun run;
     run.host->impl().budget.memoryLimit = run.host->impl().budget.memoryUsed + (std::size_t{64} << 20);
     run.run("local needle = string.rep('ab', 20e6)\n"
             "print(string.find('abab', needle, 1, true), ('abab'):find(needle, -2), #('ab'):split(needle))");

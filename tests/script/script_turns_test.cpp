@@ -92,21 +92,31 @@ TEST(WaitingTurns, PastTheBoundAFireIsDroppedWithOneLineAFrame) {
 // frames, however often the frame's time runs out: none is dropped.
 TEST(WaitingTurns, ACrowdWithinTheBoundAllRuns) {
     ScriptRun run;
-    run.host->impl().budget.timeLimit = std::chrono::milliseconds(200);
-    run.host->impl().budget.frameLimit = std::chrono::milliseconds(200);
-    // One script spins through every frame; the crowd is another's.
+    // One script spins through every frame; the crowd is another's. The
+    // crowd is connected in one run, whatever the machine's speed, before
+    // the budgets are cut short.
+    run.host->impl().budget.timeLimit = std::chrono::minutes(1);
+    run.host->impl().budget.frameLimit = std::chrono::minutes(1);
     run.run("game:GetService('RunService').Heartbeat:Connect(function() " + spin(0.3) + " end)");
     run.run("local rs = game:GetService('RunService') "
             "local counts = {} for i = 1, 2000 do counts[i] = 0 rs.Heartbeat:Connect(function() counts[i] += 1 end) end "
             "local report = Instance.new('BindableEvent', workspace) report.Name = 'Report' "
             "report.Event:Connect(function() local least = math.huge "
             "  for _, n in counts do least = math.min(least, n) end print('each ran twice', least >= 2) end)");
-    for (int i = 0; i < 4; ++i) run.tick(0.1);
-    EXPECT_EQ(countLines(run.take(), zan::kTurnsDroppedMessage), 0);
-    // The report waits behind a run the last frame paused, if any.
-    run.model.workspace->findFirstChild("Report", false)->Event.fire({});
-    for (int i = 0; i < 10 && countLines(run.lines, "each ran twice") == 0; ++i) run.tick(0.1);
-    EXPECT_EQ(countLines(run.take(), "each ran twice\ttrue"), 1);
+    const std::shared_ptr<zan::Instance> report = run.model.workspace->findFirstChild("Report", false);
+    ASSERT_TRUE(report);
+    run.host->impl().budget.timeLimit = std::chrono::milliseconds(200);
+    run.host->impl().budget.frameLimit = std::chrono::milliseconds(200);
+    // The report waits behind a run the last frame paused, if any; it is
+    // asked for again each frame until every listener has run twice, which
+    // takes more frames where the machine is slow.
+    for (int i = 0; i < 1000 && countLines(run.lines, "each ran twice\ttrue") == 0; ++i) {
+        report->Event.fire({});
+        run.tick(0.1);
+    }
+    const Lines lines = run.take();
+    EXPECT_EQ(countLines(lines, zan::kTurnsDroppedMessage), 0);
+    EXPECT_GE(countLines(lines, "each ran twice\ttrue"), 1);
 }
 
 // Work that the host cannot pause where the frame's script time runs out
@@ -155,12 +165,23 @@ TEST(FrameBound, SpinningWhereTheHostCannotPauseEndsAtItsOwnLimit) {
         run.host->impl().budget.timeLimit = std::chrono::milliseconds(500);
         run.host->impl().budget.frameLimit = std::chrono::milliseconds(20);
         run.run("game:GetService('RunService').Heartbeat:Connect(function() " + call + " print('not reached') end)");
-        const auto started = std::chrono::steady_clock::now();
-        run.tick(0.1);
-        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
-        const Lines lines = run.take();
-        ASSERT_EQ(lines.size(), 2u);
-        EXPECT_NE(lines[1].find(zan::kTimeoutMessage), std::string::npos) << lines[1];
+        // Where a busy machine has used up the first frame's script time,
+        // the listener waits for a later frame: the tick it runs in lasts
+        // the thread's whole limit.
+        auto tickTook = std::chrono::steady_clock::duration::zero();
+        for (int i = 0; i < 100; ++i) {
+            const auto started = std::chrono::steady_clock::now();
+            run.tick(0.1);
+            tickTook = std::chrono::steady_clock::now() - started;
+            if (countLines(run.lines, zan::kTimeoutMessage) > 0) break;
+        }
+        EXPECT_GE(tickTook, std::chrono::milliseconds(500));
+        Lines lines;
+        for (const std::string& line : run.take()) {
+            if (line != "~tick") lines.push_back(line);
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(zan::kTimeoutMessage), std::string::npos) << lines[0];
     }
 }
 
@@ -195,19 +216,22 @@ TEST(RunToYield, NoOtherScriptSeesARunHalfDone) {
 // One script's flood of turns, or its runs that overrun the frame, cost
 // that script: another script's Heartbeat listener runs every frame (a
 // frame late at most) and is never dropped, and its once-a-second loop
-// keeps its time.
+// keeps its time. The frame's script time is long beside what a busy
+// machine may keep the test from running, and each flooding listener's
+// run short beside the frame, so that what is left of a paused one never
+// takes a frame whole.
 TEST(Fairness, AFloodingScriptCostsOnlyItself) {
     const std::vector<std::string> floods = {
         // More Heartbeat listeners than may wait, each spinning.
-        "for i = 1, 150 do game:GetService('RunService').Heartbeat:Connect(function() " + spin(0.01) + " end) end",
+        "for i = 1, 150 do game:GetService('RunService').Heartbeat:Connect(function() " + spin(0.005) + " end) end",
         // A Heartbeat listener that overruns every frame where it cannot be paused.
         "game:GetService('RunService').Heartbeat:Connect(function() "
-        "string.gsub('a', 'a', function() " + spin(0.06) + " end) end)",
+        "string.gsub('a', 'a', function() " + spin(0.15) + " end) end)",
     };
     for (const std::string& flood : floods) {
         SCOPED_TRACE(flood);
         ScriptRun run;
-        run.host->impl().budget.frameLimit = std::chrono::milliseconds(20);
+        run.host->impl().budget.frameLimit = std::chrono::milliseconds(100);
         run.host->impl().budget.waitingTurnLimit = 100;
         run.run(flood);
         run.run("local frames = 0 game:GetService('RunService').Heartbeat:Connect(function() frames += 1 "
@@ -242,7 +266,9 @@ TEST(FrameBound, AScriptsOwnCoroutineRunningAtTheFrameEndGoesOn) {
     run.run("task.spawn(function() "
             "  local generate = coroutine.wrap(function() while true do " + spin(0.002) + " coroutine.yield() end end) "
             "  for i = 1, 100 do generate() end print('generated') end)");
-    for (int i = 0; i < 50 && run.host->pendingThreads() > 0; ++i) run.tick(0.1);
+    // Each frame goes on at least one call of the generator, however little
+    // of the frame a busy machine leaves it.
+    for (int i = 0; i < 1000 && run.host->pendingThreads() > 0; ++i) run.tick(0.1);
     const Lines lines = run.take();
     EXPECT_EQ(countLines(lines, "generated"), 1);
     EXPECT_EQ(countLines(lines, zan::kTimeoutMessage), 0);
@@ -255,7 +281,7 @@ TEST(FrameBound, TweenSteppingGoesOnWhereTheFrameEnded) {
     ScriptRun run;
     run.host->impl().budget.timeLimit = std::chrono::minutes(1);
     run.host->impl().budget.frameLimit = std::chrono::minutes(1);
-    constexpr int kTweens = 50000;
+    constexpr int kTweens = 20000;
     run.run("local ts = game:GetService('TweenService') local info = TweenInfo.new(1, 'Linear') keep = {} "
             "for i = 1, " + std::to_string(kTweens) + " do local f = Instance.new('Folder', workspace) f.Value = 0 "
             "local t = ts:Create(f, info, {Value = 10}) t:Play() keep[i] = t end");

@@ -33,6 +33,11 @@ protected:
     std::shared_ptr<zan::Instance> shared(const std::string& path) const {
         return zan::findByPath(gui.dataModel->service("ReplicatedStorage"), path);
     }
+    // Ticks until no script thread waits: where the frame's end paused a
+    // run, which a busy machine makes likelier, it goes on in the next frames.
+    void runToTheEnd() {
+        for (int i = 0; i < 1000 && gui.scriptHost->pendingThreads() > 0; ++i) gui.scriptHost->tick(0);
+    }
 
     Gui gui;
     std::vector<Sent> sent;
@@ -71,6 +76,7 @@ TEST_F(GuiScripts, RemoteEventsTheConnectionCannotCarryAreRefused) {
     testing::internal::CaptureStdout();
     gui.scriptHost->run("Fire", "game.ReplicatedStorage.Events.Ping:FireServer(string.rep('x', 9e6)) print('not here')",
                         nullptr, nullptr);
+    runToTheEnd();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "[client script] Script error: Fire:1: remote event message too large\n");
     EXPECT_EQ(sent.size(), 1u);
@@ -109,15 +115,17 @@ TEST_F(GuiScripts, PurchasePromptsTheConnectionCannotCarryAreRefused) {
     EXPECT_EQ(services.promptGamePass(gui.player, 7), "");
     EXPECT_EQ(sent.size(), 1u);
 
-    // Each sent message waits until the test lets it go.
+    // Each sent message waits until the test lets it go; the loop starts a
+    // hundred messages short of the bound, so that it reaches it well within
+    // its time however slow the machine.
     gui.send = [&queued](const std::string&, bool) { ++queued; };
+    queued = 9900;
     testing::internal::CaptureStdout();
     gui.scriptHost->run("Prompt",
                         "local m = game:GetService('MarketplaceService') local p = game.Players.LocalPlayer\n"
                         "for i = 1, 1e6 do m:PromptGamePassPurchase(p, 7) end",
                         nullptr, nullptr);
-    // The frame's end may pause the loop; it goes on in the next frames.
-    for (int i = 0; i < 1000 && gui.scriptHost->pendingThreads() > 0; ++i) gui.scriptHost->tick(0);
+    runToTheEnd();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "[client script] Script error: Prompt:2: too many purchase prompts waiting to be sent\n");
     EXPECT_EQ(queued, 10000u);
