@@ -268,14 +268,16 @@ std::string hostileCopiesScenario() {
 
 // A local script sets one label's text to 17 MB of "a" and fills a clipping
 // frame with 2,000 labels of 10 KB of "b" each; a red frame comes after them.
+// It waits a frame after the long text and after every 200 labels, so that
+// a busy machine under the sanitizers does not take it past its time.
 std::string longTextsScenario() {
     const std::string source =
         "local main = script.Parent "
-        "main:WaitForChild('Long').Text = string.rep('a', 17e6) "
+        "main:WaitForChild('Long').Text = string.rep('a', 17e6) task.wait() "
         "local box = main:WaitForChild('Box') local b = string.rep('b', 1e4) "
         "for i = 1, 2000 do local l = Instance.new('TextLabel') l.Size = UDim2.new(1, 0, 1, 0) "
         "l.BackgroundTransparency = 1 l.TextColor3 = Color3.new(1, 1, 1) l.TextSize = 20 l.Text = b "
-        "l.Parent = box end "
+        "l.Parent = box if i % 200 == 0 then task.wait() end end "
         "print('texts set')";
     const std::string tree =
         R"({"c": "PlayerGui", "n": "PlayerGui", "k": [{"c": "ScreenGui", "n": "Main", "k": [)" +
