@@ -426,8 +426,10 @@ TEST(ClientGui, HostileScriptsLeaveTheClientRunningAndItsFramesBounded) {
     GameServerProcess server(folder, hostileScriptsScenario());
     ASSERT_TRUE(server.started());
     ChildProcess player = startPlayer(folder, {"--port", std::to_string(server.port()), "--api", api.base(),
-                                               "--seconds", "5"},
+                                               "--seconds", "120"},
                                       {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    // Ended as soon as the nesting script has gone on past its error.
+    loadedgame::endRunWhen(player, [&] { return player.out().find("after nesting") != std::string::npos; });
     ASSERT_TRUE(player.wait(std::chrono::seconds(60))) << "the client did not stop";
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
     server.stop();
@@ -435,9 +437,9 @@ TEST(ClientGui, HostileScriptsLeaveTheClientRunningAndItsFramesBounded) {
     EXPECT_NE(out.find("[client script] Script error: script threads nested too deeply\n"), std::string::npos)
         << out;
     EXPECT_NE(out.find("[client script] after nesting\n"), std::string::npos) << out;
-    // A frame spends one time budget on scripts in all: five listeners that
-    // each take almost a whole one cannot all have run in the few frames
-    // the session lasted.
+    // Each listener runs almost to its own limit, which puts its script in
+    // debt for four times what it overran: the fifth cannot have run in the
+    // little the session lasted after the nesting script.
     EXPECT_EQ(out.find("[client script] listener 5\n"), std::string::npos) << out;
 }
 
