@@ -360,16 +360,20 @@ TEST(Output, ALongLineIsCut) {
 }
 
 // Counting a write costs the same however many members the instance has:
-// 30,000 writes take a fraction of a second (a few under the sanitizers on
-// a busy machine), where measuring the whole instance at each write grows
-// with the square of their number.
+// ten times the writes take about ten times as long, where measuring the
+// whole instance at each write would take about a hundred times as long.
+// The two are timed in the same run, each at its best of two, so that a
+// slow or busy machine slows both alike.
 TEST(MemoryBudget, CountingWritesToAnInstanceWithManyMembersStaysCheap) {
-    ScriptRun run;
-    run.host->impl().budget.timeLimit = std::chrono::seconds(20);
-    run.host->impl().budget.frameLimit = std::chrono::seconds(20);
-    run.run("local p = workspace.Block for i = 1, 3e4 do p['k' .. i] = i p:SetAttribute('a' .. i, 'v' .. i) end\n"
-            "print(p.k30000, p:GetAttribute('a30000'))");
-    EXPECT_EQ(run.take(), (Lines{"30000\tv30000"}));
+    UnhurriedRun run;
+    run.run("local function writes(n) local best = math.huge for _ = 1, 2 do local p = Instance.new('Part') "
+            "local t = os.clock() for i = 1, n do p['k' .. i] = i p:SetAttribute('a' .. i, 'v' .. i) end "
+            "best = math.min(best, os.clock() - t) "
+            "if p['k' .. n] ~= n or p:GetAttribute('a' .. n) ~= 'v' .. n then return nil end end return best end\n"
+            "local few, many = writes(3e3), writes(3e4) print(many < 30 * few, few, many)");
+    const Lines lines = run.take();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("true\t")) << "3,000 and 30,000 writes took (s): " << lines[0];
 }
 
 // A script that ended leaving most of the budget as garbage does not keep
