@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -38,32 +39,40 @@ int textPixels(const Ppm& image, int x, int y, int width, int height) {
 TEST(ClientHud, PlayersChatBadgeAndNoticeShowWhereTheOverlayPutsThem) {
     TempFolder folder;
     loadedgame::PictureApi api;
-    // The badge (shown 7 s) and the notice (4 s, sent again every second)
-    // come 2 s after the join, and the GUI right after them: the loading
-    // screen, which waits for the GUI, cannot go before they are in.
+    // The badge (shown 7 s, sent again every 2 s, the newest at the bottom)
+    // and the notice (4 s, sent again every second) come 2 s after the join,
+    // and the GUI right after them: the loading screen, which waits for the
+    // GUI, cannot go before they are in.
     GameServerProcess server(folder, R"({"rules": [
         {"on": "join", "send": {"t": "welcome", "name": "Ann"}})" + loadedgame::kPlayersAndSnapshots + R"(,
         {"on": "join", "after": 0.3, "send": {"t": "players", "list": [
             {"id": 1, "n": "Ann", "ls": [{"n": "Score", "v": 3}]}, {"id": 2, "n": "Bo", "ls": [{"n": "Score", "v": 9}]}]}},
         {"on": "join", "after": 0.3, "send": {"t": "chat", "name": "Bo", "text": "hello there"}},
-        {"on": "join", "after": 2, "send": {"t": "badge", "name": "First steps"}},
+        {"on": "join", "after": 2, "every": 2, "send": {"t": "badge", "name": "First steps"}},
         {"on": "join", "after": 0.3, "send": {"t": "hp", "v": 50, "m": 100}},
         {"on": "join", "after": 2, "every": 1, "send": {"t": "notice", "text": "Round starts"}},
         {"on": "join", "after": 2.05, "send": {"t": "gui"}}]})");
     ASSERT_TRUE(server.started());
-    const std::string shot = folder / "hud.ppm";
-    // The chat opened at the start, as "--menu 2" asks.
-    std::vector<std::string> more{"--menu", "2"};
-    // Two frames after the loading screen: a busy machine's ten could
-    // outlast the badge.
-    for (const std::string& arg : loadedgame::screenshotOnceLoaded(shot, 2)) more.push_back(arg);
-    ChildProcess player = startPlayer(folder, loadedgame::gameArgs(server.port(), api.base(), more),
-                                      {{"ASAN_OPTIONS", "detect_leaks=0"}});
-    ASSERT_TRUE(player.wait(std::chrono::seconds(90)));
+    // The chat opened at the start, as "--menu 2" asks. The window is looked
+    // at once the loading screen has gone and the badge shows: a busy
+    // machine's frames can take longer than the badge lasts.
+    OwnDisplay display;
+    ASSERT_TRUE(display.ok()) << "no display of its own";
+    ChildProcess player = startPlayerOn(
+        display, folder, loadedgame::gameArgs(server.port(), api.base(), {"--menu", "2", "--seconds", "120"}));
+    XInput input(display, "Zandrel Player");
+    ASSERT_TRUE(input.ok()) << "no client window";
+    Ppm image;
+    ASSERT_TRUE(eventually([&] {
+        if (!loadedgame::loadingGone(player.out())) return false;
+        image = capture(input);
+        if (image.width != 1280 || image.height != 720) return false;
+        const Rgb disc = image.at(1056, 690);
+        return disc[0] > 180 && disc[2] < 100;
+    })) << "the badge's gold disc once loaded: " << player.out() << player.err();
+    player.signal(SIGTERM);
+    EXPECT_TRUE(player.wait(std::chrono::seconds(60)));
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
-    const Ppm image = readPpm(shot);
-    ASSERT_EQ(image.width, 1280);
-    ASSERT_EQ(image.height, 720);
     const Rgb sky = image.at(640, 700);
 
     // One stat column: the list is 248 wide, its left edge at 1022; the
