@@ -67,9 +67,10 @@ TEST(ClientHud, PlayersChatBadgeAndNoticeShowWhereTheOverlayPutsThem) {
         if (!loadedgame::loadingGone(player.out())) return false;
         image = capture(input);
         if (image.width != 1280 || image.height != 720) return false;
-        const Rgb disc = image.at(1056, 690);
-        return disc[0] > 180 && disc[2] < 100;
-    })) << "the badge's gold disc once loaded: " << player.out() << player.err();
+        // The health bar eases to its value over the first frames.
+        const Rgb disc = image.at(1056, 690), bar = image.at(1030 + 50, 38);
+        return disc[0] > 180 && disc[2] < 100 && bar[0] > 200 && bar[1] > 180 && bar[2] < 60;
+    })) << "the badge's gold disc and the half health bar once loaded: " << player.out() << player.err();
     player.signal(SIGTERM);
     EXPECT_TRUE(player.wait(std::chrono::seconds(60)));
     EXPECT_EQ(player.exitCode(), 0) << player.out() << player.err();
