@@ -41,9 +41,7 @@ TEST_P(StoppedClientBox, EndsTheClientWithTheSignalAndLeavesNothing) {
     EXPECT_NE(player.err().find("Couldn't join the game server."), std::string::npos) << player.err();
     EXPECT_TRUE(eventually([&] { return windowsTitled(scene.display(), "Zandrel Player") == 0; }))
         << "a window is still up";
-    eventually([&] { return processesMarkedBy(mark).empty(); });
-    for (const MarkedProcess& process : processesMarkedBy(mark)) ADD_FAILURE() << process.program << " still runs";
-    killMarkedProcesses(mark);
+    EXPECT_EQ(leftBehind(mark), "") << "still running";
 }
 
 INSTANTIATE_TEST_SUITE_P(SignalsAndDrawers, StoppedClientBox,

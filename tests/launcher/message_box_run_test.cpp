@@ -158,10 +158,7 @@ TEST_P(StoppedLauncherBox, EndsTheLauncherAndTheBox) {
     EXPECT_TRUE(launcher.wait(std::chrono::seconds(10))) << "the box held the launcher";
     EXPECT_EQ(launcher.termSignal(), SIGTERM);
     EXPECT_TRUE(eventually([&] { return windowsTitled(scene.display(), "Zandrel") == 0; })) << "the box is still up";
-    eventually([&] { return processesMarkedBy(appDataEntry(folder)).empty(); });
-    for (const MarkedProcess& process : processesMarkedBy(appDataEntry(folder)))
-        ADD_FAILURE() << process.program << " still runs";
-    killMarkedProcesses(appDataEntry(folder));
+    EXPECT_EQ(leftBehind(appDataEntry(folder)), "") << "still running";
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawers, StoppedLauncherBox,

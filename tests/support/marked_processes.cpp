@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/child_process.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -38,4 +40,13 @@ std::vector<MarkedProcess> processesMarkedBy(const std::string& entry) {
 
 void killMarkedProcesses(const std::string& entry) {
     for (const MarkedProcess& process : processesMarkedBy(entry)) ::kill(process.pid, SIGKILL);
+}
+
+std::string leftBehind(const std::string& entry) {
+    eventually([&] { return processesMarkedBy(entry).empty(); });
+    std::string programs;
+    for (const MarkedProcess& process : processesMarkedBy(entry))
+        programs += (programs.empty() ? "" : " ") + process.program;
+    killMarkedProcesses(entry);
+    return programs;
 }

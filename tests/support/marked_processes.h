@@ -20,3 +20,8 @@ std::vector<MarkedProcess> processesMarkedBy(const std::string& entry);
 
 // Kills them all (SIGKILL): what a failed test must not leave running.
 void killMarkedProcesses(const std::string& entry);
+
+// The programs of those processes still running once they have had time to
+// end (a generous bound), separated by spaces; empty when none is. Kills
+// what is left, so that a failed test leaves nothing behind.
+std::string leftBehind(const std::string& entry);

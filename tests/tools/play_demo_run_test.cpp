@@ -175,9 +175,7 @@ TEST_P(StoppedPlayDemoBox, LeavesNoProcessAndNoWindow) {
     EXPECT_NE(demo.err().find("Couldn't join the game server."), std::string::npos) << demo.err();
     EXPECT_TRUE(eventually([&] { return windowsTitled(scene.display(), "Zandrel Player") == 0; }))
         << "a window is still up";
-    eventually([&] { return processesMarkedBy(mark).empty(); });
-    for (const MarkedProcess& process : processesMarkedBy(mark)) ADD_FAILURE() << process.program << " still runs";
-    killMarkedProcesses(mark);
+    EXPECT_EQ(leftBehind(mark), "") << "still running";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedPlayDemoBox, testing::Values(SIGTERM, SIGINT, SIGHUP),
