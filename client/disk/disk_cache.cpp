@@ -1,5 +1,6 @@
 #include "client/disk/disk_cache.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -26,9 +27,9 @@ std::string makeDirectory() {
     return error ? "" : folder;
 }
 
-// The cache folder with the count of what it holds, trimmed on first use.
-FolderLimit& cacheFolder() {
-    static FolderLimit limit(makeDirectory(), kMaxFolderBytes);
+// The cache folder and the limit on what it holds, trimmed on first use.
+const FolderLimit& cacheFolder() {
+    static const FolderLimit limit(makeDirectory(), kMaxFolderBytes, isCacheFileName);
     return limit;
 }
 
@@ -55,6 +56,17 @@ std::string entryPath(const std::string& folder, const std::string& url) {
     char name[32];
     std::snprintf(name, sizeof name, "%016" PRIx64 ".bin", urlHash(url));
     return folder + name;
+}
+
+bool isCacheFileName(const std::string& name) {
+    // What entryPath names: 16 lower-case hexadecimal digits, then ".bin".
+    const auto isEntryName = [](const std::string& text) {
+        constexpr std::size_t digits = 16;
+        const auto isLowerHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+        return text.size() == digits + 4 && text.ends_with(".bin") &&
+               std::all_of(text.begin(), text.begin() + digits, isLowerHex);
+    };
+    return isEntryName(name) || isEntryName(temporaryTarget(name));
 }
 
 bool read(const std::string& path, std::string& out, double& ageSeconds) {

@@ -17,8 +17,10 @@ namespace diskcache {
 // Largest cache file, and largest download, that the cache accepts.
 constexpr std::size_t kMaxEntryBytes = std::size_t{8} << 20;
 
-// Most bytes the cache folder's files hold: past it the files written
-// longest ago go, when the folder is first used and as downloads are stored.
+// Most bytes the cache's own files in its folder hold: past it the files
+// written longest ago go, when the folder is first used and as downloads are
+// stored, whichever process stores them. Files of other names in the folder
+// are left alone and not counted, since the cache cannot make room by them.
 constexpr std::uintmax_t kMaxFolderBytes = std::uintmax_t{256} << 20;
 
 // The cache folder ("cache/" in the per-user data folder, ending with a
@@ -27,7 +29,8 @@ constexpr std::uintmax_t kMaxFolderBytes = std::uintmax_t{256} << 20;
 const std::string& directory();
 
 // Stores an accepted download in its cache file (path in the cache folder)
-// and keeps the folder within kMaxFolderBytes. Nothing for an empty path.
+// and keeps the folder within kMaxFolderBytes, at the cost of a listing of
+// the folder. Nothing for an empty path, or when the folder is a link.
 void store(const std::string& path, const std::string& data);
 
 // The 64-bit hash of the URL's bytes that names its cache file.
@@ -35,6 +38,10 @@ std::uint64_t urlHash(const std::string& url);
 
 // The URL's cache file in the folder: the hash as "%016llx.bin".
 std::string entryPath(const std::string& folder, const std::string& url);
+
+// Whether a name in the cache folder is one the cache gives its files: a
+// cache file's name, or the temporary name it has while being written.
+bool isCacheFileName(const std::string& name);
 
 // Reads the whole file when it is a regular file (after symbolic links) of 1
 // byte to kMaxEntryBytes; ageSeconds is then the time since it was last

@@ -21,4 +21,9 @@ std::string playerFolder();
 // failures are silent and leave the old file (or none) in place.
 void write(const std::string& path, const std::string& data);
 
+// The name of the file that a temporary file of write() is to replace: "a.bin"
+// for "a.bin.1234.5678.tmp" (the name, a dot and two dot-led decimal numbers
+// from a random device, then ".tmp"); empty when name is no such temporary.
+std::string temporaryTarget(const std::string& name);
+
 }  // namespace diskcache

@@ -1,8 +1,8 @@
 #pragma once
-// Keeps a folder of files within a size: it counts what is written into it
-// and, once that has grown past the limit, removes the files written longest
-// ago. Safe to use from several threads at once.
-#include <atomic>
+// Keeps the files of one kind in a folder (those whose names a filter picks)
+// within a size, however many threads and processes write them: every write
+// counts the folder as it is and, when the new file would take it past the
+// limit, first removes the files written longest ago.
 #include <cstdint>
 #include <string>
 
@@ -10,32 +10,35 @@ namespace diskcache {
 
 class FolderLimit {
 public:
-    // Trims the folder to maxBytes at once, and keeps it there as written to.
-    FolderLimit(std::string folder, std::uintmax_t maxBytes);
+    // Says whether a file name in the folder is one of the limit's own: only
+    // those are counted or removed.
+    using NameFilter = bool (*)(const std::string& name);
+
+    // Trims the folder to maxBytes at once.
+    FolderLimit(std::string folder, std::uintmax_t maxBytes, NameFilter isOwn);
     FolderLimit(const FolderLimit&) = delete;
     FolderLimit& operator=(const FolderLimit&) = delete;
 
-    // Replaces the file at path, in the folder, by data as diskcache::write
-    // does; then, when the folder has grown past its limit, removes its
-    // files written longest ago until three quarters of the limit are left.
-    // Writes running at the same time may pass the limit by what they write.
-    void write(const std::string& path, const std::string& data);
+    // Replaces the file at path, one of the folder's own, by data as
+    // diskcache::write does. Before that it lists the folder: when its own
+    // files and data together would hold more than the limit, its own files
+    // written longest ago go until they and data hold three quarters of it.
+    // A write costs that listing (a read of the folder and a status of each
+    // own file in it) beyond the write itself.
+    // Nothing is written when data alone is larger than the limit, or when the
+    // folder cannot be listed as a folder of its own: missing, unreadable, or
+    // a symbolic link, which is never trimmed or written through.
+    // Writers that list the folder at the same moment each count the files
+    // the others had begun by then, so two of them pass the limit by at most
+    // one file between them.
+    void write(const std::string& path, const std::string& data) const;
 
     const std::string& folder() const { return folder_; }
-    // The bytes of the folder's files as last counted and written since.
-    std::uintmax_t bytes() const { return bytes_; }
 
 private:
     std::string folder_;
     std::uintmax_t maxBytes_;
-    std::atomic<std::uintmax_t> bytes_{0};
-    std::atomic_flag trimming_;
+    NameFilter isOwn_;
 };
-
-// Removes the regular files of the folder written longest ago until the
-// others hold at most maxBytes, and returns what they hold. Anything else in
-// it (folders, links, pipes) is neither counted nor removed; failures leave
-// files in place.
-std::uintmax_t trimFolder(const std::string& folder, std::uintmax_t maxBytes);
 
 }  // namespace diskcache

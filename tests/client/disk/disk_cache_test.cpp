@@ -76,6 +76,27 @@ TEST(DiskCache, FilesAreNamedAfterTheUrlHash) {
     EXPECT_NE(diskcache::urlHash("http://a/items/1/mesh"), diskcache::urlHash("http://a/items/1/mesh "));
 }
 
+TEST(DiskCache, OwnFileNamesAreCacheFilesAndTheirWriteTemporaries) {
+    const struct {
+        const char* name;
+        bool own;
+    } cases[] = {
+        {"e16801510db89efd.bin", true},
+        {"e16801510db89efd.bin.3141592653.27.tmp", true},
+        {"E16801510DB89EFD.bin", false},
+        {"e16801510db89ef.bin", false},
+        {"e16801510db89efd0.bin", false},
+        {"e16801510db89efg.bin", false},
+        {"e16801510db89efd.bin.tmp", false},
+        {"e16801510db89efd.bin.1..tmp", false},
+        {"e16801510db89efd.bin.1.x.tmp", false},
+        {"e16801510db89efd.bin.old", false},
+        {"settings.txt", false},
+        {"settings.txt.1.2.tmp", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(diskcache::isCacheFileName(c.name), c.own) << c.name;
+}
+
 TEST(DiskCache, DownloadIsStoredAndThenServedFreshWithoutTheNetwork) {
     LoopbackServer server({answer(httpText(200, "mesh text"))});
     const std::string url = uniqueUrl(server);
