@@ -58,9 +58,9 @@ std::string entryPath(const std::string& folder, const std::string& url) {
     return folder + name;
 }
 
-bool isCacheFileName(const std::string& name) {
+bool isCacheFileName(std::string_view name) {
     // What entryPath names: 16 lower-case hexadecimal digits, then ".bin".
-    const auto isEntryName = [](const std::string& text) {
+    const auto isEntryName = [](std::string_view text) {
         constexpr std::size_t digits = 16;
         const auto isLowerHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
         return text.size() == digits + 4 && text.ends_with(".bin") &&

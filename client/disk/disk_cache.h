@@ -8,6 +8,7 @@
 #include <exception>
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 #include "client/disk/disk_files.h"
 #include "net/http.h"
@@ -41,7 +42,7 @@ std::string entryPath(const std::string& folder, const std::string& url);
 
 // Whether a name in the cache folder is one the cache gives its files: a
 // cache file's name, or the temporary name it has while being written.
-bool isCacheFileName(const std::string& name);
+bool isCacheFileName(std::string_view name);
 
 // Reads the whole file when it is a regular file (after symbolic links) of 1
 // byte to kMaxEntryBytes; ageSeconds is then the time since it was last

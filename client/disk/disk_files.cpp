@@ -76,14 +76,14 @@ void write(const std::string& path, const std::string& data) {
     if (renameError) std::filesystem::remove(temporary, ignored);
 }
 
-std::string temporaryTarget(const std::string& name) {
+std::string_view temporaryTarget(std::string_view name) {
     static constexpr std::string_view suffix = ".tmp";
-    if (!name.ends_with(suffix)) return "";
+    if (!name.ends_with(suffix)) return {};
     std::size_t end = name.size() - suffix.size();
     for (int number = 0; number < 2; ++number) {
-        if (end == 0) return "";
+        if (end == 0) return {};
         const std::size_t dot = name.find_last_not_of("0123456789", end - 1);
-        if (dot == std::string::npos || dot + 1 == end || name[dot] != '.') return "";
+        if (dot == std::string_view::npos || dot + 1 == end || name[dot] != '.') return {};
         end = dot;
     }
     return name.substr(0, end);

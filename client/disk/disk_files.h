@@ -2,6 +2,7 @@
 // Naming and replacing the files the client keeps in its per-user data folder.
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace diskcache {
 
@@ -24,6 +25,6 @@ void write(const std::string& path, const std::string& data);
 // The name of the file that a temporary file of write() is to replace: "a.bin"
 // for "a.bin.1234.5678.tmp" (the name, a dot and two dot-led decimal numbers
 // from a random device, then ".tmp"); empty when name is no such temporary.
-std::string temporaryTarget(const std::string& name);
+std::string_view temporaryTarget(std::string_view name);
 
 }  // namespace diskcache

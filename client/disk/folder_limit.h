@@ -5,6 +5,7 @@
 // limit, first removes the files written longest ago.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace diskcache {
 
@@ -12,7 +13,7 @@ class FolderLimit {
 public:
     // Says whether a file name in the folder is one of the limit's own: only
     // those are counted or removed.
-    using NameFilter = bool (*)(const std::string& name);
+    using NameFilter = bool (*)(std::string_view name);
 
     // Trims the folder to maxBytes at once.
     FolderLimit(std::string folder, std::uintmax_t maxBytes, NameFilter isOwn);
@@ -23,8 +24,8 @@ public:
     // diskcache::write does. Before that it lists the folder: when its own
     // files and data together would hold more than the limit, its own files
     // written longest ago go until they and data hold three quarters of it.
-    // A write costs that listing (a read of the folder and a status of each
-    // own file in it) beyond the write itself.
+    // A write costs that listing (one read of the folder and a status of
+    // each own file in it) beyond the write itself.
     // Nothing is written when data alone is larger than the limit, or when the
     // folder cannot be listed as a folder of its own: missing, unreadable, or
     // a symbolic link, which is never trimmed or written through.
