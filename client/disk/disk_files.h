@@ -22,9 +22,10 @@ std::string playerFolder();
 // failures are silent and leave the old file (or none) in place.
 void write(const std::string& path, const std::string& data);
 
-// The name of the file that a temporary file of write() is to replace: "a.bin"
-// for "a.bin.1234.5678.tmp" (the name, a dot and two dot-led decimal numbers
-// from a random device, then ".tmp"); empty when name is no such temporary.
+// The name of the file that a temporary file of write() is to replace, as a
+// view into name: "a.bin" for "a.bin.1234.5678.tmp" (the target's name, two
+// decimal numbers each after a dot, then ".tmp"); empty when name is no such
+// temporary.
 std::string_view temporaryTarget(std::string_view name);
 
 }  // namespace diskcache
