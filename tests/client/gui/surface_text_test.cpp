@@ -102,6 +102,21 @@ TEST_F(SurfaceText, GlyphsFarBelowAPixelAreNotQueued) {
     ASSERT_EQ(gui.surfaceViews.size(), 1u);
 }
 
+// Nor is such text broken into lines: a frame after the text changed
+// allocates the label's copy of it, not its lines and their measures.
+TEST_F(SurfaceText, GlyphsFarBelowAPixelAreNotBrokenIntoLines) {
+    const std::string text = repeated("sign text ", 30000);
+    sign(250000, "", 14);
+    const Vec3 eye{0, 0, -8}, target{0, 0, 0};
+    drawnByFrame(eye, target);
+    gui.playerGui->children()[0]->children()[0]->set("Text", text);
+    look(eye, target);
+    const std::size_t before = zantest::heapLiveBytes();
+    zantest::resetHeapPeak();
+    gui.drawSurfaces(parts, eye, target, gl.width(), gl.height(), 0);
+    EXPECT_LT(zantest::heapPeakBytes() - before, text.size() + (std::size_t{64} << 10));
+}
+
 // Signs whose text can be read, seen whole from afar and in part from close
 // by, show exactly what their whole text queued shows.
 TEST_F(SurfaceText, ReadableSignsLookAsTheirWholeTextQueued) {
