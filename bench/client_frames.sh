@@ -18,7 +18,11 @@
 # local script that makes one label of 17 MB of text (long_label_scene.json),
 # 2,000 clipped labels of 10 KB (long_labels_scene.json) or a million
 # folders under the screen GUI (many_folders_scene.json), or with 30 surface
-# GUIs of 4,001 frames each on the sign (surface_frames_scene.json), or with
+# GUIs of 4,001 frames each on the sign (surface_frames_scene.json), with ten
+# surface GUIs on the sign, each a wrapped label of 2 MB that a local script
+# fills, at 250,000 pixels per stud (big_canvas_signs_scene.json; the
+# labels' texts changed every frame: big_canvas_signs_changing_scene.json) or
+# at 50 (signs_scene.json), or with
 # local scripts that flood the scheduler beside well-behaved ones
 # (script_flood_scene.json, script_four_kinds_scene.json); PLAYER
 # replaces the build's zanplayer, to compare another build of the client

@@ -167,7 +167,8 @@ struct Gui {
     // ... and the text of a TextLabel, TextButton or TextBox item, with the
     // caret of the focused TextBox, added to the batch: of its lines those
     // that reach into `shown`, each from its first glyph that does to its
-    // first glyph past it.
+    // first glyph past it. Where `shown` is empty the text is not even
+    // broken into lines, unless the caret needs them.
     void drawText(PaintBatch& batch, const zan::gui::Item& item, const ShownArea& shown) const;
 
     // The GUI's frame step once it is loaded: its scripts advance by dt

@@ -13,7 +13,10 @@
 #include <SDL_opengl.h>
 
 #include "client/draw/lens.h"
+#include "client/gui/canvas_sight.h"
+#include "client/gui/draw_properties.h"
 #include "client/gui/gui.h"
+#include "client/gui/scaled_text.h"
 #include "gui/hit_test.h"
 #include "gui/layout.h"
 #include "gui/surface.h"
@@ -94,29 +97,10 @@ const Gui::WorldPart* partNamed(const PartsById& parts, double partId) {
     return found == parts.end() ? nullptr : found->second;
 }
 
-// The camera's view of the world: what lies outside it cannot show.
-struct ViewVolume {
-    Vec3 eye, forward, right, up;
-    double tanHalfWidth = 0, tanHalfHeight = 0;
-
-    // Whether the four corners all lie beyond one side of the view (behind
-    // the near plane, past the far plane, or off one edge of the window), so
-    // that no part of the convex quad they make can show.
-    bool hides(const std::array<Vec3, 4>& corners) const {
-        int near = 0, far = 0, left = 0, rightSide = 0, below = 0, above = 0;
-        for (const Vec3& corner : corners) {
-            const Vec3 d = minus(corner, eye);
-            const double z = zan::gui::dot(d, forward), x = zan::gui::dot(d, right), y = zan::gui::dot(d, up);
-            near += z < kNearestHit;
-            far += z > kFarthestHit;
-            left += x < -z * tanHalfWidth;
-            rightSide += x > z * tanHalfWidth;
-            below += y < -z * tanHalfHeight;
-            above += y > z * tanHalfHeight;
-        }
-        return near == 4 || far == 4 || left == 4 || rightSide == 4 || below == 4 || above == 4;
-    }
-};
+// The camera's view through a width x height window.
+ViewVolume viewThrough(Vec3 eye, Vec3 forward, Vec3 right, Vec3 up, int width, int height) {
+    return {eye, forward, right, up, kTanHalfFieldOfView * width / height, kTanHalfFieldOfView, height};
+}
 
 std::array<Vec3, 4> cornersOf(const zan::gui::Surface& s) {
     return {s.origin, plus(s.origin, s.uAxis), plus(plus(s.origin, s.uAxis), s.vAxis), plus(s.origin, s.vAxis)};
@@ -148,6 +132,21 @@ void collectViews(const std::vector<std::shared_ptr<zan::Instance>>& surfaceGuis
             interactive && inst->boolean("Active", true) && inst->boolean("_SurfaceCanQuery", false);
         views.push_back(std::move(placed));
     }
+}
+
+// What of a width x height canvas can show the item's text: what its clip
+// leaves of the canvas, cut for a text to what the camera shows of the
+// canvas where the text's glyphs are a pixel or more on screen.
+ShownArea textShown(const CanvasSight& sight, const zan::gui::Item& item, double width, double height) {
+    const ShownArea clip = shownArea(item, width, height);
+    const DrawProperties& look = drawProperties(*item.inst);
+    if (!look.textClass) return clip;
+    // No text size the item's text is drawn at is farther from 0 than this.
+    const TextSource& source = look.textSource;
+    const double largestSize = std::abs(source.scaled ? firstScaledSize(item.h) : source.size * item.scale);
+    const ShownArea seen = sight.forText(largestSize);
+    return {{std::max(clip.x.from, seen.x.from), std::min(clip.x.to, seen.x.to)},
+            {std::max(clip.y.from, seen.y.from), std::min(clip.y.to, seen.y.to)}};
 }
 
 // The clip of a canvas item: none, or its rectangle in canvas pixels.
@@ -211,9 +210,7 @@ void Gui::placeSurfaces(const std::vector<WorldPart>& parts, Vec3 position, Vec3
     // Most frames have no SurfaceGui: the parts need no index then.
     if (found.world.empty() && found.player.empty()) return;
     const PartsById byId = partsById(parts);
-    const double tanHalfHeight = kTanHalfFieldOfView;
-    const ViewVolume view{cameraPos, cameraForward, cameraRight, cameraUp,
-                          tanHalfHeight * width / height, tanHalfHeight};
+    const ViewVolume view = viewThrough(cameraPos, cameraForward, cameraRight, cameraUp, width, height);
     std::size_t items = 0;
     collectViews(found.world, false, byId, view, items, surfaceViews);
     collectViews(found.player, true, byId, view, items, surfaceViews);
@@ -251,6 +248,7 @@ void Gui::drawSurfaces(const std::vector<WorldPart>& parts, Vec3 position, Vec3 
     glPolygonOffset(kCanvasOffsetFactor, kCanvasOffsetUnits);
     const std::shared_ptr<zan::Instance> hot = hoveredObject();
     glMatrixMode(GL_MODELVIEW);
+    const ViewVolume camera = viewThrough(cameraPos, cameraForward, cameraRight, cameraUp, width, height);
     PaintBatch batch;
     for (const SurfaceView& view : surfaceViews) {
         if (view.items.empty()) continue;
@@ -261,6 +259,7 @@ void Gui::drawSurfaces(const std::vector<WorldPart>& parts, Vec3 position, Vec3 
                                      s.vAxis.x / s.height, s.vAxis.y / s.height, s.vAxis.z / s.height, 0,
                                      s.normal.x,           s.normal.y,           s.normal.z,           0,
                                      s.origin.x,           s.origin.y,           s.origin.z,           1};
+        const CanvasSight sight(s, camera);
         glPushMatrix();
         glMultMatrixd(canvas);
         // Items that share a clip go to the driver together: the batch is
@@ -273,7 +272,7 @@ void Gui::drawSurfaces(const std::vector<WorldPart>& parts, Vec3 position, Vec3 
                 setClipPlanes(clip);
                 planesSet = clip;
             }
-            drawItem(batch, item, hot, shownArea(item, s.width, s.height));
+            drawItem(batch, item, hot, textShown(sight, item, s.width, s.height));
         }
         batch.draw();
         glPopMatrix();

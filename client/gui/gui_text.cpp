@@ -116,6 +116,12 @@ void Gui::drawText(PaintBatch& batch, const zan::gui::Item& item, const ShownAre
     const double transparency = look.textTransparency;
     const double alpha = transparency < 0 ? 1 : transparency > 1 ? 0 : 1 - transparency;
     const bool isTextBox = look.textBox;
+    // The caret marks the end of the text and blinks once a second.
+    const bool caret = isTextBox && focused == item.inst && clock - std::floor(clock) < 0.6;
+    // Text with nowhere to show (on a canvas, where its glyphs would all be
+    // smaller than a pixel) is not even broken into lines, unless the caret
+    // needs its last line.
+    if (!caret && (shown.x.from > shown.x.to || shown.y.from > shown.y.to)) return;
     const bool placeholder = isTextBox && look.textSource.text.empty() && !focused;
     const zan::Color3& colour = placeholder ? look.placeholderColor : look.textColor;
     const double pad = kTextBoxPadding * item.scale;
@@ -144,9 +150,7 @@ void Gui::drawText(PaintBatch& batch, const zan::gui::Item& item, const ShownAre
         batch.text(pen, left + start.x, lineTop + kBaseline * laid.size, line, textColour, shown.x);
     }
 
-    // The caret marks the end of the text and blinks once a second.
-    const bool caretShown = clock - std::floor(clock) < 0.6;
-    if (isTextBox && focused == item.inst && caretShown) {
+    if (caret) {
         const double lineWidth = laid.lineWidths.back();
         const double lineTop = top + static_cast<double>(laid.lines.size() - 1) * lineHeight;
         batch.rectangle(lineLeft(lineWidth) + lineWidth + 1, lineTop + 0.1 * laid.size, 1.5, 0.95 * laid.size,

@@ -34,7 +34,7 @@ std::size_t linesThatFit(double size, double height) {
 TextBlock fitScaledText(const std::string& text, bool bold, double width, double height) {
     // A try that is not the last stops breaking lines once they cannot fit.
     TextBlock block;
-    double size = std::min(height, kLargestScaledStart);
+    double size = firstScaledSize(height);
     for (int tries = 1;; ++tries) {
         const Pen pen = penFor(bold, size);
         const bool last = tries == kScaledTries || size * kScaledStep < kSmallestScaled;
@@ -49,5 +49,7 @@ TextBlock fitScaledText(const std::string& text, bool bold, double width, double
         if (last) return block;
     }
 }
+
+double firstScaledSize(double height) { return std::min(height, kLargestScaledStart); }
 
 }  // namespace guiclient

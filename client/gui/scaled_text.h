@@ -20,4 +20,8 @@ struct TextBlock {
 // drops below 6, the lines of the last size tried and 0.9 times that size.
 TextBlock fitScaledText(const std::string& text, bool bold, double width, double height);
 
+// The size the search starts from for that height, min(height, 100): no
+// size it gives is farther from 0.
+double firstScaledSize(double height);
+
 }  // namespace guiclient
