@@ -15,12 +15,15 @@ bool isPairLead(unsigned char byte) {
 }  // namespace
 
 TextMeter::TextMeter(std::string_view text, const Pen& pen)
-    : text_(text), pen_(pen), unknownAdvance_(advance(pen, kUnknown)), whole_{0.0}, pairSecond_{false} {
-    // Room for the whole text at once: growing step by step would copy the
-    // widths of a long text again and again, at more cost than measuring
-    // it. Pages of the room that no piece reaches are never touched.
-    whole_.reserve(text.size() + 1);
-    pairSecond_.reserve(text.size() + 1);
+    : text_(text), pen_(pen), unknownAdvance_(advance(pen, kUnknown)), whole_{0.0}, pairSecond_{false} {}
+
+void TextMeter::restart(std::string_view text) {
+    text_ = text;
+    whole_.assign(1, 0.0);
+    pairSecond_.assign(1, false);
+    shifted_.clear();
+    rejoin_.clear();
+    shiftedDone_ = 0;
 }
 
 std::pair<std::size_t, double> TextMeter::unitAt(std::size_t at) const {

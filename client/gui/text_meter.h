@@ -14,8 +14,11 @@ namespace guiclient {
 
 class TextMeter {
 public:
-    // The text must outlive the meter.
+    // The text must outlive the meter (or its next restart).
     TextMeter(std::string_view text, const Pen& pen);
+
+    // Measures another text from now on, keeping the room the widths took.
+    void restart(std::string_view text);
 
     // pen.width(text.substr(start, end - start)) for start <= end <= size.
     double width(std::size_t start, std::size_t end);
