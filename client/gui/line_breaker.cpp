@@ -16,7 +16,7 @@ std::size_t wordEndFrom(std::string_view paragraph, std::size_t start) {
 LineBreaker::LineBreaker(std::string_view text, const Pen& pen, double maxWidth, bool wrap)
     : text_(text), pen_(pen), maxWidth_(maxWidth), wrap_(wrap), meter_({}, pen) {}
 
-LineStart LineBreaker::paragraphFrom(std::size_t at) const {
+LineStart LineBreaker::paragraphStart(std::size_t at) const {
     if (at > text_.size()) return {at, at, at, false};
     const std::size_t newline = text_.find('\n', at);
     const std::size_t end = newline == std::string_view::npos ? text_.size() : newline;
@@ -53,7 +53,7 @@ LinePiece LineBreaker::next(LineStart& from) {
     const std::size_t at = from.at;
     if (!wrap_) {
         const LinePiece line{at, from.paragraphEnd};
-        from = paragraphFrom(from.paragraphEnd + 1);
+        from = paragraphStart(from.paragraphEnd + 1);
         return line;
     }
     // The current line is the piece [lineStart, lineEnd) of what is left of
@@ -89,7 +89,7 @@ LinePiece LineBreaker::next(LineStart& from) {
         firstWord = false;
         if (wordEnd == rest.size()) {
             const LinePiece line{at + lineStart, at + lineEnd};
-            from = paragraphFrom(from.paragraphEnd + 1);
+            from = paragraphStart(from.paragraphEnd + 1);
             return line;
         }
         wordStart = wordEnd + 1;

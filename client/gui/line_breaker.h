@@ -37,15 +37,21 @@ public:
     LineBreaker(std::string_view text, const Pen& pen, double maxWidth, bool wrap);
 
     // The start of the first line.
-    LineStart first() const { return paragraphFrom(0); }
+    LineStart first() const { return paragraphStart(0); }
+    // The start of the paragraph that begins at the byte `at` (at 0 or just
+    // after a "\n"; past the last line when beyond the text's end).
+    LineStart paragraphStart(std::size_t at) const;
     // Whether `from` lies past the last line.
     bool done(const LineStart& from) const { return from.at > text_.size(); }
     // The line that begins at `from` (not done); `from` becomes the start
     // of the line after it.
     LinePiece next(LineStart& from);
 
+    std::string_view text() const { return text_; }
+    // Whether the lines are wrapped; else each paragraph is one line.
+    bool wraps() const { return wrap_; }
+
 private:
-    LineStart paragraphFrom(std::size_t at) const;
     // The length of the longest prefix of [start, end) to cut off (at least
     // 2 bytes that fit, else 1), or 0 when the piece fits or is one byte.
     std::size_t cutLength(std::size_t start, std::size_t end);

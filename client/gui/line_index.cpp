@@ -24,11 +24,33 @@ void LineIndex::reset(std::string_view text, const Pen& pen, double maxWidth, bo
 void LineIndex::advance(std::size_t bytes) {
     const std::size_t from = next_.at;
     while (!breaker_->done(next_) && next_.at - from < bytes) {
-        breaker_->next(next_);
-        ++counted_;
-        if (!breaker_->done(next_) && next_.at - entries_.back().start.at >= kEntrySpacing)
-            entries_.push_back({counted_, next_});
+        if (breaker_->wraps()) passLine();
+        else passParagraphs();
     }
+}
+
+void LineIndex::passLine() {
+    breaker_->next(next_);
+    ++counted_;
+    if (!breaker_->done(next_) && next_.at - entries_.back().start.at >= kEntrySpacing)
+        entries_.push_back({counted_, next_});
+}
+
+// A text of millions of short lines is counted at the speed of reading it,
+// not of breaking it line by line.
+void LineIndex::passParagraphs() {
+    const std::string_view text = breaker_->text();
+    const std::size_t noteFrom = std::max(entries_.back().start.at + kEntrySpacing, next_.at + 1);
+    const std::size_t newline = noteFrom - 1 < text.size() ? text.find('\n', noteFrom - 1) : std::string_view::npos;
+    const std::size_t to = newline == std::string_view::npos ? text.size() : newline + 1;
+    counted_ += static_cast<std::size_t>(std::count(text.begin() + next_.at, text.begin() + to, '\n'));
+    if (newline == std::string_view::npos) {
+        ++counted_;  // the last line, which no newline ends
+        next_ = breaker_->paragraphStart(text.size() + 1);
+        return;
+    }
+    next_ = breaker_->paragraphStart(to);
+    entries_.push_back({counted_, next_});
 }
 
 bool LineIndex::complete() const {

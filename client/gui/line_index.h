@@ -34,6 +34,13 @@ public:
     std::vector<LinePiece> lines(std::size_t first, std::size_t end);
 
 private:
+    // Passes one line, noting its end when it is far enough from the last
+    // noted start.
+    void passLine();
+    // Passes the unwrapped lines, each a paragraph, up to the next start to
+    // note (or to the end), counting their newlines at once.
+    void passParagraphs();
+
     // A line's number and where it starts.
     struct Entry {
         std::size_t line = 0;
