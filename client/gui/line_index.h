@@ -20,7 +20,7 @@ public:
     // the index is used.
     void reset(std::string_view text, const Pen& pen, double maxWidth, bool wrap);
 
-    // Breaks on from where the pass stopped, line by line, until the lines
+    // After a reset: breaks on from where the pass stopped until the lines
     // passed hold at least `bytes` more bytes of the text or the text ends.
     void advance(std::size_t bytes);
     // All lines have been counted.
