@@ -78,7 +78,7 @@ LinePiece LineBreaker::next(LineStart& from) {
                 from = {at + lineStart + cut, from.paragraphEnd, at + lineEnd, false};
                 return {at + lineStart, at + lineStart + cut};
             }
-        } else if (meter_.width(lineStart, wordEnd) <= maxWidth_) {
+        } else if (meter_.fits(lineStart, wordEnd, maxWidth_)) {
             lineEnd = wordEnd;
         } else {
             // The word begins the next line whole; an empty word leaves

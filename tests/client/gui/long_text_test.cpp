@@ -33,6 +33,7 @@ TEST(LongText, ALabelOfManyLinesKeepsLittleMoreThanItsText) {
     const Case cases[] = {
         {"short lines", shortLines, false},
         {"one word cut into many lines", std::string(2000000, 'a'), true},
+        {"a word moved whole behind a short one", "a " + std::string(2000000, 'a'), true},
     };
     const guiclient::ShownArea window{{0, 256}, {0, 128}};
     for (const Case& c : cases) {
