@@ -10,6 +10,9 @@ constexpr int kUnknown = '?';
 // The widths of at most this many bytes keep their room between texts: a
 // meter kept for a long time holds no more than a short line's worth.
 constexpr std::size_t kKeptRoom = std::size_t(1) << 16;
+// A piece that may not fit is decoded this many bytes at a time between
+// looks at its width.
+constexpr std::size_t kFitStep = 256;
 
 bool isPairLead(unsigned char byte) {
     return byte >= 0xC0 && byte <= 0xDF;
@@ -104,8 +107,8 @@ bool TextMeter::fits(std::size_t start, std::size_t end, double maxWidth) {
     decodeWholeTo(start);
     if (pairSecond_[start]) return width(start, end) <= maxWidth;
     while (whole_.size() <= end) {
-        decodeWholeTo(whole_.size());
-        const std::size_t reached = whole_.size() - 1;  // the end of the character just decoded
+        decodeWholeTo(std::min(end, whole_.size() - 1 + kFitStep));
+        const std::size_t reached = whole_.size() - 1;  // the end of the character decoded last
         if (reached <= end && whole_[reached] - whole_[start] > maxWidth) return false;
     }
     return whole_[end] - whole_[start] <= maxWidth;
