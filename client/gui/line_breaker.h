@@ -29,9 +29,9 @@ struct LinePiece {
 
 // Breaks a text into lines as wrapText (client/gui/wrap_text.h) describes,
 // one at a time. Keeps a view of the text, which must outlive it and stay
-// unchanged. Each line costs its own bytes and the next word (the word
-// that did not fit, or two bytes past a cut); nothing is kept between lines
-// but the measure's room.
+// unchanged. Each line costs its own bytes and a little past them: of the
+// word that did not fit, as much as the width holds; two bytes past a cut.
+// Nothing is kept between lines but the measure's room.
 class LineBreaker {
 public:
     LineBreaker(std::string_view text, const Pen& pen, double maxWidth, bool wrap);
