@@ -17,7 +17,11 @@
 # world under a screen GUI of 2,000 labelled cells; the demo world with a
 # local script that makes one label of 17 MB of text (long_label_scene.json),
 # 2,000 clipped labels of 10 KB (long_labels_scene.json) or a million
-# folders under the screen GUI (many_folders_scene.json), or with 30 surface
+# folders under the screen GUI (many_folders_scene.json); 8 s in (past the
+# frames left out), one label of 50 MB of newlines
+# (newline_label_scene.json), one of a 100 MB word wrapped
+# (wrapped_label_scene.json), or one whose text flips between two of 10 MB
+# every frame (flipping_label_scene.json); or with 30 surface
 # GUIs of 4,001 frames each on the sign (surface_frames_scene.json), with ten
 # surface GUIs on the sign, each a wrapped label of 2 MB that a local script
 # fills, at 250,000 pixels per stud (big_canvas_signs_scene.json; the

@@ -1,14 +1,16 @@
 #pragma once
 // What drawing reads of one GUI object's properties, taken from its property
 // map once per change of them and kept with the instance in the drawing's
-// cache slot, with the lines its text was last broken into: a screen of
+// cache slot, with how its text was last broken into lines: a screen of
 // labels reads some twenty properties by name per item and breaks every
 // text into lines, in every frame, though almost none of it changes from
 // one frame to the next.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "client/gui/line_index.h"
 #include "core/instance.h"
 #include "core/value.h"
 
@@ -34,20 +36,30 @@ struct TextStop {
     double x = 0;
 };
 
-// The lines a text was broken into and the size they are drawn at, with
-// what they were broken for; valid until the text's properties change.
+// A line that was drawn, measured: its number, its bytes in the text, its
+// width with the pen of the size and, when it is longer than a few hundred
+// bytes, a stop every few hundred bytes in order (the first at byte 0).
+struct MeasuredLine {
+    std::size_t number = 0;
+    LinePiece piece;
+    double width = 0;
+    std::vector<TextStop> stops;
+};
+
+// How a text is broken into lines and the size they are drawn at, with
+// what they were broken for; valid until the text's properties change. Of
+// the lines only a sparse index of where they start is kept, and the
+// measure of those that were drawn last.
 struct TextLayout {
     bool valid = false;
     // What the lines were broken for: the placeholder or the text, the
     // width available, the item's height and its scale.
     bool placeholder = false;
     double available = 0, height = 0, scale = 0;
-    double size = 0;                  // text size in output pixels
-    std::vector<std::string> lines;   // at least one
-    std::vector<double> lineWidths;   // of each line, with the pen of the size
-    // Of each line longer than a few hundred bytes, a stop every few
-    // hundred bytes in order, the first at byte 0; none for shorter lines.
-    std::vector<std::vector<TextStop>> lineStops;
+    double size = 0;  // text size in output pixels
+    LineIndex index;  // over the text source's text or placeholder
+    std::vector<MeasuredLine> drawn;  // consecutive lines, in order
+    std::optional<double> lastWidth;  // of the last line, once measured
 };
 
 struct DrawProperties final : zan::Instance::PropertyCache {

@@ -1,8 +1,10 @@
 // The text of TextLabel, TextButton and TextBox items: face, size (or the
 // largest size that fits, for TextScaled), line breaking, alignment, and the
-// caret of the focused TextBox. The lines are broken and measured again only
-// when the text, its face, size or wrapping, or the box change; drawing
-// queues only the lines, and the glyphs of a line, that can show.
+// caret of the focused TextBox. The text is broken again only when it, its
+// face, size or wrapping, or the box change, by a pass that notes where
+// some lines start and that a long text takes some frames to finish; only
+// the lines that can show are measured, and drawing queues only those, and
+// the glyphs of a line, that can show.
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -14,7 +16,6 @@
 #include "client/gui/draw_properties.h"
 #include "client/gui/gui.h"
 #include "client/gui/scaled_text.h"
-#include "client/gui/wrap_text.h"
 
 namespace guiclient {
 
@@ -29,6 +30,10 @@ constexpr std::size_t kStopSpacing = 256;
 // and its line's box, so a line or a stretch of one farther outside what
 // shows cannot show.
 constexpr double kGlyphReach = 2;
+// The breaking pass of a changed text goes on by about this many bytes of
+// it per frame: a text of ordinary size is broken whole in its first frame,
+// one of tens of megabytes over some frames, none of them long.
+constexpr std::size_t kBreakBytesPerFrame = std::size_t(8) << 20;
 
 // The width of the line as Pen::width measures it, with its stops when it
 // is long.
@@ -67,37 +72,67 @@ std::pair<std::size_t, std::size_t> shownLines(std::size_t count, double top, do
     return {static_cast<std::size_t>(first), static_cast<std::size_t>(end)};
 }
 
-// The lines of the text (or the placeholder) for the available width, the
-// item's height and scale, broken again only when one of them or the text
-// source changed since the last time.
-const TextLayout& textLayout(DrawProperties& look, bool placeholder, double available, double height,
-                             double scale) {
+// How the text (or the placeholder) is broken for the available width, the
+// item's height and scale: made again only when one of them or the text
+// source changed since the last time, and its breaking pass carried on by
+// one frame's share while it is not complete.
+TextLayout& textLayout(DrawProperties& look, bool placeholder, double available, double height, double scale) {
     TextLayout& laid = look.textLayout;
-    if (laid.valid && laid.placeholder == placeholder && laid.available == available && laid.height == height &&
-        laid.scale == scale)
-        return laid;
-    const TextSource& source = look.textSource;
-    const std::string& text = placeholder ? source.placeholderText : source.text;
-    TextBlock block;
-    if (source.scaled) {
-        block = fitScaledText(text, source.semibold, available, height);
-    } else {
-        block.size = source.size * scale;
-        block.lines = wrapText(text, penFor(source.semibold, block.size), available, source.wrap);
+    if (!laid.valid || laid.placeholder != placeholder || laid.available != available || laid.height != height ||
+        laid.scale != scale) {
+        const TextSource& source = look.textSource;
+        const std::string& text = placeholder ? source.placeholderText : source.text;
+        double breakSize = source.size * scale;
+        laid.size = breakSize;
+        if (source.scaled) {
+            const TextBlock block = fitScaledText(text, source.semibold, available, height);
+            laid.size = block.size;
+            breakSize = block.breakSize;
+        }
+        laid.index.reset(text, penFor(source.semibold, breakSize), available, source.wrap || source.scaled);
+        laid.drawn.clear();
+        laid.lastWidth.reset();
+        laid.placeholder = placeholder;
+        laid.available = available;
+        laid.height = height;
+        laid.scale = scale;
+        laid.valid = true;
     }
-    const Pen pen = penFor(source.semibold, block.size);
-    laid.lineWidths.resize(block.lines.size());
-    laid.lineStops.resize(block.lines.size());
-    for (std::size_t i = 0; i < block.lines.size(); ++i)
-        laid.lineWidths[i] = measureLine(pen, block.lines[i], laid.lineStops[i]);
-    laid.lines = std::move(block.lines);
-    laid.size = block.size;
-    laid.placeholder = placeholder;
-    laid.available = available;
-    laid.height = height;
-    laid.scale = scale;
-    laid.valid = true;
+    if (!laid.index.complete()) laid.index.advance(kBreakBytesPerFrame);
     return laid;
+}
+
+// The measured lines [first, end) of the layout's text, kept as the layout's
+// drawn lines; those that were drawn last time are not measured again.
+const std::vector<MeasuredLine>& measuredLines(TextLayout& laid, std::string_view text, const Pen& pen,
+                                               std::size_t first, std::size_t end) {
+    std::vector<MeasuredLine>& drawn = laid.drawn;
+    if (!drawn.empty() && drawn.front().number == first && drawn.back().number + 1 == end) return drawn;
+    const std::size_t keptFirst = drawn.empty() ? 0 : drawn.front().number;
+    const std::vector<LinePiece> pieces = laid.index.lines(first, end);
+    std::vector<MeasuredLine> measured(pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        MeasuredLine& line = measured[i];
+        line.number = first + i;
+        if (line.number >= keptFirst && line.number - keptFirst < drawn.size()) {
+            line = std::move(drawn[line.number - keptFirst]);
+            continue;
+        }
+        line.piece = pieces[i];
+        line.width = measureLine(pen, text.substr(line.piece.start, line.piece.end - line.piece.start), line.stops);
+    }
+    drawn = std::move(measured);
+    return drawn;
+}
+
+// The width of the layout's last line, measured once.
+double lastLineWidth(TextLayout& laid, std::string_view text, const Pen& pen) {
+    if (!laid.lastWidth) {
+        const std::size_t last = laid.index.count() - 1;
+        const LinePiece piece = laid.index.lines(last, last + 1).front();
+        laid.lastWidth = pen.width(text.substr(piece.start, piece.end - piece.start));
+    }
+    return *laid.lastWidth;
 }
 
 double alignedStart(TextAlign align, double start, double length, double content, double padding) {
@@ -126,11 +161,17 @@ void Gui::drawText(PaintBatch& batch, const zan::gui::Item& item, const ShownAre
     const zan::Color3& colour = placeholder ? look.placeholderColor : look.textColor;
     const double pad = kTextBoxPadding * item.scale;
     const double available = std::max(0.0, isTextBox ? item.w - 2 * pad : item.w);
-    const TextLayout& laid = textLayout(look, placeholder, available, item.h, item.scale);
+    TextLayout& laid = textLayout(look, placeholder, available, item.h, item.scale);
+    const std::string_view text = placeholder ? look.textSource.placeholderText : look.textSource.text;
     const Pen pen = penFor(look.textSource.semibold, laid.size);
 
+    // Until the pass has counted every line, a block placed by its line
+    // count shows nothing; one aligned to the top shows the lines counted.
+    const bool complete = laid.index.complete();
+    if (!complete && look.yAlignment != TextAlign::start) return;
+    const std::size_t count = laid.index.count();
     const double lineHeight = kLineHeight * laid.size;
-    const double blockHeight = static_cast<double>(laid.lines.size()) * lineHeight;
+    const double blockHeight = static_cast<double>(count) * lineHeight;
     const double top = alignedStart(look.yAlignment, item.y, item.h, blockHeight, 0);
     const double padX = isTextBox ? pad : 0;
     // Centred lines take no padding.
@@ -140,19 +181,20 @@ void Gui::drawText(PaintBatch& batch, const zan::gui::Item& item, const ShownAre
     };
     const PaintColour textColour{colour.r, colour.g, colour.b, alpha};
     const double reach = kGlyphReach * laid.size;
-    const auto [first, end] = shownLines(laid.lines.size(), top, lineHeight, reach, shown.y.from, shown.y.to);
-    for (std::size_t i = first; i < end; ++i) {
-        const double left = lineLeft(laid.lineWidths[i]);
-        const double lineTop = top + static_cast<double>(i) * lineHeight;
+    const auto [first, end] = shownLines(count, top, lineHeight, reach, shown.y.from, shown.y.to);
+    for (const MeasuredLine& measured : measuredLines(laid, text, pen, first, end)) {
+        const double left = lineLeft(measured.width);
+        const double lineTop = top + static_cast<double>(measured.number) * lineHeight;
         if (!std::isfinite(left) || !std::isfinite(lineTop)) continue;
-        const TextStop start = startFor(laid.lineStops[i], left, shown.x.from, reach);
-        const std::string_view line = std::string_view(laid.lines[i]).substr(start.byte);
+        const TextStop start = startFor(measured.stops, left, shown.x.from, reach);
+        const std::string_view line = text.substr(start.byte + measured.piece.start,
+                                                  measured.piece.end - measured.piece.start - start.byte);
         batch.text(pen, left + start.x, lineTop + kBaseline * laid.size, line, textColour, shown.x);
     }
 
-    if (caret) {
-        const double lineWidth = laid.lineWidths.back();
-        const double lineTop = top + static_cast<double>(laid.lines.size() - 1) * lineHeight;
+    if (complete && caret) {
+        const double lineWidth = lastLineWidth(laid, text, pen);
+        const double lineTop = top + static_cast<double>(count - 1) * lineHeight;
         batch.rectangle(lineLeft(lineWidth) + lineWidth + 1, lineTop + 0.1 * laid.size, 1.5, 0.95 * laid.size,
                         textColour);
     }

@@ -32,17 +32,17 @@ std::size_t linesThatFit(double size, double height) {
 }  // namespace
 
 TextBlock fitScaledText(const std::string& text, bool bold, double width, double height) {
-    // A try that is not the last stops breaking lines once they cannot fit.
+    // A try stops breaking lines once they cannot fit.
     TextBlock block;
     double size = firstScaledSize(height);
     for (int tries = 1;; ++tries) {
         const Pen pen = penFor(bold, size);
         const bool last = tries == kScaledTries || size * kScaledStep < kSmallestScaled;
-        block.lines = last ? wrapText(text, pen, width, true)
-                           : wrapText(text, pen, width, true, linesThatFit(size, height));
+        block.lines = wrapText(text, pen, width, true, linesThatFit(size, height));
         double widest = 0;
         for (const std::string& line : block.lines) widest = std::max(widest, pen.width(line));
         block.size = size;
+        block.breakSize = size;
         if (widest <= width && static_cast<double>(block.lines.size()) * size * kLineHeight <= height) return block;
         size *= kScaledStep;
         block.size = size;

@@ -7,6 +7,12 @@ namespace guiclient {
 namespace {
 
 constexpr int kUnknown = '?';
+// The widths of at most this many bytes keep their room between texts: a
+// meter kept for a long time holds no more than a short line's worth.
+constexpr std::size_t kKeptRoom = std::size_t(1) << 16;
+// A piece that may not fit is decoded this many bytes at a time between
+// looks at its width.
+constexpr std::size_t kFitStep = 256;
 
 bool isPairLead(unsigned char byte) {
     return byte >= 0xC0 && byte <= 0xDF;
@@ -15,12 +21,21 @@ bool isPairLead(unsigned char byte) {
 }  // namespace
 
 TextMeter::TextMeter(std::string_view text, const Pen& pen)
-    : text_(text), pen_(pen), unknownAdvance_(advance(pen, kUnknown)), whole_{0.0}, pairSecond_{false} {
-    // Room for the whole text at once: growing step by step would copy the
-    // widths of a long text again and again, at more cost than measuring
-    // it. Pages of the room that no piece reaches are never touched.
-    whole_.reserve(text.size() + 1);
-    pairSecond_.reserve(text.size() + 1);
+    : text_(text), pen_(pen), unknownAdvance_(advance(pen, kUnknown)), whole_{0.0}, pairSecond_{false} {}
+
+void TextMeter::restart(std::string_view text) {
+    text_ = text;
+    if (whole_.capacity() > kKeptRoom || shifted_.capacity() > kKeptRoom) {
+        whole_ = {};
+        pairSecond_ = {};
+        shifted_ = {};
+        rejoin_ = {};
+    }
+    whole_.assign(1, 0.0);
+    pairSecond_.assign(1, false);
+    shifted_.clear();
+    rejoin_.clear();
+    shiftedDone_ = 0;
 }
 
 std::pair<std::size_t, double> TextMeter::unitAt(std::size_t at) const {
@@ -82,6 +97,21 @@ double TextMeter::width(std::size_t start, std::size_t end) {
     const std::size_t rejoin = rejoin_[start];
     if (end <= rejoin) return shifted_[end] - shifted_[start];
     return shifted_[rejoin] - shifted_[start] + whole_[end] - whole_[rejoin];
+}
+
+// Widths up to the ends of characters only grow with the end, so the first
+// such end past the limit before `end` shows that the piece does not fit.
+// A start inside a pair is decoded the other way round: measured whole.
+bool TextMeter::fits(std::size_t start, std::size_t end, double maxWidth) {
+    if (end <= start) return 0 <= maxWidth;
+    decodeWholeTo(start);
+    if (pairSecond_[start]) return width(start, end) <= maxWidth;
+    while (whole_.size() <= end) {
+        decodeWholeTo(std::min(end, whole_.size() - 1 + kFitStep));
+        const std::size_t reached = whole_.size() - 1;  // the end of the character decoded last
+        if (reached <= end && whole_[reached] - whole_[start] > maxWidth) return false;
+    }
+    return whole_[end] - whole_[start] <= maxWidth;
 }
 
 }  // namespace guiclient

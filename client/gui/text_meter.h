@@ -14,11 +14,19 @@ namespace guiclient {
 
 class TextMeter {
 public:
-    // The text must outlive the meter.
+    // The text must outlive the meter (or its next restart).
     TextMeter(std::string_view text, const Pen& pen);
+
+    // Measures another text from now on, keeping the room the widths took
+    // unless it was large.
+    void restart(std::string_view text);
 
     // pen.width(text.substr(start, end - start)) for start <= end <= size.
     double width(std::size_t start, std::size_t end);
+    // width(start, end) <= maxWidth, decoding no further than the first
+    // character past maxWidth: a word of megabytes that does not fit behind
+    // a line is measured only as far as the line's width.
+    bool fits(std::size_t start, std::size_t end, double maxWidth);
 
 private:
     // Decodes the whole text until the widths of its starts up to `end` are known.

@@ -106,6 +106,29 @@ TEST(TextMeter, EveryPieceMeasuresAsOnItsOwn) {
     }
 }
 
+// Whether a piece fits a width, told without measuring past it, is what
+// measuring the piece on its own tells, also at the piece's exact width.
+TEST(TextMeter, APieceFitsAsItMeasuresOnItsOwn) {
+    const auto atlas = fakeAtlas({{'?', 3}, {'A', 7}, {'B', 11}, {0xE9, 13}, {'a', 5}});
+    const Pen pen{&atlas, 1.5};
+    const std::string bytes[] = {"a", "A", " ", "\xC1", "\xC3", "\xA9", "\xC0", "\xDF"};
+    std::mt19937 random(3);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const int length = static_cast<int>(random() % 14);
+        for (int i = 0; i < length; ++i) text += bytes[random() % std::size(bytes)];
+        for (std::size_t start = 0; start <= text.size(); ++start)
+            for (std::size_t end = start; end <= text.size(); ++end) {
+                const double width = pen.width(text.substr(start, end - start));
+                for (const double maxWidth : {width, width - 1, width + 1, double(random() % 60)}) {
+                    guiclient::TextMeter meter(text, pen);
+                    ASSERT_EQ(meter.fits(start, end, maxWidth), width <= maxWidth)
+                        << "piece " << start << ".." << end << " within " << maxWidth;
+                }
+            }
+    }
+}
+
 // Lines cut the way the wrapping rules say, checked against measuring
 // every prefix again as the rules read.
 TEST(WrapText, CutsMatchTheLongestFittingPrefix) {
