@@ -62,7 +62,10 @@ public:
     static constexpr std::size_t kMostVertices = std::size_t{1} << 18;
     // The area, in squared units of the coordinates given, that a shape
     // drawn from the opaque texel covers at most; a larger one is drawn
-    // untextured.
+    // untextured. On the software rasterizer a frame of the overlays or of
+    // a screen of GUI items costs about as much with any limit from 256 to
+    // this, and more from some 16,384 on; the larger limit keeps the draws
+    // fewer where draws cost more than pixels.
     static constexpr double kMostTexturedShapeArea = 4096;
 
     // What is added from now on is drawn with this scissor; without a call
