@@ -9,7 +9,7 @@
 # its --seconds it ended, and how many lines of each text its scripts printed
 # (numbers at the end of a line left out).
 #
-#   bench/client_frames.sh BUILD_DIR [SECONDS] [SCENE] [PLAYER]
+#   bench/client_frames.sh BUILD_DIR [SECONDS] [SCENE] [PLAYER [OPTION...]]
 #
 # BUILD_DIR is a normal build folder (build/normal); SCENE is the server's
 # scenario, by default the demo scene (an idle client), bench/busy_scene.json
@@ -28,9 +28,11 @@
 # labels' texts changed every frame: big_canvas_signs_changing_scene.json) or
 # at 50 (signs_scene.json), or with
 # local scripts that flood the scheduler beside well-behaved ones
-# (script_flood_scene.json, script_four_kinds_scene.json); PLAYER
-# replaces the build's zanplayer, to compare another build of the client
-# against the same server.
+# (script_flood_scene.json, script_four_kinds_scene.json), or with 10,000
+# players in the list (players_menu_scene.json, with the option --menu 0 the
+# settings menu open on its Players tab); PLAYER replaces the build's
+# zanplayer, to compare another build of the client against the same
+# server, and the OPTIONs after it go to the client.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -38,6 +40,7 @@ build="$(cd "$1" && pwd)"
 seconds="${2:-15}"
 scene="${3:-$root/tools/demo_scene.json}"
 player="${4:-$build/bin/zanplayer}"
+shift $(($# < 4 ? $# : 4))
 skip=7
 port=$((20000 + RANDOM % 20000))
 
@@ -62,7 +65,7 @@ export LIBGL_ALWAYS_SOFTWARE=1
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 SWAP_COUNTER_SKIP=$skip LD_PRELOAD="$build/bench/libswap_counter.so" \
-    "$player" --port "$port" --ticket idle --job idle --seconds "$seconds" >"$output" &
+    "$player" --port "$port" --ticket idle --job idle --seconds "$seconds" "$@" >"$output" &
 client_pid=$!
 started=$(date +%s.%N)
 sleep "$skip"

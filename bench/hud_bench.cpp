@@ -3,7 +3,8 @@
 // and 30 speakers' bubbles, drawn as the session draws them, each iteration
 // one whole frame finished by the rasterizer (glFinish). Also the same frame
 // where every chat line and bubble is one huge message, which line breaking
-// must cut short, and one of texts and lists far larger than the window.
+// must cut short, one of texts and lists far larger than the window, and
+// the settings menu open over a long list.
 // Needs an X display (xvfb-run, LIBGL_ALWAYS_SOFTWARE=1).
 #include <benchmark/benchmark.h>
 
@@ -117,6 +118,29 @@ void BM_HudFrameHugeNoticeNamesAndList(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HudFrameHugeNoticeNamesAndList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The settings menu open on its Players tab over a list of 10,000 players
+// of one stat: the window-wide veil and the panels over the list's panel,
+// most of the window's pixels covered two or three times by shapes.
+void BM_HudFrameMenuOver10000Players(benchmark::State& state) {
+    if (!benchWindow()) {
+        state.SkipWithError("no OpenGL window");
+        return;
+    }
+    social::Hud hud;
+    for (int id = 1; id <= 10'000; ++id)
+        hud.players.push_back({id, "Player" + std::to_string(id), false, {{"Coins", std::to_string(id * 7)}}});
+    hud.menuOpen = true;
+    hud.menuAnim = 1;
+    double now = 1;
+    for (auto _ : state) {
+        begin2D();
+        hud.draw(kWidth, kHeight, now, "Player1");
+        glFinish();
+        now += 1.0 / 60;
+    }
+}
+BENCHMARK(BM_HudFrameMenuOver10000Players)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

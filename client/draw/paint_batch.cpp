@@ -1,6 +1,7 @@
 #include "client/draw/paint_batch.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <SDL_opengl.h>
 
@@ -20,8 +21,9 @@ constexpr std::size_t kTextRoomQuads = 1024;
 constexpr float kOpaqueS = (mazeHud::font::kOpaqueTexel + 0.5f) / mazeHud::font::kAtlasSide;
 constexpr float kOpaqueT = (mazeHud::font::kOpaqueTexel + 0.5f) / mazeHud::font::kAtlasSide;
 
-bool degenerate(double ax, double ay, double bx, double by, double cx, double cy) {
-    return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax) == 0;
+// Twice the area of the triangle: 0 for one that covers no pixel.
+double twiceArea(double ax, double ay, double bx, double by, double cx, double cy) {
+    return std::abs((bx - ax) * (cy - ay) - (by - ay) * (cx - ax));
 }
 
 }  // namespace
@@ -30,18 +32,36 @@ void PaintBatch::setScissor(const Scissor& scissor) { scissor_ = scissor; }
 
 void PaintBatch::keepScissor() { scissor_.reset(); }
 
-void PaintBatch::openRun(std::uint32_t texture, std::size_t vertices, bool picture) {
-    if (vertices_.size() + vertices > kMostVertices) draw();
-    if (!runs_.empty()) {
-        Run& last = runs_.back();
-        const bool joins = picture ? last.picture && last.texture == texture
-                                   : !last.picture && (texture == 0 || last.texture == 0 || last.texture == texture);
-        if (last.scissor == scissor_ && joins) {
-            if (texture != 0) last.texture = texture;
-            return;
-        }
+bool PaintBatch::joins(const Run& run, Paint paint, std::uint32_t texture) {
+    switch (paint) {
+    case Paint::smallShape:
+        return run.kind != RunKind::picture;
+    case Paint::largeShape:
+        return run.kind == RunKind::largeShapes || (run.kind == RunKind::shapesAndText && run.texture == 0);
+    case Paint::text:
+        return run.kind == RunKind::shapesAndText && (run.texture == 0 || run.texture == texture);
+    case Paint::picture:
+        return run.kind == RunKind::picture && run.texture == texture;
     }
-    runs_.push_back({vertices_.size(), indices_.size(), texture, picture, scissor_});
+    return false;
+}
+
+PaintBatch::Paint PaintBatch::shapePaint(double area) {
+    return area > kMostTexturedShapeArea ? Paint::largeShape : Paint::smallShape;
+}
+
+void PaintBatch::openRun(Paint paint, std::uint32_t texture, std::size_t vertices) {
+    if (vertices_.size() + vertices > kMostVertices) draw();
+    if (!runs_.empty() && runs_.back().scissor == scissor_ && joins(runs_.back(), paint, texture)) {
+        Run& last = runs_.back();
+        if (paint == Paint::text) last.texture = texture;
+        if (paint == Paint::largeShape) last.kind = RunKind::largeShapes;
+        return;
+    }
+    const RunKind kind = paint == Paint::largeShape ? RunKind::largeShapes
+                         : paint == Paint::picture  ? RunKind::picture
+                                                    : RunKind::shapesAndText;
+    runs_.push_back({vertices_.size(), indices_.size(), kind, texture, scissor_});
 }
 
 void PaintBatch::shapeVertex(double x, double y, const PaintColour& colour) {
@@ -67,19 +87,25 @@ void PaintBatch::triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
 
 // A triangle of no area covers no pixel, so leaving it out changes nothing
 // drawn; the corners of an outline with square corners give many. Vertices
-// that no triangle uses are taken back.
+// that no triangle uses are taken back. A shape's area is that of its
+// triangles, which is what the rasterizer fills.
 void PaintBatch::fill(const Outline& outline, double cx, double cy, const PaintColour& colour) {
     const std::size_t n = outline.size();
-    openRun(0, n + 1);
+    const auto fanArea = [&](std::size_t i) {
+        const auto& [ax, ay] = outline[i];
+        const auto& [bx, by] = outline[(i + 1) % n];
+        return twiceArea(cx, cy, ax, ay, bx, by);
+    };
+    double area = 0;
+    for (std::size_t i = 0; i < n; ++i) area += fanArea(i) / 2;
+    openRun(shapePaint(area), 0, n + 1);
     const auto centre = static_cast<std::uint32_t>(vertices_.size());
     const std::size_t indicesBefore = indices_.size();
     shapeVertex(cx, cy, colour);
     for (const auto& [x, y] : outline) shapeVertex(x, y, colour);
     for (std::size_t i = 0; i < n; ++i) {
+        if (fanArea(i) == 0) continue;
         const std::size_t j = (i + 1) % n;
-        const auto& [ax, ay] = outline[i];
-        const auto& [bx, by] = outline[j];
-        if (degenerate(cx, cy, ax, ay, bx, by)) continue;
         triangle(centre, centre + 1 + static_cast<std::uint32_t>(i), centre + 1 + static_cast<std::uint32_t>(j));
     }
     if (indices_.size() == indicesBefore) vertices_.resize(centre);
@@ -87,27 +113,32 @@ void PaintBatch::fill(const Outline& outline, double cx, double cy, const PaintC
 
 void PaintBatch::ring(const Outline& outer, const Outline& inner, const PaintColour& colour) {
     const std::size_t n = outer.size(), m = inner.size();
-    openRun(0, n + m);
+    // The strip outer 0, inner 0, outer 1, inner 1, ... as separate triangles.
+    const auto strip = [&](std::size_t k) { return k % 2 == 0 ? outer[(k / 2) % n] : inner[(k / 2) % m]; };
+    const auto stripArea = [&](std::size_t k) {
+        const auto a = strip(k), b = strip(k + 1), c = strip(k + 2);
+        return twiceArea(a.first, a.second, b.first, b.second, c.first, c.second);
+    };
+    const std::size_t stripLength = 2 * (n + 1);
+    double area = 0;
+    for (std::size_t k = 0; k + 2 < stripLength; ++k) area += stripArea(k) / 2;
+    openRun(shapePaint(area), 0, n + m);
     const auto first = static_cast<std::uint32_t>(vertices_.size());
     const std::size_t indicesBefore = indices_.size();
     for (const auto& [x, y] : outer) shapeVertex(x, y, colour);
     for (const auto& [x, y] : inner) shapeVertex(x, y, colour);
-    // The strip outer 0, inner 0, outer 1, inner 1, ... as separate triangles.
-    const auto strip = [&](std::size_t k) { return k % 2 == 0 ? outer[(k / 2) % n] : inner[(k / 2) % m]; };
     const auto stripIndex = [&](std::size_t k) {
         return first + static_cast<std::uint32_t>(k % 2 == 0 ? (k / 2) % n : n + (k / 2) % m);
     };
-    const std::size_t stripLength = 2 * (n + 1);
     for (std::size_t k = 0; k + 2 < stripLength; ++k) {
-        const auto a = strip(k), b = strip(k + 1), c = strip(k + 2);
-        if (degenerate(a.first, a.second, b.first, b.second, c.first, c.second)) continue;
+        if (stripArea(k) == 0) continue;
         triangle(stripIndex(k), stripIndex(k + 1), stripIndex(k + 2));
     }
     if (indices_.size() == indicesBefore) vertices_.resize(first);
 }
 
 void PaintBatch::rectangle(double x, double y, double w, double h, const PaintColour& colour) {
-    openRun(0, kQuadVertices);
+    openRun(shapePaint(std::abs(w * h)), 0, kQuadVertices);
     const std::size_t firstIndex = indices_.size();
     indices_.resize(firstIndex + kQuadIndices);
     mazeHud::writeQuadIndices(&indices_[firstIndex], static_cast<std::uint32_t>(vertices_.size()));
@@ -137,7 +168,7 @@ void PaintBatch::text(const Pen& pen, double x, double baselineY, std::string_vi
     const auto makeRoom = [&](std::size_t bytesLeft) {
         trim();
         const std::size_t quads = std::min(bytesLeft, kTextRoomQuads);
-        openRun(pen.atlas->texture, kQuadVertices * quads);
+        openRun(Paint::text, pen.atlas->texture, kQuadVertices * quads);
         const std::size_t firstVertex = vertices_.size(), firstIndex = indices_.size();
         vertices_.resize(firstVertex + kQuadVertices * quads);
         indices_.resize(firstIndex + kQuadIndices * quads);
@@ -180,7 +211,7 @@ void PaintBatch::textOnPixels(const mazeHud::font::Atlas& atlas, float x, float 
     const std::array<float, 4> rgba{static_cast<float>(colour.r), static_cast<float>(colour.g),
                                     static_cast<float>(colour.b), static_cast<float>(colour.a * mazeHud::alphaScale)};
     mazeHud::font::layoutGlyphs(atlas, x, baselineY, text, [&](const mazeHud::font::GlyphQuad& q) {
-        openRun(atlas.texture, kQuadVertices);
+        openRun(Paint::text, atlas.texture, kQuadVertices);
         glyphQuad(q, rgba);
     });
 }
@@ -188,7 +219,7 @@ void PaintBatch::textOnPixels(const mazeHud::font::Atlas& atlas, float x, float 
 void PaintBatch::picture(std::uint32_t texture, std::span<const PicturePoint> outline, const PaintColour& colour) {
     const std::size_t n = outline.size();
     if (texture == 0 || n < 3) return;
-    openRun(texture, n, true);
+    openRun(Paint::picture, texture, n);
     const auto first = static_cast<std::uint32_t>(vertices_.size());
     const float a = static_cast<float>(colour.a * mazeHud::alphaScale);
     for (const PicturePoint& p : outline) {

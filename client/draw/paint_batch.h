@@ -2,10 +2,12 @@
 // Shapes, text and pictures of the GUI and the overlays gathered into vertex
 // arrays and drawn in paint order with as few draws as the order allows: one
 // draw of indexed triangles per run of one texture and one scissor box.
-// Shapes are drawn from the opaque texel every atlas keeps
-// (mazeHud::font::kOpaqueTexel), so a shape joins whatever run of text is
-// open and only a text of another atlas, a picture, or another scissor box
-// starts a new run.
+// A small shape is drawn from the opaque texel every atlas keeps
+// (mazeHud::font::kOpaqueTexel), so it joins whatever run of text is open.
+// A large one is drawn untextured, as sampling a texture for each of its
+// pixels costs a software rasterizer more than a draw of its own: it starts
+// a run of shapes that no text joins. Otherwise only a text of another
+// atlas, a picture, or another scissor box starts a new run.
 // Drawing a screen of labelled cells this way costs a handful of draws
 // instead of several immediate-mode begin/end pairs per cell, and a corner
 // that several triangles share is one vertex.
@@ -58,6 +60,13 @@ public:
     // The vertices the batch holds at most (a screen of some thousands of
     // labelled cells goes in one drawing); its indices are as many quads'.
     static constexpr std::size_t kMostVertices = std::size_t{1} << 18;
+    // The area, in squared units of the coordinates given, that a shape
+    // drawn from the opaque texel covers at most; a larger one is drawn
+    // untextured. On the software rasterizer a frame of the overlays or of
+    // a screen of GUI items costs about as much with any limit from 256 to
+    // this, and more from some 16,384 on; the larger limit keeps the draws
+    // fewer where draws cost more than pixels.
+    static constexpr double kMostTexturedShapeArea = 4096;
 
     // What is added from now on is drawn with this scissor; without a call
     // (or after keepScissor) the scissor state current at draw time is kept.
@@ -104,24 +113,35 @@ public:
 
 private:
     using Vertex = mazeHud::ArrayVertex;
+    // What a run holds: shapes and the text of one atlas (texture 0 while
+    // there is no text), the small shapes drawn from its opaque texel;
+    // shapes, one or more of them too large to draw textured, drawn with
+    // texturing off; or one picture.
+    enum class RunKind { shapesAndText, largeShapes, picture };
+    // What is added to a run.
+    enum class Paint { smallShape, largeShape, text, picture };
+
     // Vertices [firstVertex, next run's firstVertex) and the triangles of
     // indices [firstIndex, next run's firstIndex), which index only those
-    // vertices, share a texture (0 while the run holds only shapes) and a
-    // scissor (none: kept as found). Shapes join a run of an atlas, which
-    // holds the opaque texel they are drawn from, but never a picture's.
+    // vertices, share a kind, a texture (an atlas or a picture; 0: drawn
+    // untextured) and a scissor (none: kept as found).
     struct Run {
         std::size_t firstVertex = 0;
         std::size_t firstIndex = 0;
+        RunKind kind = RunKind::shapesAndText;
         std::uint32_t texture = 0;
-        bool picture = false;
         std::optional<Scissor> scissor;
     };
 
-    // The run that what comes next goes into, for the texture (0: any run
-    // that is no picture's) or the picture, with room for `vertices` more:
-    // what is queued is drawn first when the batch would hold more than
-    // kMostVertices.
-    void openRun(std::uint32_t texture, std::size_t vertices, bool picture = false);
+    // Whether the paint, of the texture (an atlas or a picture, or 0 for a
+    // shape), may join the run.
+    static bool joins(const Run& run, Paint paint, std::uint32_t texture);
+    // A shape's paint by the area that it covers.
+    static Paint shapePaint(double area);
+    // The run that the paint of the texture goes into, with room for
+    // `vertices` more: what is queued is drawn first when the batch would
+    // hold more than kMostVertices.
+    void openRun(Paint paint, std::uint32_t texture, std::size_t vertices);
     void shapeVertex(double x, double y, const PaintColour& colour);
     // The glyph's four vertices and two triangles, in the run open.
     void glyphQuad(const mazeHud::font::GlyphQuad& q, const std::array<float, 4>& rgba);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <span>
 #include <string>
@@ -180,6 +181,74 @@ TEST_F(PaintBatchDrawing, WhatOverflowsTheBatchIsDrawnInOrder) {
     EXPECT_GT(gl.litPixels(60, 0, 68, 64, 300), 20);
     EXPECT_EQ(gl.pixel(45, 30), (std::array<int, 3>{255, 0, 0}));
     EXPECT_EQ(gl.pixel(55, 30), (std::array<int, 3>{255, 0, 0}));
+}
+
+// A shape larger than a textured one may be is drawn untextured, even after
+// text: with the texture coordinates moved off the atlas's opaque texel (to
+// a texel no glyph of a 12 px atlas reaches), a shape drawn from that texel
+// would not show, while one drawn untextured shows in its own colour.
+TEST_F(PaintBatchDrawing, LargeShapesAfterTextAreDrawnUntextured) {
+    const double w = gl.width(), h = gl.height();
+    ASSERT_GT(w * h - 4, PaintBatch::kMostTexturedShapeArea) << "the window holds a large shape";
+    const guiclient::Pen pen = guiclient::penFor(false, 12);
+    struct Case {
+        const char* what;
+        std::function<void()> add;
+    };
+    const Case cases[] = {
+        {"rectangle", [&] { batch.rectangle(0, 0, w, h, {1, 0, 0, 1}); }},
+        {"rounded fill", [&] { batch.fill(guiclient::roundedPath(0, 0, w, h, 4), w / 2, h / 2, {1, 0, 0, 1}); }},
+        {"ring",
+         [&] {
+             batch.ring(guiclient::roundedPath(0, 0, w, h, 0), guiclient::roundedPath(w / 2 - 1, h / 2 - 1, 2, 2, 0),
+                        {1, 0, 0, 1});
+         }},
+    };
+    glMatrixMode(GL_TEXTURE);
+    glTranslated(0.5, 0.9, 0);
+    glMatrixMode(GL_MODELVIEW);
+    for (const Case& c : cases) {
+        gl.begin2D();
+        batch.text(pen, 2, 20, "ab", {1, 1, 1, 1});
+        c.add();
+        batch.draw();
+        EXPECT_EQ(gl.pixel(10, 10), (std::array<int, 3>{255, 0, 0})) << c.what;
+    }
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+// Text, small and large shapes in turn keep their paint order, whatever runs
+// they are drawn in: what comes later covers what came before. Drawn in
+// units of half a pixel, so that large shapes fit the small window.
+TEST_F(PaintBatchDrawing, TextAndLargeShapesInTurnKeepTheirPaintOrder) {
+    const double side = std::sqrt(2 * PaintBatch::kMostTexturedShapeArea);  // a large square's
+    const int sidePixels = static_cast<int>(side / 2);
+    ASSERT_LE(sidePixels, gl.height()) << "the squares fit the window";
+    const guiclient::Pen pen = guiclient::penFor(true, 40);
+    glScaled(0.5, 0.5, 1);
+    batch.text(pen, 4, 80, "MM", {1, 1, 1, 1});               // under the blue square
+    batch.rectangle(0, 0, side, side, {0, 0, 1, 1});          // large
+    batch.text(pen, 4, 80, "II", {0, 1, 0, 1});               // over it
+    batch.rectangle(side - 16, 0, 16, 16, {1, 0, 0, 1});      // small, over it
+    batch.text(pen, side - 24, 80, "MM", {1, 1, 0, 1});       // across its right edge
+    batch.rectangle(side, 0, side, side, {0, 1, 1, 0.5});     // large, over that text's right part
+    batch.draw();
+    int red = 0, green = 0;
+    for (const auto& c : gl.region(0, 0, sidePixels - 14, sidePixels)) {
+        red += c[0] > 0;
+        green += c[1] > c[2];
+    }
+    EXPECT_EQ(red, 0) << "the first text shows through the square";
+    EXPECT_GT(green, 20) << "the second text under the square";
+    EXPECT_EQ(gl.pixel(sidePixels - 2, 2), (std::array<int, 3>{255, 0, 0}));
+    // The last text is yellow over the blue square, and under the half
+    // covering cyan one mixed with it: at most half red.
+    EXPECT_GT(gl.brightest(sidePixels - 12, 0, 12, sidePixels)[0], 200);
+    const int mixedRed = gl.brightest(sidePixels + 1, 0, 20, sidePixels)[0];
+    EXPECT_GT(mixedRed, 20);
+    EXPECT_LE(mixedRed, 128);
 }
 
 }  // namespace
