@@ -16,8 +16,10 @@
 # for 2,000 parts and 20 characters, bench/gui_cells_scene.json for the demo
 # world under a screen GUI of 2,000 labelled cells; the demo world with a
 # local script that makes one label of 17 MB of text (long_label_scene.json),
-# 2,000 clipped labels of 10 KB (long_labels_scene.json) or a million
-# folders under the screen GUI (many_folders_scene.json), or with 30 surface
+# 2,000 clipped labels of 10 KB (long_labels_scene.json), 4,000 unclipped
+# labels of 10 KB, each a line far wider than the window
+# (wide_labels_scene.json), or a million folders under the screen GUI
+# (many_folders_scene.json), or with 30 surface
 # GUIs of 4,001 frames each on the sign (surface_frames_scene.json), or with
 # local scripts that flood the scheduler beside well-behaved ones
 # (script_flood_scene.json, script_four_kinds_scene.json); PLAYER

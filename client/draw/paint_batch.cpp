@@ -69,6 +69,7 @@ void PaintBatch::triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
 // drawn; the corners of an outline with square corners give many. Vertices
 // that no triangle uses are taken back.
 void PaintBatch::fill(const Outline& outline, double cx, double cy, const PaintColour& colour) {
+    if (use_ == Use::countGlyphs) return;
     const std::size_t n = outline.size();
     openRun(0, n + 1);
     const auto centre = static_cast<std::uint32_t>(vertices_.size());
@@ -86,6 +87,7 @@ void PaintBatch::fill(const Outline& outline, double cx, double cy, const PaintC
 }
 
 void PaintBatch::ring(const Outline& outer, const Outline& inner, const PaintColour& colour) {
+    if (use_ == Use::countGlyphs) return;
     const std::size_t n = outer.size(), m = inner.size();
     openRun(0, n + m);
     const auto first = static_cast<std::uint32_t>(vertices_.size());
@@ -107,6 +109,7 @@ void PaintBatch::ring(const Outline& outer, const Outline& inner, const PaintCol
 }
 
 void PaintBatch::rectangle(double x, double y, double w, double h, const PaintColour& colour) {
+    if (use_ == Use::countGlyphs) return;
     openRun(0, kQuadVertices);
     const std::size_t firstIndex = indices_.size();
     indices_.resize(firstIndex + kQuadIndices);
@@ -119,6 +122,7 @@ void PaintBatch::rectangle(double x, double y, double w, double h, const PaintCo
 
 void PaintBatch::text(const Pen& pen, double x, double baselineY, std::string_view text, const PaintColour& colour,
                       const Span& shown) {
+    if (glyphsLeft_ == 0) return;
     constexpr double kSide = mazeHud::font::kAtlasSide;
     const float r = static_cast<float>(colour.r), g = static_cast<float>(colour.g), b = static_cast<float>(colour.b);
     const float a = static_cast<float>(colour.a * mazeHud::alphaScale);
@@ -159,6 +163,12 @@ void PaintBatch::text(const Pen& pen, double x, double baselineY, std::string_vi
             at += unit.length;
             continue;
         }
+        if (glyphsLeft_ == 0) break;
+        --glyphsLeft_;
+        if (use_ == Use::countGlyphs) {
+            at += unit.length;
+            continue;
+        }
         if (corner == cornersEnd) makeRoom(text.size() - at);
         const auto add = [&](double px, double py, double s, double t) {
             *corner++ = {static_cast<float>(px), static_cast<float>(py), static_cast<float>(s / kSide),
@@ -177,6 +187,7 @@ void PaintBatch::text(const Pen& pen, double x, double baselineY, std::string_vi
 
 void PaintBatch::textOnPixels(const mazeHud::font::Atlas& atlas, float x, float baselineY, std::string_view text,
                               const PaintColour& colour) {
+    if (use_ == Use::countGlyphs) return;
     const std::array<float, 4> rgba{static_cast<float>(colour.r), static_cast<float>(colour.g),
                                     static_cast<float>(colour.b), static_cast<float>(colour.a * mazeHud::alphaScale)};
     mazeHud::font::layoutGlyphs(atlas, x, baselineY, text, [&](const mazeHud::font::GlyphQuad& q) {
@@ -187,7 +198,7 @@ void PaintBatch::textOnPixels(const mazeHud::font::Atlas& atlas, float x, float 
 
 void PaintBatch::picture(std::uint32_t texture, std::span<const PicturePoint> outline, const PaintColour& colour) {
     const std::size_t n = outline.size();
-    if (texture == 0 || n < 3) return;
+    if (texture == 0 || n < 3 || use_ == Use::countGlyphs) return;
     openRun(texture, n, true);
     const auto first = static_cast<std::uint32_t>(vertices_.size());
     const float a = static_cast<float>(colour.a * mazeHud::alphaScale);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,15 @@ struct ShownArea {
 // What of the output, width x height from (0, 0), the item's clip leaves
 // showing (all of it when the item is not clipped).
 ShownArea shownArea(const zan::gui::Item& item, double width, double height);
+
+// The glyphs a frame queues for the text of the screen items, and as many
+// again for the text of all SurfaceGuis together, in a width x height
+// window: two for each 8 x 8 pixel cell of the window. A window filled
+// with text of the smallest baked size (8) holds about four fifths of it,
+// and with text of the default size (14) about a quarter, so a screen
+// that can be read never reaches it; text stacked many times over, or
+// thousands of lines far wider than the window, do.
+std::size_t glyphAllowance(int width, int height);
 
 struct Gui {
     // One SurfaceGui placed on its part for the current frame.
@@ -242,6 +252,16 @@ struct Gui {
 
 private:
     void updateSurfaces(const zan::Json& message, std::size_t& nodesLeft);
+
+    // Hands `glyphs` out to the text of the items, which are in paint order,
+    // from the topmost (the last) down: each takes what its text would queue
+    // where shownOf(item) says it can show, of what is left. So the text
+    // that others are painted over gives way first. grants[i] becomes what
+    // items[i] takes; returns what is left.
+    std::size_t grantGlyphs(std::span<const zan::gui::Item> items,
+                            const std::function<ShownArea(const zan::gui::Item&)>& shownOf, std::size_t glyphs,
+                            std::span<std::size_t> grants) const;
+    std::vector<std::size_t> glyphGrants_;  // of the items being drawn, reused from frame to frame
 
     // The SurfaceGuis of the world tree and of the PlayerGui in the order a
     // walk of each finds them, found again only when some tree changed.

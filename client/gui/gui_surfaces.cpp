@@ -1,10 +1,11 @@
-// The SurfaceGuis on world parts: placed and drawn every frame, and the
-// pointer's ray onto them.
+// The SurfaceGuis on world parts: placed and drawn every frame, their text
+// within a glyph allowance of their own, and the pointer's ray onto them.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -250,6 +251,21 @@ void Gui::drawSurfaces(const std::vector<WorldPart>& parts, Vec3 position, Vec3 
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(kCanvasOffsetFactor, kCanvasOffsetUnits);
     const std::shared_ptr<zan::Instance> hot = hoveredObject();
+    const auto shownOn = [](const SurfaceView& view) {
+        return [&s = view.surface](const zan::gui::Item& item) { return shownArea(item, s.width, s.height); };
+    };
+    // The canvases' text has an allowance of its own, handed out from the
+    // canvas drawn last down, so that it never takes the screen's away.
+    std::size_t itemCount = 0;
+    for (const SurfaceView& view : surfaceViews) itemCount += view.items.size();
+    glyphGrants_.resize(itemCount);
+    std::size_t glyphsLeft = glyphAllowance(width, height);
+    for (auto view = surfaceViews.rbegin(); view != surfaceViews.rend(); ++view) {
+        itemCount -= view->items.size();
+        glyphsLeft = grantGlyphs(view->items, shownOn(*view), glyphsLeft,
+                                 std::span(glyphGrants_).subspan(itemCount, view->items.size()));
+    }
+    const std::size_t* grant = glyphGrants_.data();
     glMatrixMode(GL_MODELVIEW);
     PaintBatch batch;
     for (const SurfaceView& view : surfaceViews) {
@@ -273,7 +289,8 @@ void Gui::drawSurfaces(const std::vector<WorldPart>& parts, Vec3 position, Vec3 
                 setClipPlanes(clip);
                 planesSet = clip;
             }
-            drawItem(batch, item, hot, shownArea(item, s.width, s.height));
+            batch.allowGlyphs(*grant++);
+            drawItem(batch, item, hot, shownOn(view)(item));
         }
         batch.draw();
         glPopMatrix();

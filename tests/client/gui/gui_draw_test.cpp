@@ -1,8 +1,10 @@
 // Drawing of laid-out GUI items, read back from a hidden window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -383,6 +385,84 @@ TEST_F(GuiDrawing, TextOutsideTheShownAreaIsNotDrawn) {
     batch.draw();
     EXPECT_GT(gl.litPixels(100, 40, 40, 40), 200);
     EXPECT_EQ(gl.litPixels(0, 0, 256, 128), gl.litPixels(100 - 45, 40 - 45, 40 + 90, 40 + 90));
+}
+
+// The triangles OpenGL is handed while `draw` runs.
+GLuint trianglesHanded(const std::function<void()>& draw) {
+    const auto genQueries = reinterpret_cast<PFNGLGENQUERIESPROC>(SDL_GL_GetProcAddress("glGenQueries"));
+    const auto beginQuery = reinterpret_cast<PFNGLBEGINQUERYPROC>(SDL_GL_GetProcAddress("glBeginQuery"));
+    const auto endQuery = reinterpret_cast<PFNGLENDQUERYPROC>(SDL_GL_GetProcAddress("glEndQuery"));
+    const auto queryResult =
+        reinterpret_cast<PFNGLGETQUERYOBJECTUIVPROC>(SDL_GL_GetProcAddress("glGetQueryObjectuiv"));
+    const auto deleteQueries = reinterpret_cast<PFNGLDELETEQUERIESPROC>(SDL_GL_GetProcAddress("glDeleteQueries"));
+    EXPECT_TRUE(genQueries && beginQuery && endQuery && queryResult && deleteQueries);
+    if (!(genQueries && beginQuery && endQuery && queryResult && deleteQueries)) return 0;
+    GLuint query = 0, triangles = 0;
+    genQueries(1, &query);
+    beginQuery(GL_PRIMITIVES_GENERATED, query);
+    draw();
+    endQuery(GL_PRIMITIVES_GENERATED);
+    queryResult(query, GL_QUERY_RESULT, &triangles);
+    deleteQueries(1, &query);
+    return triangles;
+}
+
+// Labels of a line of 3,000 letters at size 8, far wider than the window,
+// without a background: text alone, two triangles a glyph.
+std::shared_ptr<zan::Instance> wideLabel(const std::shared_ptr<zan::Instance>& parent, zan::Color3 colour) {
+    return node("TextLabel", "Wide", parent,
+                {{"BackgroundTransparency", 1.0}, {"Text", std::string(3000, 'b')}, {"TextColor3", colour},
+                 {"TextSize", 8.0}, {"Size", zan::test::fraction(1, 1)}});
+}
+
+// Text stacked far past what the window can show queues no more glyphs
+// than the window's allowance, of which it takes nearly all; the text
+// painted over the rest keeps its glyphs and the lowest gives way: the
+// topmost label is drawn whole, and of 300 long lines stacked in one place,
+// red ones beneath green ones, no red shows.
+TEST_F(GuiDrawing, AFrameQueuesAtMostTheWindowsGlyphsTheLowestTextGivingWay) {
+    gui.playerGui = zan::Instance::create("PlayerGui", "");
+    for (int i = 0; i < 300; ++i)
+        gui.items.push_back(itemOf(wideLabel(nullptr, i < 150 ? zan::Color3{1, 0, 0} : zan::Color3{0, 1, 0}), 0, 0,
+                                   gl.width(), 64));
+    const auto top = node("TextLabel", "Top", nullptr,
+                          {{"BackgroundTransparency", 1.0}, {"Text", std::string("On top")},
+                           {"TextColor3", zan::Color3{1, 1, 1}}, {"TextSize", 30.0}});
+    gui.items.push_back(itemOf(top, 0, 64, gl.width(), 64));
+    const std::size_t allowance = guiclient::glyphAllowance(gl.width(), gl.height());
+
+    gl.begin2D();
+    const GLuint triangles = trianglesHanded([&] { gui.drawScreen(gl.width(), gl.height(), 0); });
+    EXPECT_LE(triangles, 2 * allowance);
+    EXPECT_GT(triangles, allowance);
+    const auto lines = gl.region(0, 0, gl.width(), 64);
+    const auto topDrawn = gl.region(0, 64, gl.width(), 64);
+    EXPECT_GT(gl.litPixels(0, 0, gl.width(), 64), 1000);
+    int red = 0;
+    for (const Rgb& pixel : lines) red = std::max(red, pixel[0]);
+    EXPECT_EQ(red, 0);
+
+    gl.begin2D();
+    gui.drawItem(gui.items.back(), nullptr);
+    EXPECT_GT(gl.litPixels(0, 64, gl.width(), 64), 100);
+    EXPECT_EQ(gl.region(0, 64, gl.width(), 64), topDrawn);
+}
+
+// The SurfaceGuis' text, stacked on a canvas far past what the window can
+// show, queues no more glyphs than an allowance of the window's size.
+TEST_F(GuiDrawing, CanvasTextQueuesAtMostTheWindowsGlyphs) {
+    gui.playerGui = zan::Instance::create("PlayerGui", "");
+    const auto surface = node("SurfaceGui", "S", gui.playerGui, {{"_SurfacePartId", 1.0}});
+    for (int i = 0; i < 300; ++i) wideLabel(surface, {1, 1, 1});
+    // A 4 x 2 part at the origin, its front seen from z -10: a canvas of 200 x 100 pixels.
+    const std::vector<guiclient::Gui::WorldPart> parts{{1, {0, 0, 0}, {4, 2, 1}, {}, 0, false}};
+    const std::size_t allowance = guiclient::glyphAllowance(gl.width(), gl.height());
+
+    const GLuint triangles =
+        trianglesHanded([&] { gui.drawSurfaces(parts, {0, 0, -10}, {0, 0, 0}, gl.width(), gl.height(), 0); });
+    ASSERT_EQ(gui.surfaceViews.size(), 1u);
+    EXPECT_LE(triangles, 2 * allowance);
+    EXPECT_GT(triangles, allowance);
 }
 
 }  // namespace
