@@ -189,7 +189,8 @@ struct Gui {
     // Draws the laid-out screen items in paint order as a 2D layer of their
     // own over the width x height output (see mazeHud::Layer2D), each clipped
     // to its inherited clip when it has one, the hovered object shaded as
-    // hovered; the clock becomes now. Scissor and depth tests are off
+    // hovered, their text within glyphAllowance (see grantGlyphs); the clock
+    // becomes now. Scissor and depth tests are off
     // afterwards. Nothing before the GUI is loaded.
     void drawScreen(int width, int height, double now);
     // The first interactive instance of the hovered list, the one drawn as
@@ -230,7 +231,8 @@ struct Gui {
 
     // Places, lays out and draws the SurfaceGuis of the world tree and of
     // the PlayerGui on their parts, into the 3D scene with the world's
-    // projection and camera current; parts need id, position, size,
+    // projection and camera current, their text within a glyphAllowance of
+    // the width x height window of their own; parts need id, position, size,
     // rotation, transparency and hasYaw.
     template <class Part>
     void drawSurfaces(const std::vector<Part>& parts, zan::Vec3 position, zan::Vec3 target, int width, int height,
