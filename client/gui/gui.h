@@ -43,11 +43,13 @@ ShownArea shownArea(const zan::gui::Item& item, double width, double height);
 
 // The glyphs a frame queues for the text of the screen items, and as many
 // again for the text of all SurfaceGuis together, in a width x height
-// window: two for each 8 x 8 pixel cell of the window. A window filled
-// with text of the smallest baked size (8) holds about four fifths of it,
-// and with text of the default size (14) about a quarter, so a screen
-// that can be read never reaches it; text stacked many times over, or
-// thousands of lines far wider than the window, do.
+// window: two for each 8 x 8 pixel cell of the window; the text within
+// one clip takes at most as many for each cell of the clip (see
+// Gui::grantGlyphs). A window filled with text of the smallest baked size
+// (8) holds about four fifths of it, and with text of the default size
+// (14) about a quarter, so a screen that can be read never reaches it;
+// text stacked many times over, or thousands of lines far wider than the
+// window, do.
 std::size_t glyphAllowance(int width, int height);
 
 struct Gui {
@@ -257,9 +259,12 @@ private:
 
     // Hands `glyphs` out to the text of the items, which are in paint order,
     // from the topmost (the last) down: each takes what its text would queue
-    // where shownOf(item) says it can show, of what is left. So the text
-    // that others are painted over gives way first. grants[i] becomes what
-    // items[i] takes; returns what is left.
+    // where shownOf(item) says it can show, of what is left, and of what is
+    // left to that shown area, which holds as many glyphs for its size as
+    // glyphAllowance gives a window. So text stacked in one clip past what
+    // the clip can show gives way there, and elsewhere the text that others
+    // are painted over gives way first. grants[i] becomes what items[i]
+    // takes; returns what is left.
     std::size_t grantGlyphs(std::span<const zan::gui::Item> items,
                             const std::function<ShownArea(const zan::gui::Item&)>& shownOf, std::size_t glyphs,
                             std::span<std::size_t> grants) const;

@@ -458,10 +458,12 @@ TEST_F(GuiDrawing, AFrameQueuesAtMostTheWindowsGlyphsTheLowestTextGivingWay) {
 // show, queues as many glyphs as an allowance of the window's size.
 TEST_F(GuiDrawing, CanvasTextQueuesAtMostTheWindowsGlyphs) {
     gui.playerGui = zan::Instance::create("PlayerGui", "");
-    const auto surface = node("SurfaceGui", "S", gui.playerGui, {{"_SurfacePartId", 1.0}});
+    const auto surface =
+        node("SurfaceGui", "S", gui.playerGui, {{"_SurfacePartId", 1.0}, {"PixelsPerStud", 200.0}});
     for (int i = 0; i < 300; ++i) letterLabel(surface, 40, {1, 1, 1});
     // A 4 x 2 part at the origin, its front seen from z -10: a canvas of
-    // 200 x 100 pixels, whose lines lie well within a view 6 studs across.
+    // 800 x 400 pixels, which holds more glyphs than the window, and whose
+    // lines lie well within a view 6 studs across.
     const std::vector<guiclient::Gui::WorldPart> parts{{1, {0, 0, 0}, {4, 2, 1}, {}, 0, false}};
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -474,6 +476,36 @@ TEST_F(GuiDrawing, CanvasTextQueuesAtMostTheWindowsGlyphs) {
         trianglesHanded([&] { gui.drawSurfaces(parts, {0, 0, -10}, {0, 0, 0}, gl.width(), gl.height(), 0); });
     ASSERT_EQ(gui.surfaceViews.size(), 1u);
     EXPECT_EQ(triangles, 2 * allowance);
+}
+
+// Text stacked in one clip past what the clip can show gives way there, and
+// not the text elsewhere below it: of 300 lines stacked in a clip of 128 x 64
+// pixels, a quarter of the window, over a label beside it, the clip queues
+// as many glyphs as it holds for its size and the label all of its own.
+TEST_F(GuiDrawing, TextStackedInOneClipGivesWayThere) {
+    gui.playerGui = zan::Instance::create("PlayerGui", "");
+    const auto below = node("TextLabel", "Below", nullptr,
+                            {{"BackgroundTransparency", 1.0}, {"Text", std::string("Below")},
+                             {"TextColor3", zan::Color3{1, 1, 1}}, {"TextSize", 30.0}});
+    gui.items.push_back(itemOf(below, 0, 64, gl.width(), 64));
+    for (int i = 0; i < 300; ++i) {
+        auto item = itemOf(letterLabel(nullptr, 25, {1, 1, 1}), 0, 0, 128, 64);
+        item.clipped = true;
+        item.clipW = 128;
+        item.clipH = 64;
+        gui.items.push_back(item);
+    }
+    const std::size_t inTheClip = guiclient::glyphAllowance(128, 64);
+    ASSERT_LT(inTheClip, guiclient::glyphAllowance(gl.width(), gl.height()) / 2);
+
+    EXPECT_EQ(trianglesHanded([&] { gui.drawScreen(gl.width(), gl.height(), 0); }), 2 * (inTheClip + 5));
+    gl.begin2D();
+    gui.drawScreen(gl.width(), gl.height(), 0);
+    const auto belowDrawn = gl.region(0, 64, gl.width(), 64);
+    gl.begin2D();
+    gui.drawItem(gui.items.front(), nullptr);
+    EXPECT_GT(gl.litPixels(0, 64, gl.width(), 64), 100);
+    EXPECT_EQ(gl.region(0, 64, gl.width(), 64), belowDrawn);
 }
 
 }  // namespace
