@@ -43,13 +43,13 @@ ShownArea shownArea(const zan::gui::Item& item, double width, double height);
 
 // The glyphs a frame queues for the text of the screen items, and as many
 // again for the text of all SurfaceGuis together, in a width x height
-// window: two for each 8 x 8 pixel cell of the window; the text within
-// one clip takes at most as many for each cell of the clip (see
-// Gui::grantGlyphs). A window filled with text of the smallest baked size
-// (8) holds about four fifths of it, and with text of the default size
-// (14) about a quarter, so a screen that can be read never reaches it;
-// text stacked many times over, or thousands of lines far wider than the
-// window, do.
+// window: two for each 8 x 8 pixel cell of the window and of a border one
+// cell wide around it (29,808 for 1280 x 720); the text within one clip
+// takes at most as many for the cells of the clip (see Gui::grantGlyphs).
+// A window filled with text of the smallest baked size (8) holds about
+// three quarters of it, and with text of the default size (14) about a
+// quarter, so a screen that can be read never reaches it; text stacked
+// many times over, or thousands of lines far wider than the window, do.
 std::size_t glyphAllowance(int width, int height);
 
 struct Gui {

@@ -18,9 +18,10 @@ constexpr double kCellSide = 8;
 constexpr double kGlyphsPerCell = 2;
 
 // The glyphs an area of width x height pixels holds: kGlyphsPerCell for
-// each cell of it, started cells counted whole.
+// each cell of it and of a border one cell wide around it, where the
+// glyphs that show only in part lie (most of those of a narrow clip).
 std::size_t glyphsIn(double width, double height) {
-    const auto cells = [](double pixels) { return pixels > 0 ? std::ceil(pixels / kCellSide) : 0.0; };
+    const auto cells = [](double pixels) { return pixels > 0 ? std::ceil(pixels / kCellSide) + 2 : 0.0; };
     const double glyphs = kGlyphsPerCell * cells(width) * cells(height);
     constexpr double kCountable = 1e18;
     return glyphs < kCountable ? static_cast<std::size_t>(glyphs) : PaintBatch::kAnyGlyphs;
