@@ -16,8 +16,10 @@
 # for 2,000 parts and 20 characters, bench/gui_cells_scene.json for the demo
 # world under a screen GUI of 2,000 labelled cells; the demo world with a
 # local script that makes one label of 17 MB of text (long_label_scene.json),
-# 2,000 clipped labels of 10 KB (long_labels_scene.json) or a million
-# folders under the screen GUI (many_folders_scene.json); 8 s in (past the
+# 2,000 clipped labels of 10 KB (long_labels_scene.json), 4,000 unclipped
+# labels of 10 KB, each a line far wider than the window
+# (wide_labels_scene.json), or a million folders under the screen GUI
+# (many_folders_scene.json); 8 s in (past the
 # frames left out), one label of 50 MB of newlines
 # (newline_label_scene.json), one of a 100 MB word wrapped
 # (wrapped_label_scene.json), or one whose text flips between two of 10 MB

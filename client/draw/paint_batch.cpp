@@ -90,6 +90,7 @@ void PaintBatch::triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
 // that no triangle uses are taken back. A shape's area is that of its
 // triangles, which is what the rasterizer fills.
 void PaintBatch::fill(const Outline& outline, double cx, double cy, const PaintColour& colour) {
+    if (use_ == Use::countGlyphs) return;
     const std::size_t n = outline.size();
     const auto fanArea = [&](std::size_t i) {
         const auto& [ax, ay] = outline[i];
@@ -112,6 +113,7 @@ void PaintBatch::fill(const Outline& outline, double cx, double cy, const PaintC
 }
 
 void PaintBatch::ring(const Outline& outer, const Outline& inner, const PaintColour& colour) {
+    if (use_ == Use::countGlyphs) return;
     const std::size_t n = outer.size(), m = inner.size();
     // The strip outer 0, inner 0, outer 1, inner 1, ... as separate triangles.
     const auto strip = [&](std::size_t k) { return k % 2 == 0 ? outer[(k / 2) % n] : inner[(k / 2) % m]; };
@@ -138,6 +140,7 @@ void PaintBatch::ring(const Outline& outer, const Outline& inner, const PaintCol
 }
 
 void PaintBatch::rectangle(double x, double y, double w, double h, const PaintColour& colour) {
+    if (use_ == Use::countGlyphs) return;
     openRun(shapePaint(std::abs(w * h)), 0, kQuadVertices);
     const std::size_t firstIndex = indices_.size();
     indices_.resize(firstIndex + kQuadIndices);
@@ -150,6 +153,7 @@ void PaintBatch::rectangle(double x, double y, double w, double h, const PaintCo
 
 void PaintBatch::text(const Pen& pen, double x, double baselineY, std::string_view text, const PaintColour& colour,
                       const Span& shown) {
+    if (glyphsLeft_ == 0) return;
     constexpr double kSide = mazeHud::font::kAtlasSide;
     const float r = static_cast<float>(colour.r), g = static_cast<float>(colour.g), b = static_cast<float>(colour.b);
     const float a = static_cast<float>(colour.a * mazeHud::alphaScale);
@@ -190,6 +194,12 @@ void PaintBatch::text(const Pen& pen, double x, double baselineY, std::string_vi
             at += unit.length;
             continue;
         }
+        if (glyphsLeft_ == 0) break;
+        --glyphsLeft_;
+        if (use_ == Use::countGlyphs) {
+            at += unit.length;
+            continue;
+        }
         if (corner == cornersEnd) makeRoom(text.size() - at);
         const auto add = [&](double px, double py, double s, double t) {
             *corner++ = {static_cast<float>(px), static_cast<float>(py), static_cast<float>(s / kSide),
@@ -208,6 +218,7 @@ void PaintBatch::text(const Pen& pen, double x, double baselineY, std::string_vi
 
 void PaintBatch::textOnPixels(const mazeHud::font::Atlas& atlas, float x, float baselineY, std::string_view text,
                               const PaintColour& colour) {
+    if (use_ == Use::countGlyphs) return;
     const std::array<float, 4> rgba{static_cast<float>(colour.r), static_cast<float>(colour.g),
                                     static_cast<float>(colour.b), static_cast<float>(colour.a * mazeHud::alphaScale)};
     mazeHud::font::layoutGlyphs(atlas, x, baselineY, text, [&](const mazeHud::font::GlyphQuad& q) {
@@ -218,7 +229,7 @@ void PaintBatch::textOnPixels(const mazeHud::font::Atlas& atlas, float x, float 
 
 void PaintBatch::picture(std::uint32_t texture, std::span<const PicturePoint> outline, const PaintColour& colour) {
     const std::size_t n = outline.size();
-    if (texture == 0 || n < 3) return;
+    if (texture == 0 || n < 3 || use_ == Use::countGlyphs) return;
     openRun(Paint::picture, texture, n);
     const auto first = static_cast<std::uint32_t>(vertices_.size());
     const float a = static_cast<float>(colour.a * mazeHud::alphaScale);

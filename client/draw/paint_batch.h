@@ -67,6 +67,23 @@ public:
     // this, and more from some 16,384 on; the larger limit keeps the draws
     // fewer where draws cost more than pixels.
     static constexpr double kMostTexturedShapeArea = 4096;
+    // No bound on the glyphs text() queues.
+    static constexpr std::size_t kAnyGlyphs = std::numeric_limits<std::size_t>::max();
+
+    // What a batch is for: drawing what is added, or only counting the
+    // glyphs its texts would queue (against allowGlyphs), storing and
+    // drawing nothing: what a frame's text would take, found before any of
+    // it is queued.
+    enum class Use { draw, countGlyphs };
+    explicit PaintBatch(Use use = Use::draw) : use_(use) {}
+    bool countsGlyphsOnly() const { return use_ == Use::countGlyphs; }
+
+    // From now on text() queues at most `glyphs` glyphs in all, each text
+    // ending at its first glyph past them; kAnyGlyphs, as at the start, for
+    // no bound.
+    void allowGlyphs(std::size_t glyphs) { glyphsLeft_ = glyphs; }
+    // Glyphs text() may still queue.
+    std::size_t glyphsLeft() const { return glyphsLeft_; }
 
     // What is added from now on is drawn with this scissor; without a call
     // (or after keepScissor) the scissor state current at draw time is kept.
@@ -84,7 +101,8 @@ public:
     // The text with the pen from x on the baseline baselineY: one textured
     // quad per decoded code point whose glyph reaches into `shown` (along
     // x). The text ends at its first glyph that starts at or right of its end,
-    // so a long text costs what of it can show from its start on.
+    // so a long text costs what of it can show from its start on, or when
+    // the glyphs allowed run out.
     void text(const Pen& pen, double x, double baselineY, std::string_view text, const PaintColour& colour,
               const Span& shown = {});
     // The text from the atlas at its own size, with the pen from x on the
@@ -151,6 +169,8 @@ private:
     std::vector<std::uint32_t> indices_;
     std::vector<Run> runs_;
     std::optional<Scissor> scissor_;
+    Use use_;
+    std::size_t glyphsLeft_ = kAnyGlyphs;
     std::size_t lastDraws_ = 0;
 };
 

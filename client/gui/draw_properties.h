@@ -60,6 +60,9 @@ struct TextLayout {
     LineIndex index;  // over the text source's text or placeholder
     std::vector<MeasuredLine> drawn;  // consecutive lines, in order
     std::optional<double> lastWidth;  // of the last line, once measured
+    // Whether a counting of the frame's glyphs took this frame's share of
+    // the breaking pass, which the frame's drawing then does not take again.
+    bool shareTaken = false;
 };
 
 struct DrawProperties final : zan::Instance::PropertyCache {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,17 @@ struct ShownArea {
 // What of the output, width x height from (0, 0), the item's clip leaves
 // showing (all of it when the item is not clipped).
 ShownArea shownArea(const zan::gui::Item& item, double width, double height);
+
+// The glyphs a frame queues for the text of the screen items, and as many
+// again for the text of all SurfaceGuis together, in a width x height
+// window: two for each 8 x 8 pixel cell of the window and of a border one
+// cell wide around it (29,808 for 1280 x 720); the text within one clip
+// takes at most as many for the cells of the clip (see Gui::grantGlyphs).
+// A window filled with text of the smallest baked size (8) holds about
+// three quarters of it, and with text of the default size (14) about a
+// quarter, so a screen that can be read never reaches it; text stacked
+// many times over, or thousands of lines far wider than the window, do.
+std::size_t glyphAllowance(int width, int height);
 
 struct Gui {
     // One SurfaceGui placed on its part for the current frame.
@@ -180,7 +192,8 @@ struct Gui {
     // Draws the laid-out screen items in paint order as a 2D layer of their
     // own over the width x height output (see mazeHud::Layer2D), each clipped
     // to its inherited clip when it has one, the hovered object shaded as
-    // hovered; the clock becomes now. Scissor and depth tests are off
+    // hovered, their text within glyphAllowance (see grantGlyphs); the clock
+    // becomes now. Scissor and depth tests are off
     // afterwards. Nothing before the GUI is loaded.
     void drawScreen(int width, int height, double now);
     // The first interactive instance of the hovered list, the one drawn as
@@ -221,7 +234,8 @@ struct Gui {
 
     // Places, lays out and draws the SurfaceGuis of the world tree and of
     // the PlayerGui on their parts, into the 3D scene with the world's
-    // projection and camera current; parts need id, position, size,
+    // projection and camera current, their text within a glyphAllowance of
+    // the width x height window of their own; parts need id, position, size,
     // rotation, transparency and hasYaw.
     template <class Part>
     void drawSurfaces(const std::vector<Part>& parts, zan::Vec3 position, zan::Vec3 target, int width, int height,
@@ -243,6 +257,19 @@ struct Gui {
 
 private:
     void updateSurfaces(const zan::Json& message, std::size_t& nodesLeft);
+
+    // Hands `glyphs` out to the text of the items, which are in paint order,
+    // from the topmost (the last) down: each takes what its text would queue
+    // where shownOf(item) says it can show, of what is left, and of what is
+    // left to that shown area, which holds as many glyphs for its size as
+    // glyphAllowance gives a window. So text stacked in one clip past what
+    // the clip can show gives way there, and elsewhere the text that others
+    // are painted over gives way first. grants[i] becomes what items[i]
+    // takes; returns what is left.
+    std::size_t grantGlyphs(std::span<const zan::gui::Item> items,
+                            const std::function<ShownArea(const zan::gui::Item&)>& shownOf, std::size_t glyphs,
+                            std::span<std::size_t> grants) const;
+    std::vector<std::size_t> glyphGrants_;  // of the items being drawn, reused from frame to frame
 
     // The SurfaceGuis of the world tree and of the PlayerGui in the order a
     // walk of each finds them, found again only when some tree changed.

@@ -1,6 +1,6 @@
 // The screen GUI's frame: the local scripts' step and the screen layout,
 // then the drawing of the laid-out items over the world, each within its
-// inherited clip.
+// inherited clip, its text within what the frame's glyph allowance grants it.
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -51,7 +51,11 @@ void Gui::drawScreen(int width, int height, double now) {
     clock = now;
     const mazeHud::Layer2D layer(width, height);
     const std::shared_ptr<zan::Instance> hot = hoveredObject();
-    for (const zan::gui::Item& item : items) {
+    const auto shownOf = [&](const zan::gui::Item& item) { return shownArea(item, width, height); };
+    glyphGrants_.resize(items.size());
+    grantGlyphs(items, shownOf, glyphAllowance(width, height), glyphGrants_);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const zan::gui::Item& item = items[i];
         if (item.clipped) {
             const ScissorSpan x = scissorSpan(item.clipX, item.clipW);
             const ScissorSpan y = scissorSpan(height - item.clipY - item.clipH, item.clipH);
@@ -59,8 +63,10 @@ void Gui::drawScreen(int width, int height, double now) {
         } else {
             screenBatch.setScissor({});
         }
-        drawItem(screenBatch, item, hot, shownArea(item, width, height));
+        screenBatch.allowGlyphs(glyphGrants_[i]);
+        drawItem(screenBatch, item, hot, shownOf(item));
     }
+    screenBatch.allowGlyphs(PaintBatch::kAnyGlyphs);
     screenBatch.draw();
     glDisable(GL_SCISSOR_TEST);
 }

@@ -1,10 +1,11 @@
-// The SurfaceGuis on world parts: placed and drawn every frame, and the
-// pointer's ray onto them.
+// The SurfaceGuis on world parts: placed and drawn every frame, their text
+// within a glyph allowance of their own, and the pointer's ray onto them.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -249,6 +250,24 @@ void Gui::drawSurfaces(const std::vector<WorldPart>& parts, Vec3 position, Vec3 
     const std::shared_ptr<zan::Instance> hot = hoveredObject();
     glMatrixMode(GL_MODELVIEW);
     const ViewVolume camera = viewThrough(cameraPos, cameraForward, cameraRight, cameraUp, width, height);
+    // Counted and drawn alike: what of each item's text the camera shows.
+    const auto shownOn = [&camera](const SurfaceView& view) {
+        return [&s = view.surface, sight = CanvasSight(view.surface, camera)](const zan::gui::Item& item) {
+            return textShown(sight, item, s.width, s.height);
+        };
+    };
+    // The canvases' text has an allowance of its own, handed out from the
+    // canvas drawn last down, so that it never takes the screen's away.
+    std::size_t itemCount = 0;
+    for (const SurfaceView& view : surfaceViews) itemCount += view.items.size();
+    glyphGrants_.resize(itemCount);
+    std::size_t glyphsLeft = glyphAllowance(width, height);
+    for (auto view = surfaceViews.rbegin(); view != surfaceViews.rend(); ++view) {
+        itemCount -= view->items.size();
+        glyphsLeft = grantGlyphs(view->items, shownOn(*view), glyphsLeft,
+                                 std::span(glyphGrants_).subspan(itemCount, view->items.size()));
+    }
+    const std::size_t* grant = glyphGrants_.data();
     PaintBatch batch;
     for (const SurfaceView& view : surfaceViews) {
         if (view.items.empty()) continue;
@@ -259,7 +278,7 @@ void Gui::drawSurfaces(const std::vector<WorldPart>& parts, Vec3 position, Vec3 
                                      s.vAxis.x / s.height, s.vAxis.y / s.height, s.vAxis.z / s.height, 0,
                                      s.normal.x,           s.normal.y,           s.normal.z,           0,
                                      s.origin.x,           s.origin.y,           s.origin.z,           1};
-        const CanvasSight sight(s, camera);
+        const auto shown = shownOn(view);
         glPushMatrix();
         glMultMatrixd(canvas);
         // Items that share a clip go to the driver together: the batch is
@@ -272,7 +291,8 @@ void Gui::drawSurfaces(const std::vector<WorldPart>& parts, Vec3 position, Vec3 
                 setClipPlanes(clip);
                 planesSet = clip;
             }
-            drawItem(batch, item, hot, textShown(sight, item, s.width, s.height));
+            batch.allowGlyphs(*grant++);
+            drawItem(batch, item, hot, shown(item));
         }
         batch.draw();
         glPopMatrix();

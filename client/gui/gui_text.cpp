@@ -75,8 +75,11 @@ std::pair<std::size_t, std::size_t> shownLines(std::size_t count, double top, do
 // How the text (or the placeholder) is broken for the available width, the
 // item's height and scale: made again only when one of them or the text
 // source changed since the last time, and its breaking pass carried on by
-// one frame's share while it is not complete.
-TextLayout& textLayout(DrawProperties& look, bool placeholder, double available, double height, double scale) {
+// one frame's share while it is not complete. A frame that counts its
+// glyphs before drawing them (countingOnly, then not) takes one share, so
+// that the drawing sees the lines that were counted.
+TextLayout& textLayout(DrawProperties& look, bool placeholder, double available, double height, double scale,
+                       bool countingOnly) {
     TextLayout& laid = look.textLayout;
     if (!laid.valid || laid.placeholder != placeholder || laid.available != available || laid.height != height ||
         laid.scale != scale) {
@@ -92,13 +95,15 @@ TextLayout& textLayout(DrawProperties& look, bool placeholder, double available,
         laid.index.reset(text, penFor(source.semibold, breakSize), available, source.wrap || source.scaled);
         laid.drawn.clear();
         laid.lastWidth.reset();
+        laid.shareTaken = false;
         laid.placeholder = placeholder;
         laid.available = available;
         laid.height = height;
         laid.scale = scale;
         laid.valid = true;
     }
-    if (!laid.index.complete()) laid.index.advance(kBreakBytesPerFrame);
+    if (!laid.index.complete() && !laid.shareTaken) laid.index.advance(kBreakBytesPerFrame);
+    laid.shareTaken = countingOnly;
     return laid;
 }
 
@@ -161,7 +166,7 @@ void Gui::drawText(PaintBatch& batch, const zan::gui::Item& item, const ShownAre
     const zan::Color3& colour = placeholder ? look.placeholderColor : look.textColor;
     const double pad = kTextBoxPadding * item.scale;
     const double available = std::max(0.0, isTextBox ? item.w - 2 * pad : item.w);
-    TextLayout& laid = textLayout(look, placeholder, available, item.h, item.scale);
+    TextLayout& laid = textLayout(look, placeholder, available, item.h, item.scale, batch.countsGlyphsOnly());
     const std::string_view text = placeholder ? look.textSource.placeholderText : look.textSource.text;
     const Pen pen = penFor(look.textSource.semibold, laid.size);
 

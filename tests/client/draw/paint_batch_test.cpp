@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <span>
 #include <string>
@@ -249,6 +250,51 @@ TEST_F(PaintBatchDrawing, TextAndLargeShapesInTurnKeepTheirPaintOrder) {
     const int mixedRed = gl.brightest(sidePixels + 1, 0, 20, sidePixels)[0];
     EXPECT_GT(mixedRed, 20);
     EXPECT_LE(mixedRed, 128);
+}
+
+// Text stops where the allowed glyphs run out, across texts; a batch that
+// only counts takes as many glyphs from its allowance as the drawing one
+// queues, and draws nothing.
+TEST_F(PaintBatchDrawing, TextStopsWhereTheAllowedGlyphsRunOut) {
+    const guiclient::Pen pen = guiclient::penFor(false, 20);
+    struct Case {
+        std::size_t allowed;
+        std::string first, second;              // the texts
+        std::string firstQueued, secondQueued;  // what of them shows
+    };
+    const Case cases[] = {
+        {3, "MMMMMM", "MMMM", "MMM", ""},
+        {5, "MMM", "MMMM", "MMM", "MM"},
+        {0, "MMM", "M", "", ""},
+        {PaintBatch::kAnyGlyphs, "MMM", "MM", "MMM", "MM"},
+    };
+    const auto addTexts = [&](PaintBatch& to, const std::string& first, const std::string& second) {
+        to.text(pen, 4, 24, first, {1, 1, 1, 1});
+        to.text(pen, 4, 54, second, {1, 1, 1, 1});
+    };
+    for (const Case& c : cases) {
+        gl.begin2D();
+        PaintBatch whole;
+        addTexts(whole, c.firstQueued, c.secondQueued);
+        whole.draw();
+        const auto expected = gl.region(0, 0, gl.width(), gl.height());
+        gl.begin2D();
+        batch.allowGlyphs(c.allowed);
+        addTexts(batch, c.first, c.second);
+        batch.draw();
+        EXPECT_EQ(gl.region(0, 0, gl.width(), gl.height()), expected) << c.allowed;
+        const std::size_t queued = c.firstQueued.size() + c.secondQueued.size();
+        EXPECT_EQ(batch.glyphsLeft(), c.allowed - queued);
+
+        PaintBatch tally(PaintBatch::Use::countGlyphs);
+        tally.allowGlyphs(c.allowed);
+        addTexts(tally, c.first, c.second);
+        tally.rectangle(0, 0, 50, 50, {1, 1, 1, 1});
+        EXPECT_EQ(tally.glyphsLeft(), c.allowed - queued);
+        gl.begin2D();
+        tally.draw();
+        EXPECT_EQ(gl.litPixels(0, 0, gl.width(), gl.height()), 0);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Drawing of laid-out GUI items, read back from a hidden window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -383,6 +385,127 @@ TEST_F(GuiDrawing, TextOutsideTheShownAreaIsNotDrawn) {
     batch.draw();
     EXPECT_GT(gl.litPixels(100, 40, 40, 40), 200);
     EXPECT_EQ(gl.litPixels(0, 0, 256, 128), gl.litPixels(100 - 45, 40 - 45, 40 + 90, 40 + 90));
+}
+
+// The triangles that `draw` hands OpenGL, found in OpenGL's feedback mode,
+// which draws nothing and records them instead. Only triangles that lie
+// within the view count once each: the clipper cuts one that crosses its
+// edge into several.
+std::size_t trianglesHanded(const std::function<void()>& draw) {
+    std::vector<GLfloat> feedback(std::size_t{1} << 21);
+    glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_2D, feedback.data());
+    glRenderMode(GL_FEEDBACK);
+    draw();
+    const GLint used = glRenderMode(GL_RENDER);
+    EXPECT_GE(used, 0) << "the feedback buffer overflowed";
+    std::size_t triangles = 0;
+    for (GLint i = 0; i < used;) {
+        if (static_cast<GLint>(feedback[i]) != GL_POLYGON_TOKEN) {
+            ADD_FAILURE() << "a primitive other than a polygon";
+            break;
+        }
+        const auto corners = static_cast<GLint>(feedback[i + 1]);
+        i += 2 + 2 * corners;  // the token, the count and x, y of each corner
+        ++triangles;
+    }
+    return triangles;
+}
+
+// Labels of a line of `letters` letters at size 8 without a background:
+// text alone, two triangles a glyph.
+std::shared_ptr<zan::Instance> letterLabel(const std::shared_ptr<zan::Instance>& parent, int letters,
+                                           zan::Color3 colour) {
+    return node("TextLabel", "Letters", parent,
+                {{"BackgroundTransparency", 1.0}, {"Text", std::string(letters, 'b')}, {"TextColor3", colour},
+                 {"TextSize", 8.0}, {"Size", zan::test::fraction(1, 1)}});
+}
+
+// Text stacked far past what the window can show queues no more glyphs
+// than the window's allowance, and all of it; the text painted over the
+// rest keeps its glyphs and the lowest gives way: the topmost label is
+// drawn whole, and of 300 lines stacked in one place, red ones beneath
+// green ones, no red shows. (Each line lies within the window, so that
+// every glyph is two triangles to count.)
+TEST_F(GuiDrawing, AFrameQueuesAtMostTheWindowsGlyphsTheLowestTextGivingWay) {
+    gui.playerGui = zan::Instance::create("PlayerGui", "");
+    for (int i = 0; i < 300; ++i) {
+        const zan::Color3 colour = i < 150 ? zan::Color3{1, 0, 0} : zan::Color3{0, 1, 0};
+        gui.items.push_back(itemOf(letterLabel(nullptr, 50, colour), 0, 0, gl.width(), 64));
+    }
+    const auto top = node("TextLabel", "Top", nullptr,
+                          {{"BackgroundTransparency", 1.0}, {"Text", std::string("OnTop")},
+                           {"TextColor3", zan::Color3{1, 1, 1}}, {"TextSize", 30.0}});
+    gui.items.push_back(itemOf(top, 0, 64, gl.width(), 64));
+    const std::size_t allowance = guiclient::glyphAllowance(gl.width(), gl.height());
+
+    EXPECT_EQ(trianglesHanded([&] { gui.drawScreen(gl.width(), gl.height(), 0); }), 2 * allowance);
+    gl.begin2D();
+    gui.drawScreen(gl.width(), gl.height(), 0);
+    const auto lines = gl.region(0, 0, gl.width(), 64);
+    const auto topDrawn = gl.region(0, 64, gl.width(), 64);
+    EXPECT_GT(gl.litPixels(0, 0, gl.width(), 64), 500);
+    int red = 0;
+    for (const Rgb& pixel : lines) red = std::max(red, pixel[0]);
+    EXPECT_EQ(red, 0);
+
+    gl.begin2D();
+    gui.drawItem(gui.items.back(), nullptr);
+    EXPECT_GT(gl.litPixels(0, 64, gl.width(), 64), 100);
+    EXPECT_EQ(gl.region(0, 64, gl.width(), 64), topDrawn);
+}
+
+// The SurfaceGuis' text, stacked on a canvas far past what the window can
+// show, queues as many glyphs as an allowance of the window's size.
+TEST_F(GuiDrawing, CanvasTextQueuesAtMostTheWindowsGlyphs) {
+    gui.playerGui = zan::Instance::create("PlayerGui", "");
+    const auto surface =
+        node("SurfaceGui", "S", gui.playerGui, {{"_SurfacePartId", 1.0}, {"PixelsPerStud", 200.0}});
+    for (int i = 0; i < 300; ++i) letterLabel(surface, 40, {1, 1, 1});
+    // A 4 x 2 part at the origin, its front seen from z -10: a canvas of
+    // 800 x 400 pixels, which holds more glyphs than the window, and whose
+    // lines lie well within a view 6 studs across.
+    const std::vector<guiclient::Gui::WorldPart> parts{{1, {0, 0, 0}, {4, 2, 1}, {}, 0, false}};
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-3, 3, -3, 3, -20, 20);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const std::size_t allowance = guiclient::glyphAllowance(gl.width(), gl.height());
+
+    const std::size_t triangles =
+        trianglesHanded([&] { gui.drawSurfaces(parts, {0, 0, -10}, {0, 0, 0}, gl.width(), gl.height(), 0); });
+    ASSERT_EQ(gui.surfaceViews.size(), 1u);
+    EXPECT_EQ(triangles, 2 * allowance);
+}
+
+// Text stacked in one clip past what the clip can show gives way there, and
+// not the text elsewhere below it: of 300 lines stacked in a clip of 128 x 64
+// pixels, a quarter of the window, over a label beside it, the clip queues
+// as many glyphs as it holds for its size and the label all of its own.
+TEST_F(GuiDrawing, TextStackedInOneClipGivesWayThere) {
+    gui.playerGui = zan::Instance::create("PlayerGui", "");
+    const auto below = node("TextLabel", "Below", nullptr,
+                            {{"BackgroundTransparency", 1.0}, {"Text", std::string("Below")},
+                             {"TextColor3", zan::Color3{1, 1, 1}}, {"TextSize", 30.0}});
+    gui.items.push_back(itemOf(below, 0, 64, gl.width(), 64));
+    for (int i = 0; i < 300; ++i) {
+        auto item = itemOf(letterLabel(nullptr, 25, {1, 1, 1}), 0, 0, 128, 64);
+        item.clipped = true;
+        item.clipW = 128;
+        item.clipH = 64;
+        gui.items.push_back(item);
+    }
+    const std::size_t inTheClip = guiclient::glyphAllowance(128, 64);
+    ASSERT_LT(inTheClip, guiclient::glyphAllowance(gl.width(), gl.height()) / 2);
+
+    EXPECT_EQ(trianglesHanded([&] { gui.drawScreen(gl.width(), gl.height(), 0); }), 2 * (inTheClip + 5));
+    gl.begin2D();
+    gui.drawScreen(gl.width(), gl.height(), 0);
+    const auto belowDrawn = gl.region(0, 64, gl.width(), 64);
+    gl.begin2D();
+    gui.drawItem(gui.items.front(), nullptr);
+    EXPECT_GT(gl.litPixels(0, 64, gl.width(), 64), 100);
+    EXPECT_EQ(gl.region(0, 64, gl.width(), 64), belowDrawn);
 }
 
 }  // namespace
