@@ -460,7 +460,8 @@ TEST_F(GuiDrawing, CanvasTextQueuesAtMostTheWindowsGlyphs) {
     gui.playerGui = zan::Instance::create("PlayerGui", "");
     const auto surface =
         node("SurfaceGui", "S", gui.playerGui, {{"_SurfacePartId", 1.0}, {"PixelsPerStud", 200.0}});
-    for (int i = 0; i < 300; ++i) letterLabel(surface, 40, {1, 1, 1});
+    // Text of size 40, whose glyphs are a pixel or more on screen.
+    for (int i = 0; i < 300; ++i) letterLabel(surface, 40, {1, 1, 1})->set("TextSize", 40.0);
     // A 4 x 2 part at the origin, its front seen from z -10: a canvas of
     // 800 x 400 pixels, which holds more glyphs than the window, and whose
     // lines lie well within a view 6 studs across.

@@ -118,7 +118,8 @@ TEST_F(SurfaceText, GlyphsFarBelowAPixelAreNotBrokenIntoLines) {
 }
 
 // Signs whose text can be read, seen whole from afar and in part from close
-// by, show exactly what their whole text queued shows.
+// by, show exactly what their whole text queued shows. (The dense sign's
+// text stays within the glyphs a frame's canvases may queue.)
 TEST_F(SurfaceText, ReadableSignsLookAsTheirWholeTextQueued) {
     const struct {
         const char* what;
@@ -127,10 +128,10 @@ TEST_F(SurfaceText, ReadableSignsLookAsTheirWholeTextQueued) {
         Vec3 eye, target;
     } cases[] = {
         {"an ordinary sign seen whole", 50, 14, "Welcome to the sign, read it from afar", {0, 0, -8}, {0, 0, 0}},
-        {"a dense sign seen whole", 2000, 100, repeated("sign text ", 500), {0, 0, -6}, {0, 0, 0}},
-        {"a dense sign's corner seen from close by", 2000, 100, repeated("sign text ", 500), {1.4, 0.6, -0.9},
+        {"a dense sign seen whole", 2000, 100, repeated("sign text ", 150), {0, 0, -6}, {0, 0, 0}},
+        {"a dense sign's corner seen from close by", 2000, 100, repeated("sign text ", 150), {1.4, 0.6, -0.9},
          {1.4, 0.6, 0}},
-        {"a dense sign seen aslant", 2000, 100, repeated("sign text ", 500), {-5, 0.3, -1.5}, {0, 0, 0}},
+        {"a dense sign seen aslant", 2000, 100, repeated("sign text ", 150), {-5, 0.3, -1.5}, {0, 0, 0}},
     };
     for (const auto& c : cases) {
         gui.playerGui = zan::Instance::create("PlayerGui", "");
