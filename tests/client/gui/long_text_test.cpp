@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,38 @@ TEST(LongText, ATextTooLongForOneFrameIsBrokenOverSeveral) {
             EXPECT_EQ(firstLit, 0);
         }
     }
+}
+
+// A frame that counts its glyphs before it draws them breaks a long text
+// by one share, as a frame that only draws it does: a centred text of a
+// little over two shares shows first in the same frame either way.
+TEST(LongText, AFrameThatCountsItsGlyphsBreaksByOneShare) {
+    GlWindow gl{256, 128};
+    ASSERT_TRUE(gl.ok()) << SDL_GetError();
+    std::string text;
+    while (text.size() < (std::size_t(17) << 20)) text += "ab\n";
+    const guiclient::ShownArea window{{0, 256}, {0, 128}};
+    const auto framesUntilShown = [&](const std::function<void(guiclient::Gui&)>& drawFrame) {
+        guiclient::Gui gui;
+        gui.playerGui = zan::Instance::create("PlayerGui", "");
+        const auto label = node("TextLabel", "L", nullptr,
+                                {{"BackgroundTransparency", 1.0}, {"Text", text}, {"TextColor3", zan::Color3{1, 1, 1}}});
+        gui.items.push_back(itemOf(label, 0, 0, 256, 128));
+        for (int frames = 1; frames <= 10; ++frames) {
+            gl.begin2D();
+            drawFrame(gui);
+            if (gl.litPixels(0, 0, 256, 128, 300) > 50) return frames;
+        }
+        return 0;
+    };
+    const int drawnOnly = framesUntilShown([&](guiclient::Gui& gui) {
+        guiclient::PaintBatch batch;
+        gui.drawItem(batch, gui.items.back(), nullptr, window);
+        batch.draw();
+    });
+    const int counted = framesUntilShown([&](guiclient::Gui& gui) { gui.drawScreen(256, 128, 0); });
+    EXPECT_GT(drawnOnly, 2);
+    EXPECT_EQ(counted, drawnOnly);
 }
 
 }  // namespace
