@@ -4,6 +4,12 @@ namespace guiclient {
 
 namespace {
 
+// The meter goes on over a paragraph from one line to the next while its
+// lines start within this many bytes of where it began, so that the bytes
+// a line is measured past are not decoded again for the next line; past
+// that it starts over at the line, which keeps its room small.
+constexpr std::size_t kMeterReach = 4096;
+
 // The end of the word that begins at `start` of the paragraph: the next
 // single space, or the paragraph's end.
 std::size_t wordEndFrom(std::string_view paragraph, std::size_t start) {
@@ -60,7 +66,13 @@ LinePiece LineBreaker::next(LineStart& from) {
     // the paragraph, and a candidate line is the current line with the space
     // and word after it, so every width is a piece's width.
     const std::string_view rest = text_.substr(at, from.paragraphEnd - at);
-    meter_.restart(rest);
+    if (from.paragraphEnd != meterEnd_ || at < meterStart_ || at - meterStart_ > kMeterReach) {
+        meter_.restart(rest);
+        meterStart_ = at;
+        meterEnd_ = from.paragraphEnd;
+    }
+    // Where the line begins in the meter's text.
+    const std::size_t base = at - meterStart_;
     std::size_t wordStart = 0, wordEnd = from.wordEnd - at;
     std::size_t lineStart = 0, lineEnd = 0;
     bool empty = true;
@@ -73,12 +85,12 @@ LinePiece LineBreaker::next(LineStart& from) {
             lineStart = wordStart;
             lineEnd = wordEnd;
             empty = lineStart == lineEnd;
-            const std::size_t cut = empty || (firstWord && from.carried) ? 0 : cutLength(lineStart, lineEnd);
+            const std::size_t cut = empty || (firstWord && from.carried) ? 0 : cutLength(base + lineStart, base + lineEnd);
             if (cut > 0) {
                 from = {at + lineStart + cut, from.paragraphEnd, at + lineEnd, false};
                 return {at + lineStart, at + lineStart + cut};
             }
-        } else if (meter_.fits(lineStart, wordEnd, maxWidth_)) {
+        } else if (meter_.fits(base + lineStart, base + wordEnd, maxWidth_)) {
             lineEnd = wordEnd;
         } else {
             // The word begins the next line whole; an empty word leaves

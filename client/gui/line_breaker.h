@@ -52,8 +52,9 @@ public:
     bool wraps() const { return wrap_; }
 
 private:
-    // The length of the longest prefix of [start, end) to cut off (at least
-    // 2 bytes that fit, else 1), or 0 when the piece fits or is one byte.
+    // The length of the longest prefix of the meter's [start, end) to cut
+    // off (at least 2 bytes that fit, else 1), or 0 when the piece fits or
+    // is one byte.
     std::size_t cutLength(std::size_t start, std::size_t end);
 
     std::string_view text_;
@@ -61,6 +62,9 @@ private:
     double maxWidth_;
     bool wrap_;
     TextMeter meter_;
+    // The meter measures the text's bytes [meterStart_, meterEnd_): from a
+    // line's start to its paragraph's end.
+    std::size_t meterStart_ = 0, meterEnd_ = std::string_view::npos;
 };
 
 }  // namespace guiclient
