@@ -265,7 +265,9 @@ private:
     // glyphAllowance gives a window. So text stacked in one clip past what
     // the clip can show gives way there, and elsewhere the text that others
     // are painted over gives way first. grants[i] becomes what items[i]
-    // takes; returns what is left.
+    // takes (PaintBatch::kAnyGlyphs for all when the texts hold no more
+    // bytes than there are glyphs for them); returns what is left (then
+    // less those bytes).
     std::size_t grantGlyphs(std::span<const zan::gui::Item> items,
                             const std::function<ShownArea(const zan::gui::Item&)>& shownOf, std::size_t glyphs,
                             std::span<std::size_t> grants) const;

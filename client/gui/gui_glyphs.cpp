@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 
+#include "client/gui/draw_properties.h"
 #include "client/gui/gui.h"
 
 namespace guiclient {
@@ -32,27 +33,53 @@ std::size_t glyphsIn(double width, double height) {
 std::size_t glyphAllowance(int width, int height) { return glyphsIn(width, height); }
 
 // The items' text is counted as drawItem queues it, so that each item
-// queues exactly its grant when it is drawn with the same shown area.
+// queues exactly its grant when it is drawn with the same shown area. A
+// frame whose texts hold no more bytes than their clips' and the frame's
+// glyphs (a glyph takes a byte or more) is not counted: nothing could give
+// way in it.
 std::size_t Gui::grantGlyphs(std::span<const zan::gui::Item> items,
                              const std::function<ShownArea(const zan::gui::Item&)>& shownOf, std::size_t glyphs,
                              std::span<std::size_t> grants) const {
-    PaintBatch tally(PaintBatch::Use::countGlyphs);
     // What each shown area (an item's clip within the output) has left of
     // the glyphs it holds: items of one clip share it.
     std::map<std::array<double, 4>, std::size_t> areaLeft;
+    const auto leftIn = [&](const ShownArea& shown) -> std::size_t& {
+        const auto [area, added] = areaLeft.try_emplace({shown.x.from, shown.x.to, shown.y.from, shown.y.to}, 0);
+        if (added) area->second = glyphsIn(shown.x.to - shown.x.from, shown.y.to - shown.y.from);
+        return area->second;
+    };
+    std::size_t bytes = 0;
+    bool fits = true;
+    for (std::size_t i = 0; i < items.size() && fits; ++i) {
+        const DrawProperties& look = drawProperties(*items[i].inst);
+        if (!look.textClass) continue;
+        const ShownArea shown = shownOf(items[i]);
+        if (shown.x.from > shown.x.to || shown.y.from > shown.y.to) continue;  // drawn without text
+        const std::size_t itemBytes = look.textSource.text.size() + look.textSource.placeholderText.size();
+        std::size_t& left = leftIn(shown);
+        bytes += itemBytes;
+        fits = itemBytes <= left && bytes <= glyphs;
+        left -= fits ? itemBytes : 0;
+    }
+    if (fits) {
+        std::fill(grants.begin(), grants.end(), PaintBatch::kAnyGlyphs);
+        return glyphs - bytes;
+    }
+
+    areaLeft.clear();
+    PaintBatch tally(PaintBatch::Use::countGlyphs);
     for (std::size_t i = items.size(); i-- > 0;) {
         grants[i] = 0;
         if (glyphs == 0) continue;
         const ShownArea shown = shownOf(items[i]);
-        const auto [area, added] = areaLeft.try_emplace({shown.x.from, shown.x.to, shown.y.from, shown.y.to}, 0);
-        if (added) area->second = glyphsIn(shown.x.to - shown.x.from, shown.y.to - shown.y.from);
-        const std::size_t allowed = std::min(glyphs, area->second);
+        std::size_t& left = leftIn(shown);
+        const std::size_t allowed = std::min(glyphs, left);
         if (allowed == 0) continue;
         tally.allowGlyphs(allowed);
         drawItem(tally, items[i], nullptr, shown);
         grants[i] = allowed - tally.glyphsLeft();
         glyphs -= grants[i];
-        area->second -= grants[i];
+        left -= grants[i];
     }
     return glyphs;
 }
