@@ -37,7 +37,9 @@ int store(long count, long bytes) {
         total += took;
         longest = std::max(longest, took);
     }
-    const auto ms = [](std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    const auto ms = [](std::chrono::steady_clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    };
     std::printf("stored %ld files of %ld bytes: %.3f ms per store, %.3f ms at most\n", count, bytes,
                 ms(total) / static_cast<double>(std::max(count, 1L)), ms(longest));
     return 0;

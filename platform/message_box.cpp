@@ -36,10 +36,11 @@ ErrorPresenter& presenter() {
 
 // The box of X11's own message program (xmessage), for displays where SDL
 // can show none (on X11 it draws its own box where the X server has a core
-// font that the box can use, and runs zenity elsewhere). The text reaches it on its standard input, never as an argument,
-// so that no text can read as one of its options. Returns when the box is
-// closed, or at once when the program cannot be started. Started with
-// fork(), not posix_spawn, so that a StoppableBox covers it.
+// font that the box can use, and runs zenity elsewhere). The text reaches it
+// on its standard input, never as an argument, so that no text can read as
+// one of its options. Returns when the box is closed, or at once when the
+// program cannot be started. Started with fork(), not posix_spawn, so that
+// a StoppableBox covers it.
 void showWithXMessage(const std::string& caption, const std::string& text) {
     int textPipe[2];
     if (::pipe2(textPipe, O_CLOEXEC) != 0) return;

@@ -43,7 +43,8 @@ std::optional<std::vector<FolderFile>> OpenFolder::files(bool (*keep)(std::strin
         if (!keep(entry->d_name)) continue;
         struct stat status {};
         if (::fstatat(fd_, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) continue;
-        const auto written = std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec);
+        const auto written =
+            std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec);
         files.push_back({entry->d_name, static_cast<std::uintmax_t>(status.st_size),
                          std::chrono::system_clock::time_point(
                              std::chrono::duration_cast<std::chrono::system_clock::duration>(written))});

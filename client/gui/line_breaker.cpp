@@ -85,7 +85,8 @@ LinePiece LineBreaker::next(LineStart& from) {
             lineStart = wordStart;
             lineEnd = wordEnd;
             empty = lineStart == lineEnd;
-            const std::size_t cut = empty || (firstWord && from.carried) ? 0 : cutLength(base + lineStart, base + lineEnd);
+            const std::size_t cut =
+                empty || (firstWord && from.carried) ? 0 : cutLength(base + lineStart, base + lineEnd);
             if (cut > 0) {
                 from = {at + lineStart + cut, from.paragraphEnd, at + lineEnd, false};
                 return {at + lineStart, at + lineStart + cut};

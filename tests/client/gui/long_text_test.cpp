@@ -108,8 +108,9 @@ TEST(LongText, AFrameThatCountsItsGlyphsBreaksByOneShare) {
     const auto framesUntilShown = [&](const std::function<void(guiclient::Gui&)>& drawFrame) {
         guiclient::Gui gui;
         gui.playerGui = zan::Instance::create("PlayerGui", "");
-        const auto label = node("TextLabel", "L", nullptr,
-                                {{"BackgroundTransparency", 1.0}, {"Text", text}, {"TextColor3", zan::Color3{1, 1, 1}}});
+        const auto label =
+            node("TextLabel", "L", nullptr,
+                 {{"BackgroundTransparency", 1.0}, {"Text", text}, {"TextColor3", zan::Color3{1, 1, 1}}});
         gui.items.push_back(itemOf(label, 0, 0, 256, 128));
         for (int frames = 1; frames <= 10; ++frames) {
             gl.begin2D();
